@@ -1,0 +1,34 @@
+# Thin front door over the CMake presets. Each goal installs missing packages first.
+PRESET ?= release
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build run test format bench fuzz clean
+
+deps:
+	@tools/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@tools/run-app build/$(PRESET)
+
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+format: configure
+	@cmake --build --preset $(PRESET) --target format
+
+bench:
+	@tools/install-deps --extras
+	@cmake --preset bench >/dev/null && cmake --build --preset bench -j $(JOBS)
+
+fuzz:
+	@tools/install-deps --extras
+	@cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $(JOBS)
+
+clean:
+	@rm -rf build

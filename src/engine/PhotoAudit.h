@@ -1,0 +1,114 @@
+#pragma once
+
+// The engine's whole interface: stateless operations on images, digests and reports.
+
+#include "inspection/Properties.h"
+#include "records/AuditRow.h"
+#include "records/Field.h"
+#include "records/FieldSet.h"
+#include "records/PhotoFault.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct heif_context;
+
+namespace PhotoAudit {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+// The file-name extensions that a directory audit offers to `read`, lower case.
+inline constexpr std::array<std::string_view, 5> formats{"jpg", "jpeg", "png", "heic", "heif"};
+
+// Content types that the intake accepts, recognised from the bytes.
+namespace ContentType {
+inline constexpr std::string_view jpeg = "public.jpeg";
+inline constexpr std::string_view png = "public.png";
+inline constexpr std::string_view heic = "public.heic";
+inline constexpr std::string_view heif = "public.heif";
+} // namespace ContentType
+
+// The decoder's view of the bytes: what `raster` needs to decode image 0 without reading the
+// file again. JPEG and PNG are decoded straight from `Input::bytes`; HEIF keeps the libheif
+// context that the intake opened.
+struct ImageSource {
+    std::string_view type; // one of ContentType
+    std::shared_ptr<heif_context> heif;
+};
+
+// What `read` returns for an accepted image.
+struct Input {
+    Bytes bytes;                     // the file's complete content, as read
+    ImageSource source;              // decoder view over `bytes`
+    PropertyMap properties;          // image 0: size, orientation, EXIF/TIFF/GPS/IPTC groups
+    FieldSet fields;                 // embedded fields detected
+    std::vector<Bytes> promptChunks; // whole PNG text chunks with generative text, in file order
+    Bytes gpsExif; // TIFF structure that supplied the GPS group, empty without one
+    int width = 0; // stored size, before orientation
+    int height = 0;
+    std::int64_t orientation = 1; // as stored; 1 when absent
+};
+
+// Opens an image file under the intake limits and detects its fields. Throws PhotoFault for a
+// refused image, std::system_error when the file cannot be examined or read.
+Input read(const std::filesystem::path& location);
+
+// The same intake over bytes already in memory, below the file layer (for fuzzing and tests).
+Input inspect(Bytes bytes);
+
+// Audits one image: its row under the given item ID, with originalHash and sorted `before`.
+AuditRow scan(const std::filesystem::path& location, const std::string& id);
+
+// SHA-256 as 64 lower-case hexadecimal digits.
+std::string digest(ByteView bytes);
+inline std::string digest(std::string_view text) {
+    return digest(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// The local item ID of a relative path: first 12 bytes of HMAC-SHA-256(key, path), as 24
+// lower-case hexadecimal digits. The key may have any length, the empty one included.
+std::string identifier(std::string_view relativePath, ByteView key);
+
+// The standard display rendition: upright, sRGB, 8-bit RGBA, alpha premultiplied, rows packed.
+struct Rendition {
+    int width = 0;
+    int height = 0;
+    Bytes pixels; // width * height * 4 bytes
+};
+
+// Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
+std::pair<Rendition, std::string> raster(const Input& input);
+
+// Writes one verified PNG copy of `source` into `to` without the fields in `remove`. Returns
+// the copy's row and the location of the final copy; leaves no file behind on failure.
+std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
+                                                 const std::filesystem::path& to,
+                                                 const std::string& id, const FieldSet& remove);
+
+// The audit as CSV text: a header line and one line per row, every line ended by CR LF.
+std::string csv(const std::vector<AuditRow>& rows);
+
+// One line per added, missing or changed item, in ascending item ID order. Throws PhotoFault
+// "Duplicate item in manifest." when either list repeats an ID.
+std::vector<std::string> diff(const std::vector<AuditRow>& prior,
+                              const std::vector<AuditRow>& current);
+
+// The audit manifest: compact JSON, members in a fixed order, optional members left out.
+std::string writeManifest(const std::vector<AuditRow>& rows);
+
+// Strict reader: a syntax or type fault anywhere rejects the whole document with a
+// nlohmann::json::exception whose what() describes the fault.
+std::vector<AuditRow> readManifest(std::string_view bytes);
+
+// Replaces the file at `target` atomically: either the complete new bytes or what was there.
+void storeAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+} // namespace PhotoAudit

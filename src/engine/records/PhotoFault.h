@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The one error type for failures that Corvale itself detects. what() is the user's message,
+// exactly, with nothing before or after it. Failures of the operating system pass through as
+// std::system_error / std::filesystem::filesystem_error, JSON failures as nlohmann's exceptions.
+class PhotoFault : public std::runtime_error {
+public:
+    explicit PhotoFault(const std::string& message) : std::runtime_error(message) {}
+    explicit PhotoFault(const char* message) : std::runtime_error(message) {}
+};
+
+// Every message the program raises, in one place so that front ends and tests share the text.
+namespace Fault {
+inline constexpr const char* tooLarge = "Use a local image under 80 MB.";
+inline constexpr const char* notSingleImage = "Use a single-frame JPEG, PNG or HEIC up to 50 MP.";
+inline constexpr const char* truncatedChunk = "Truncated PNG chunk.";
+inline constexpr const char* noSelection = "Select at least one field.";
+inline constexpr const char* provenanceKept =
+    "A signed provenance claim cannot accompany a rebuilt image. Select C2PA or keep the original.";
+inline constexpr const char* promptEncoding =
+    "Cannot preserve this prompt encoding. Select Prompt or keep the original.";
+inline constexpr const char* readbackMismatch = "Readback mismatch. No copy was exported.";
+inline constexpr const char* writerUnavailable = "PNG writer unavailable.";
+inline constexpr const char* xmpOnlyLocation =
+    "This XMP-only location cannot be retained in a PNG.";
+inline constexpr const char* writeFailed = "Could not write the PNG copy.";
+inline constexpr const char* invalidWriterOutput = "Invalid PNG writer output.";
+inline constexpr const char* notStandardRendition =
+    "Only standard 8-bit display renditions can be verified.";
+inline constexpr const char* pixelVerification = "Pixel verification failed.";
+inline constexpr const char* duplicateItem = "Duplicate item in manifest.";
+} // namespace Fault
