@@ -1,0 +1,68 @@
+#pragma once
+
+// The two long jobs, headless: the directory audit and the batch copy. Front ends (the window,
+// the command line) call them on a worker thread with copies of what they need.
+
+#include "PhotoAudit.h"
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace PhotoAudit {
+
+// Progress and cancellation, both optional. `progress` gets the number of files done, the total
+// when it is known, and the file being worked on; `cancel` is checked between files.
+struct RunControl {
+    std::function<void(std::size_t done, std::optional<std::size_t> total,
+                       const std::filesystem::path& current)>
+        progress;
+    const std::atomic<bool>* cancel = nullptr;
+    unsigned jobs = 1; // workers; results are identical for any number
+};
+
+struct AuditResult {
+    std::vector<AuditRow> rows;                            // sorted by id, stable
+    std::map<std::string, std::filesystem::path> files;    // item ID -> source file
+    std::size_t unreadable = 0;
+    bool cancelled = false;
+};
+
+// Audits every image below `root` whose extension is one of `formats`.
+AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
+                           const RunControl& control = {});
+
+// "N images audited · M unreadable"
+std::string auditStatus(const AuditResult& result);
+
+// True when `destination` is the scanned directory or lies below it, after resolving symbolic
+// links on both sides.
+bool insideScanned(const std::filesystem::path& root, const std::filesystem::path& destination);
+
+// destination / "Verified photos XXXXXXXX", with 8 fresh upper-case hexadecimal digits.
+std::filesystem::path newCopyFolderName(const std::filesystem::path& destination);
+
+struct CopyResult {
+    std::vector<AuditRow> rows; // one per input row, in order: the copy's row or the row unchanged
+    std::size_t skipped = 0;
+    std::filesystem::path folder;
+    std::vector<std::pair<std::string, std::string>> skippedReasons; // item ID, description
+    bool cancelled = false;
+};
+
+// Creates `folder` (no parents; fails if it exists), writes one verified copy per row and
+// stores "audit.json" in it. Throws when the folder or the manifest cannot be written.
+CopyResult copyAll(const std::vector<AuditRow>& rows,
+                   const std::map<std::string, std::filesystem::path>& files,
+                   const FieldSet& remove, const std::filesystem::path& folder,
+                   const RunControl& control = {});
+
+// "N verified copies · M skipped · Verified photos XXXXXXXX"
+std::string copySummary(const CopyResult& result);
+
+} // namespace PhotoAudit

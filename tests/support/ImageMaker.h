@@ -1,0 +1,99 @@
+#pragma once
+
+// Small, deterministic images made by our own code for tests, benchmarks and the example
+// folder. Nothing here is a codec of its own: JPEG goes through libjpeg-turbo, HEIC through
+// libheif's encoder, EXIF through exiv2; PNG chunks are laid out by hand because tests need
+// to place and break them exactly.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ImageMaker {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+inline ByteView view(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A photo-like scene: smooth gradients with fine noise, so that compressed sizes and decode
+// times resemble a camera picture. `channels` is 1 (grey), 3 (RGB) or 4 (RGBA, alpha varies).
+Bytes photoPixels(int width, int height, int channels, std::uint32_t seed = 1);
+
+struct Gps {
+    double latitude = 48.8584;   // north positive
+    double longitude = 2.2945;   // east positive
+    std::optional<double> altitude;
+};
+
+struct ExifOptions {
+    std::optional<Gps> gps;
+    std::optional<int> orientation;
+    std::string make;        // Exif.Image.Make when not empty
+    std::string userComment; // Exif.Photo.UserComment as "charset=Ascii ..." when not empty
+    std::string imageDescription;
+};
+
+// A TIFF structure (byte-order mark first, no "Exif\0\0" header) encoded with exiv2.
+Bytes exifTiff(const ExifOptions& options);
+
+// A complete XMP packet whose rdf:Description carries `properties` verbatim, for example
+// R"(exif:GPSLatitude="48,51.5N")" or "<dc:description>...</dc:description>" elements.
+std::string xmpPacket(std::string_view attributes, std::string_view elements = {});
+
+struct JpegOptions {
+    int width = 64;
+    int height = 48;
+    int components = 3; // 1 grey, 3 YCbCr
+    int quality = 90;
+    std::uint32_t seed = 1;
+    Bytes exif;      // TIFF structure: written as APP1 "Exif\0\0" + exif when not empty
+    std::string xmp; // written as APP1 "http://ns.adobe.com/xap/1.0/\0" + xmp when not empty
+    // Further segments inserted after SOI, in order: marker byte (0xE0..0xEF, 0xFE) and payload.
+    std::vector<std::pair<std::uint8_t, Bytes>> segments;
+};
+
+Bytes jpeg(const JpegOptions& options);
+
+// One complete PNG chunk: length, type, data, CRC-32.
+Bytes pngChunk(std::string_view type, ByteView data);
+// A tEXt chunk: keyword, zero byte, text.
+Bytes textChunk(std::string_view keyword, std::string_view text);
+
+struct PngOptions {
+    int width = 16;
+    int height = 12;
+    int colorType = 6; // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    int bitDepth = 8;  // 8 or 16 (16 for colour types 0, 2, 4, 6)
+    std::uint32_t seed = 1;
+    std::vector<Bytes> beforeImage; // complete chunks placed after IHDR (and PLTE)
+    std::vector<Bytes> afterImage;  // complete chunks placed after IDAT, before IEND
+    bool end = true;                // write IEND
+};
+
+Bytes png(const PngOptions& options);
+
+struct HeicOptions {
+    int width = 64;
+    int height = 48;
+    bool alpha = false;
+    std::uint32_t seed = 1;
+    Bytes exif;      // TIFF structure stored as the Exif item
+    std::string xmp; // stored as an application/rdf+xml item
+    int quality = 80;
+};
+
+// A HEIC (HEVC still image) made with libheif's encoder.
+Bytes heic(const HeicOptions& options);
+
+void writeFile(const std::filesystem::path& path, ByteView bytes);
+Bytes readFile(const std::filesystem::path& path);
+
+} // namespace ImageMaker
