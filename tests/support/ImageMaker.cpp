@@ -1,0 +1,412 @@
+#include "support/ImageMaker.h"
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <exiv2/exiv2.hpp>
+#include <fstream>
+#include <jpeglib.h>
+#include <libdeflate.h>
+#include <libheif/heif.h>
+#include <memory>
+#include <stdexcept>
+
+namespace ImageMaker {
+namespace {
+
+// xorshift32: deterministic noise, the same on every machine.
+struct Noise {
+    std::uint32_t state;
+    std::uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
+std::uint8_t clampByte(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
+}
+
+void appendBigEndian32(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 24));
+    out.push_back(static_cast<std::uint8_t>(value >> 16));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void append(Bytes& out, ByteView bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+std::string rationalDms(double degrees) {
+    degrees = std::fabs(degrees);
+    const int d = static_cast<int>(degrees);
+    const double minutesFull = (degrees - d) * 60.0;
+    const int m = static_cast<int>(minutesFull);
+    const long s = std::lround((minutesFull - m) * 60.0 * 100.0);
+    return std::to_string(d) + "/1 " + std::to_string(m) + "/1 " + std::to_string(s) + "/100";
+}
+
+} // namespace
+
+Bytes photoPixels(int width, int height, int channels, std::uint32_t seed) {
+    Bytes pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                 static_cast<std::size_t>(channels));
+    Noise noise{seed * 2654435761u + 1u};
+    std::size_t i = 0;
+    const double w = width;
+    const double h = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // A sky-to-ground gradient with a soft disc, plus sensor-like noise.
+            const double fx = x / w;
+            const double fy = y / h;
+            const double dx = fx - 0.6;
+            const double dy = fy - 0.4;
+            const double disc = std::exp(-(dx * dx + dy * dy) * 12.0);
+            const double grain = static_cast<double>(noise.next() % 9) - 4.0;
+            const double r = 60 + 150 * fy + 40 * disc + grain;
+            const double g = 90 + 100 * (1 - fy) + 60 * disc * fx + grain;
+            const double b = 180 - 120 * fy + 30 * std::sin(fx * 6.28) + grain;
+            if (channels == 1) {
+                pixels[i++] = clampByte(0.299 * r + 0.587 * g + 0.114 * b);
+                continue;
+            }
+            pixels[i++] = clampByte(r);
+            pixels[i++] = clampByte(g);
+            pixels[i++] = clampByte(b);
+            if (channels == 4) {
+                // Opaque in the middle, fading to fully transparent at the left edge.
+                pixels[i++] = x == 0 ? 0 : clampByte(255.0 * std::fmin(1.0, fx * 4.0));
+            }
+        }
+    }
+    return pixels;
+}
+
+Bytes exifTiff(const ExifOptions& options) {
+    Exiv2::ExifData data;
+    if (options.orientation) {
+        data["Exif.Image.Orientation"] = static_cast<std::uint16_t>(*options.orientation);
+    }
+    if (!options.make.empty()) {
+        data["Exif.Image.Make"] = options.make;
+    }
+    if (!options.imageDescription.empty()) {
+        data["Exif.Image.ImageDescription"] = options.imageDescription;
+    }
+    if (!options.userComment.empty()) {
+        data["Exif.Photo.UserComment"] = "charset=Ascii " + options.userComment;
+    }
+    if (options.gps) {
+        const Gps& gps = *options.gps;
+        auto version = Exiv2::Value::create(Exiv2::unsignedByte);
+        version->read("2 3 0 0");
+        data.add(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"), version.get());
+        data["Exif.GPSInfo.GPSLatitudeRef"] = gps.latitude >= 0 ? "N" : "S";
+        auto latitude = Exiv2::Value::create(Exiv2::unsignedRational);
+        latitude->read(rationalDms(gps.latitude));
+        data.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), latitude.get());
+        data["Exif.GPSInfo.GPSLongitudeRef"] = gps.longitude >= 0 ? "E" : "W";
+        auto longitude = Exiv2::Value::create(Exiv2::unsignedRational);
+        longitude->read(rationalDms(gps.longitude));
+        data.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude"), longitude.get());
+        if (gps.altitude) {
+            auto altitude = Exiv2::Value::create(Exiv2::unsignedRational);
+            altitude->read(std::to_string(std::lround(std::fabs(*gps.altitude) * 10)) + "/10");
+            data.add(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitude"), altitude.get());
+        }
+    }
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+    return {blob.begin(), blob.end()};
+}
+
+std::string xmpPacket(std::string_view attributes, std::string_view elements) {
+    std::string packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                         "<rdf:Description rdf:about=\"\""
+                         " xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
+                         " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+                         " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" ";
+    packet += attributes;
+    packet += ">";
+    packet += elements;
+    packet += "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    return packet;
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void throwingExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void writeMarker(jpeg_compress_struct& info, int marker, ByteView payload) {
+    // A marker segment holds at most 65,533 payload bytes; callers keep fixtures under that.
+    if (payload.size() > 65533) {
+        throw std::length_error("JPEG segment too long for a fixture");
+    }
+    jpeg_write_marker(&info, marker, payload.data(), static_cast<unsigned int>(payload.size()));
+}
+
+} // namespace
+
+Bytes jpeg(const JpegOptions& options) {
+    const Bytes pixels =
+        photoPixels(options.width, options.height, options.components, options.seed);
+    jpeg_compress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = throwingExit;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        throw std::runtime_error("libjpeg could not encode the fixture");
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(options.width);
+    info.image_height = static_cast<JDIMENSION>(options.height);
+    info.input_components = options.components;
+    info.in_color_space = options.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, options.quality, TRUE);
+    // Camera files start with the EXIF segment; a JFIF header is written only without one.
+    info.write_JFIF_header = options.exif.empty() ? TRUE : FALSE;
+    jpeg_start_compress(&info, TRUE);
+    if (!options.exif.empty()) {
+        Bytes app1{'E', 'x', 'i', 'f', 0, 0};
+        append(app1, options.exif);
+        writeMarker(info, JPEG_APP0 + 1, app1);
+    }
+    if (!options.xmp.empty()) {
+        Bytes app1;
+        append(app1, view(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29)));
+        append(app1, view(options.xmp));
+        writeMarker(info, JPEG_APP0 + 1, app1);
+    }
+    for (const auto& [marker, payload] : options.segments) {
+        writeMarker(info, marker, payload);
+    }
+    const std::size_t stride =
+        static_cast<std::size_t>(options.width) * static_cast<std::size_t>(options.components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + info.next_scanline * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+Bytes pngChunk(std::string_view type, ByteView data) {
+    Bytes chunk;
+    chunk.reserve(data.size() + 12);
+    appendBigEndian32(chunk, static_cast<std::uint32_t>(data.size()));
+    append(chunk, view(type));
+    append(chunk, data);
+    const std::uint32_t crc = libdeflate_crc32(0, chunk.data() + 4, chunk.size() - 4);
+    appendBigEndian32(chunk, crc);
+    return chunk;
+}
+
+Bytes textChunk(std::string_view keyword, std::string_view text) {
+    Bytes data;
+    append(data, view(keyword));
+    data.push_back(0);
+    append(data, view(text));
+    return pngChunk("tEXt", data);
+}
+
+Bytes png(const PngOptions& o) {
+    static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    int channels = 0;
+    switch (o.colorType) {
+    case 0:
+    case 3:
+        channels = 1;
+        break;
+    case 2:
+        channels = 3;
+        break;
+    case 4:
+        channels = 2;
+        break;
+    case 6:
+        channels = 4;
+        break;
+    default:
+        throw std::invalid_argument("unknown PNG colour type");
+    }
+    Bytes out(std::begin(signature), std::end(signature));
+    Bytes ihdr;
+    appendBigEndian32(ihdr, static_cast<std::uint32_t>(o.width));
+    appendBigEndian32(ihdr, static_cast<std::uint32_t>(o.height));
+    ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(o.bitDepth),
+                             static_cast<std::uint8_t>(o.colorType), 0, 0, 0});
+    append(out, pngChunk("IHDR", ihdr));
+    if (o.colorType == 3) {
+        Bytes palette;
+        for (int i = 0; i < 256; ++i) {
+            const auto v = static_cast<std::uint8_t>(i);
+            palette.insert(palette.end(), {v, static_cast<std::uint8_t>(255 - i), v});
+        }
+        append(out, pngChunk("PLTE", palette));
+    }
+    for (const Bytes& chunk : o.beforeImage) {
+        append(out, chunk);
+    }
+
+    // Pixels: the RGB(A) scene mapped onto the channel layout, one filter byte (none) per row.
+    const Bytes rgba = photoPixels(o.width, o.height, 4, o.seed);
+    const std::size_t bytesPerSample = o.bitDepth == 16 ? 2 : 1;
+    Bytes raw;
+    raw.reserve(static_cast<std::size_t>(o.height) *
+                (1 + static_cast<std::size_t>(o.width) * static_cast<std::size_t>(channels) *
+                         bytesPerSample));
+    for (int y = 0; y < o.height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < o.width; ++x) {
+            const std::uint8_t* p =
+                &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(o.width) +
+                       static_cast<std::size_t>(x)) *
+                      4];
+            const auto grey = static_cast<std::uint8_t>((p[0] * 3 + p[1] * 6 + p[2]) / 10);
+            std::uint8_t samples[4];
+            switch (o.colorType) {
+            case 0:
+            case 3:
+                samples[0] = grey;
+                break;
+            case 2:
+                std::memcpy(samples, p, 3);
+                break;
+            case 4:
+                samples[0] = grey;
+                samples[1] = p[3];
+                break;
+            default:
+                std::memcpy(samples, p, 4);
+                break;
+            }
+            for (int c = 0; c < channels; ++c) {
+                raw.push_back(samples[c]);
+                if (bytesPerSample == 2) {
+                    raw.push_back(static_cast<std::uint8_t>(samples[c] ^ 0x5a));
+                }
+            }
+        }
+    }
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    Bytes idat(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    idat.resize(libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), idat.data(),
+                                         idat.size()));
+    append(out, pngChunk("IDAT", idat));
+    for (const Bytes& chunk : o.afterImage) {
+        append(out, chunk);
+    }
+    if (o.end) {
+        append(out, pngChunk("IEND", {}));
+    }
+    return out;
+}
+
+namespace {
+
+struct HeifDeleter {
+    void operator()(heif_context* p) const { heif_context_free(p); }
+    void operator()(heif_encoder* p) const { heif_encoder_release(p); }
+    void operator()(heif_image* p) const { heif_image_release(p); }
+    void operator()(heif_image_handle* p) const { heif_image_handle_release(p); }
+};
+
+void check(heif_error error) {
+    if (error.code != heif_error_Ok) {
+        throw std::runtime_error(std::string("libheif: ") + error.message);
+    }
+}
+
+heif_error appendToBytes(heif_context*, const void* data, size_t size, void* userdata) {
+    auto* out = static_cast<Bytes*>(userdata);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+} // namespace
+
+Bytes heic(const HeicOptions& o) {
+    std::unique_ptr<heif_context, HeifDeleter> context(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder));
+    std::unique_ptr<heif_encoder, HeifDeleter> encoder(rawEncoder);
+    check(heif_encoder_set_lossy_quality(encoder.get(), o.quality));
+
+    const int channels = o.alpha ? 4 : 3;
+    heif_image* rawImage = nullptr;
+    check(heif_image_create(o.width, o.height, heif_colorspace_RGB,
+                            o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                            &rawImage));
+    std::unique_ptr<heif_image, HeifDeleter> image(rawImage);
+    check(heif_image_add_plane(image.get(), heif_channel_interleaved, o.width, o.height, 8));
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    const Bytes pixels = photoPixels(o.width, o.height, channels, o.seed);
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(o.width) * static_cast<std::size_t>(channels);
+    for (int y = 0; y < o.height; ++y) {
+        std::memcpy(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
+                    pixels.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    }
+
+    heif_image_handle* rawHandle = nullptr;
+    check(
+        heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &rawHandle));
+    std::unique_ptr<heif_image_handle, HeifDeleter> handle(rawHandle);
+    if (!o.exif.empty()) {
+        check(heif_context_add_exif_metadata(context.get(), handle.get(), o.exif.data(),
+                                             static_cast<int>(o.exif.size())));
+    }
+    if (!o.xmp.empty()) {
+        check(heif_context_add_XMP_metadata(context.get(), handle.get(), o.xmp.data(),
+                                            static_cast<int>(o.xmp.size())));
+    }
+    Bytes out;
+    heif_writer writer{1, appendToBytes};
+    check(heif_context_write(context.get(), &writer, &out));
+    return out;
+}
+
+void writeFile(const std::filesystem::path& path, ByteView bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace ImageMaker
