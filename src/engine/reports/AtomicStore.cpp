@@ -1,0 +1,179 @@
+// Atomic replacement of a report file. The new bytes go to a fresh file in the target's own
+// folder (rename is only atomic within one file system), are flushed, and then take the
+// target's name in one rename, so a reader sees the old file or the whole new one, never a
+// mixture, and a crash leaves at most a stray hidden temporary file.
+
+#include "reports/AtomicStore.h"
+
+#include "PhotoAudit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace PhotoAudit {
+namespace detail {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(int error, const fs::path& target) {
+    throw std::system_error(error, std::generic_category(), "Could not save " + target.string());
+}
+
+// Owns a descriptor until it is closed on purpose; closing on the error path ignores errors
+// because the failure being reported is the earlier one.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const noexcept { return fd_; }
+    // Returns errno of a failed close, 0 on success. A failed close can mean lost data (NFS,
+    // quota), so it counts as a failed write; the descriptor is gone either way.
+    int close() noexcept {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Removes the temporary file unless it has been renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(fs::path location) : location_(std::move(location)) {}
+    TemporaryFile(TemporaryFile&& other) noexcept
+        : location_(std::move(other.location_)), armed_(std::exchange(other.armed_, false)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (armed_) {
+            ::unlink(location_.c_str());
+        }
+    }
+    const fs::path& location() const noexcept { return location_; }
+    void keep() noexcept { armed_ = false; }
+
+private:
+    fs::path location_;
+    bool armed_ = true;
+};
+
+// A short hidden name, whatever the target's length, so a target name near the file system's
+// limit still leaves room for it.
+fs::path temporaryName(const fs::path& folder) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device source;
+    std::string name = ".corvale-";
+    for (int i = 0; i < 16; ++i) {
+        name += digits[source() & 0x0f];
+    }
+    name += ".tmp";
+    return folder / name;
+}
+
+// O_EXCL makes the temporary file ours alone: a file or link someone placed under the same
+// name is never followed or overwritten. A name collision just means trying another name.
+std::pair<Descriptor, TemporaryFile> createTemporary(const fs::path& folder,
+                                                     const fs::path& target) {
+    constexpr int attempts = 16;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        fs::path candidate = temporaryName(folder);
+        // 0666 lets the umask decide, as for any other new file the user saves.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return {Descriptor(fd), TemporaryFile(std::move(candidate))};
+        }
+        if (errno != EEXIST) {
+            fail(errno, target);
+        }
+    }
+    fail(EEXIST, target);
+}
+
+void writeAll(int fd, std::string_view bytes, const fs::path& target) {
+    // Bounded chunks: Linux writes at most about 2 GiB per call anyway.
+    constexpr std::size_t chunk = std::size_t{1} << 30;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), chunk));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, target);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The rename is only durable once the folder's entry is on disk too.
+void syncFolder(const fs::path& folder, const fs::path& target) {
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        fail(errno, target);
+    }
+    // EINVAL: the file system cannot sync folders; there is nothing more to do.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) {
+        fail(errno, target);
+    }
+}
+
+} // namespace
+
+void storeAtomically(const fs::path& target, std::string_view bytes, const StoreProbe& probe) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+    // A replaced file keeps its permissions, so exporting over a private report does not make
+    // it readable by others. Special bits are dropped: they have no business on a report.
+    std::optional<mode_t> keptMode;
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        keptMode = existing.st_mode & 0777;
+    }
+
+    auto [fd, temporary] = createTemporary(folder, target);
+    if (probe) {
+        probe(StoreStep::opened, temporary.location());
+    }
+    writeAll(fd.get(), bytes, target);
+    if (keptMode && ::fchmod(fd.get(), *keptMode) != 0) {
+        fail(errno, target);
+    }
+    if (::fsync(fd.get()) != 0) {
+        fail(errno, target);
+    }
+    if (const int error = fd.close(); error != 0) {
+        fail(error, target);
+    }
+    if (probe) {
+        probe(StoreStep::synced, temporary.location());
+    }
+    if (::rename(temporary.location().c_str(), target.c_str()) != 0) {
+        fail(errno, target);
+    }
+    temporary.keep();
+    syncFolder(folder, target);
+}
+
+} // namespace detail
+
+void storeAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    detail::storeAtomically(target, bytes, {});
+}
+
+} // namespace PhotoAudit

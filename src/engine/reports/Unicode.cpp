@@ -1,0 +1,44 @@
+// The one door to utf8proc.
+
+#include "reports/Unicode.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utf8proc.h>
+
+namespace PhotoAudit::unicode {
+namespace {
+
+struct FreeDeleter {
+    void operator()(utf8proc_uint8_t* p) const noexcept { std::free(p); }
+};
+
+} // namespace
+
+std::optional<std::string> nfc(std::string_view text) {
+    // ASCII is its own normal form; this is every ID and digest the program writes itself, and
+    // it spares the library's allocation for them.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string(text);
+    }
+    utf8proc_uint8_t* raw = nullptr;
+    // An explicit length (no UTF8PROC_NULLTERM) keeps embedded NUL characters as characters.
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &raw,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const std::unique_ptr<utf8proc_uint8_t, FreeDeleter> owned(raw);
+    if (length == UTF8PROC_ERROR_NOMEM) {
+        throw std::bad_alloc();
+    }
+    if (length < 0) {
+        return std::nullopt; // invalid UTF-8 (or text too long for the library's counters)
+    }
+    return std::string(reinterpret_cast<const char*>(owned.get()),
+                       static_cast<std::size_t>(length));
+}
+
+} // namespace PhotoAudit::unicode
