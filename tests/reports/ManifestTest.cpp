@@ -1,0 +1,238 @@
+#include "reports/Manifest.h"
+
+#include "PhotoAudit.h"
+#include "Rows.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace reports_test;
+
+const std::string hashA(64, 'a');
+const std::string hashB(64, 'b');
+
+// Rows that between them hold every shape a manifest must carry through unchanged.
+std::vector<AuditRow> variedRows() {
+    return rows({
+        Row{.id = "000000000000000000000001", .originalHash = hashA},
+        Row{.id = "00000000000000000000000f",
+            .originalHash = hashB,
+            .copyHash = hashA,
+            .pixelHash = hashB,
+            .before = {Field::c2pa, Field::gps, Field::prompt},
+            .after = Fields{},
+            .sourceUnchanged = true,
+            .pixelsMatch = false},
+        // Lists keep their own order and duplicates; the reader must not sort or dedupe.
+        Row{.id = "b",
+            .before = {Field::prompt, Field::gps, Field::prompt},
+            .after = Fields{Field::gps, Field::gps},
+            .sourceUnchanged = false},
+        Row{.id = "caf\u00e9 \"quoted\" back\\slash\ttab\nline\x01",
+            .originalHash = "",
+            .pixelsMatch = true},
+    });
+}
+
+TEST(Manifest, RoundTripKeepsEveryValue) {
+    const std::vector<AuditRow> written = variedRows();
+    EXPECT_EQ(describe(PhotoAudit::readManifest(PhotoAudit::writeManifest(written))),
+              describe(written));
+}
+
+struct WriteCase {
+    const char* name;
+    std::vector<AuditRow> rows;
+    std::string json;
+    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ManifestBytes : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(ManifestBytes, AreCompactInFixedMemberOrder) {
+    EXPECT_EQ(PhotoAudit::writeManifest(GetParam().rows), GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManifestBytes,
+    testing::Values(WriteCase{"EmptyList", {}, "[]"},
+                    WriteCase{"AuditOnly", rows({Row{.id = "a1", .originalHash = "h1"}}),
+                              R"([{"id":"a1","originalHash":"h1","before":[]}])"},
+                    WriteCase{"EveryMember",
+                              rows({Row{.id = "a1",
+                                        .originalHash = "h1",
+                                        .copyHash = "c1",
+                                        .pixelHash = "p1",
+                                        .before = {Field::gps, Field::c2pa},
+                                        .after = Fields{Field::gps},
+                                        .sourceUnchanged = true,
+                                        .pixelsMatch = false}}),
+                              R"([{"id":"a1","originalHash":"h1","copyHash":"c1","pixelHash":"p1",)"
+                              R"("before":["GPS","C2PA"],"after":["GPS"],"sourceUnchanged":true,)"
+                              R"("pixelsMatch":false}])"},
+                    WriteCase{"EmptyAfterIsWritten",
+                              rows({Row{.id = "a", .before = {Field::prompt}, .after = Fields{}}}),
+                              R"([{"id":"a","originalHash":"h","before":["Prompt"],"after":[]}])"},
+                    WriteCase{"TwoRowsInGivenOrder", rows({Row{.id = "z"}, Row{.id = "a"}}),
+                              R"([{"id":"z","originalHash":"h","before":[]},)"
+                              R"({"id":"a","originalHash":"h","before":[]}])"},
+                    WriteCase{
+                        "StringEscapes", rows({Row{.id = "q\"b\\n\nt\tc\x01 caf\u00e9"}}),
+                        "[{\"id\":\"q\\\"b\\\\n\\nt\\tc\\u0001 caf\u00e9\",\"originalHash\":\"h\","
+                        "\"before\":[]}]"},
+                    // Rows built in memory may hold any bytes; the export must still be valid JSON.
+                    WriteCase{"InvalidUtf8BecomesReplacementCharacter", rows({Row{.id = "a\xff"}}),
+                              "[{\"id\":\"a\uFFFD\",\"originalHash\":\"h\",\"before\":[]}]"}),
+    CaseName());
+
+struct ReadCase {
+    const char* name;
+    std::string json;
+    bool accepted;
+    // For documents that parse but are refused: the exact message the user sees.
+    const char* message = nullptr;
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ManifestReader : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ManifestReader, AcceptsOrRefusesWholeDocument) {
+    const ReadCase& c = GetParam();
+    if (c.accepted) {
+        EXPECT_NO_THROW(PhotoAudit::readManifest(c.json));
+        return;
+    }
+    try {
+        const auto read = PhotoAudit::readManifest(c.json);
+        ADD_FAILURE() << "accepted, " << read.size() << " rows";
+    } catch (const PhotoAudit::ManifestFault& fault) {
+        EXPECT_EQ(fault.what(), std::string(c.message ? c.message : "(a parse error)"));
+    } catch (const nlohmann::json::exception& error) {
+        EXPECT_EQ(c.message, nullptr) << "parse error instead of a row fault: " << error.what();
+    }
+}
+
+constexpr const char* row = R"({"id":"a","originalHash":"h","before":[]})";
+
+std::string withRow(const std::string& members) {
+    return R"([{"id":"a","originalHash":"h","before":[])" + members + "}]";
+}
+
+std::string secondRow(const std::string& object) {
+    return std::string("[") + row + "," + object + "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManifestReader,
+    testing::Values(
+        ReadCase{"EmptyArray", "[]", true},
+        ReadCase{"MinimalRow", std::string("[") + row + "]", true},
+        ReadCase{"EveryOptionalNull",
+                 withRow(R"(,"copyHash":null,"pixelHash":null,"after":null,)"
+                         R"("sourceUnchanged":null,"pixelsMatch":null)"),
+                 true},
+        ReadCase{"ExtraMembersOfAnyType",
+                 withRow(R"(,"note":{"nested":[1,null]},"Before":7,"ID":false)"), true},
+        ReadCase{"AnyTextAsIdAndHash", R"([{"id":"","originalHash":"NOT HEX","before":[]}])", true},
+        ReadCase{"RepeatedFieldNames", withRow(R"(,"after":["GPS","GPS","Prompt"])"), true},
+        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[]", true},
+        ReadCase{"SurroundingWhitespace", " \n[ ]\r\n", true},
+
+        ReadCase{"EmptyInput", "", false}, ReadCase{"NotJson", "id,originalHash\r\n", false},
+        ReadCase{"TruncatedDocument", R"([{"id":"a")", false},
+        ReadCase{"TrailingSecondDocument", "[][]", false},
+        ReadCase{"Comment", "/* rows */ []", false},
+        ReadCase{"InvalidUtf8InString", "[{\"id\":\"\xff\",\"originalHash\":\"h\",\"before\":[]}]",
+                 false},
+        ReadCase{"TopLevelObject", row, false, "The manifest is not a JSON array of rows."},
+        ReadCase{"TopLevelNull", "null", false, "The manifest is not a JSON array of rows."},
+        ReadCase{"ElementNotObject", secondRow("[]"), false,
+                 "Manifest row 2 is not a JSON object."},
+        ReadCase{"ElementNull", "[null]", false, "Manifest row 1 is not a JSON object."},
+        ReadCase{"MissingId", R"([{"originalHash":"h","before":[]}])", false,
+                 "Manifest row 1: member \"id\" must be a string."},
+        ReadCase{"NullId", R"([{"id":null,"originalHash":"h","before":[]}])", false,
+                 "Manifest row 1: member \"id\" must be a string."},
+        ReadCase{"NumericId", R"([{"id":12,"originalHash":"h","before":[]}])", false,
+                 "Manifest row 1: member \"id\" must be a string."},
+        ReadCase{"IdNameInOtherCase", R"([{"ID":"a","originalHash":"h","before":[]}])", false,
+                 "Manifest row 1: member \"id\" must be a string."},
+        ReadCase{"BooleanHash", R"([{"id":"a","originalHash":true,"before":[]}])", false,
+                 "Manifest row 1: member \"originalHash\" must be a string."},
+        ReadCase{"MissingBefore", R"([{"id":"a","originalHash":"h"}])", false,
+                 "Manifest row 1: member \"before\" must be an array of field names."},
+        ReadCase{"NullBefore", R"([{"id":"a","originalHash":"h","before":null}])", false,
+                 "Manifest row 1: member \"before\" must be an array of field names."},
+        ReadCase{"BeforeAsText", R"([{"id":"a","originalHash":"h","before":"GPS"}])", false,
+                 "Manifest row 1: member \"before\" must be an array of field names."},
+        ReadCase{"LowerCaseFieldName", R"([{"id":"a","originalHash":"h","before":["gps"]}])", false,
+                 "Manifest row 1: member \"before\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\"."},
+        ReadCase{"FieldNameWithSpace", withRow(R"(,"after":["GPS "])"), false,
+                 "Manifest row 1: member \"after\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\"."},
+        ReadCase{"NullFieldName", withRow(R"(,"after":[null])"), false,
+                 "Manifest row 1: member \"after\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\"."},
+        ReadCase{"AfterAsNumber", withRow(R"(,"after":0)"), false,
+                 "Manifest row 1: member \"after\" must be an array of field names or null."},
+        ReadCase{"NumericCopyHash", withRow(R"(,"copyHash":5)"), false,
+                 "Manifest row 1: member \"copyHash\" must be a string or null."},
+        ReadCase{"BooleanPixelHash", withRow(R"(,"pixelHash":false)"), false,
+                 "Manifest row 1: member \"pixelHash\" must be a string or null."},
+        ReadCase{"NumberAsBoolean", withRow(R"(,"pixelsMatch":1)"), false,
+                 "Manifest row 1: member \"pixelsMatch\" must be true, false or null."},
+        ReadCase{"TextAsBoolean", withRow(R"(,"sourceUnchanged":"true")"), false,
+                 "Manifest row 1: member \"sourceUnchanged\" must be true, false or null."},
+        // One bad row refuses the rows before it as well.
+        ReadCase{"FaultInLaterRow", secondRow(R"({"id":"b","originalHash":"h","before":[1]})"),
+                 false,
+                 "Manifest row 2: member \"before\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\"."},
+        ReadCase{"RepeatedMemberName", R"([{"id":"a","originalHash":"h","before":[],"id":"b"}])",
+                 false, "The manifest names one member twice in the same object."},
+        ReadCase{"RepeatedNameInIgnoredMember", withRow(R"(,"x":{"k":1,"k":2})"), false,
+                 "The manifest names one member twice in the same object."}),
+    CaseName());
+
+TEST(Manifest, NullOptionalsReadAsAbsentAndEmptyAfterAsPresent) {
+    const auto read = PhotoAudit::readManifest(
+        R"([{"id":"a","originalHash":"h","copyHash":null,"before":[],"after":null},)"
+        R"({"id":"b","originalHash":"h","before":[],"after":[],"pixelsMatch":false}])");
+    EXPECT_EQ(
+        describe(read),
+        describe(rows({Row{.id = "a"}, Row{.id = "b", .after = Fields{}, .pixelsMatch = false}})));
+}
+
+TEST(Manifest, PrettyPrintedAndReorderedReadsAsCompact) {
+    const std::string pretty = R"([
+  {
+    "pixelsMatch" : true,
+    "after" : [ "GPS" ],
+    "before" : [ "Prompt", "GPS" ],
+    "sourceUnchanged" : false,
+    "pixelHash" : "p",
+    "copyHash" : "c",
+    "originalHash" : "h",
+    "id" : "a"
+  },
+  { "before" : [], "id" : "b", "originalHash" : "h2" }
+]
+)";
+    const auto expected = rows({Row{.id = "a",
+                                    .originalHash = "h",
+                                    .copyHash = "c",
+                                    .pixelHash = "p",
+                                    .before = {Field::prompt, Field::gps},
+                                    .after = Fields{Field::gps},
+                                    .sourceUnchanged = false,
+                                    .pixelsMatch = true},
+                                Row{.id = "b", .originalHash = "h2"}});
+    EXPECT_EQ(describe(PhotoAudit::readManifest(pretty)), describe(expected));
+    EXPECT_EQ(PhotoAudit::writeManifest(PhotoAudit::readManifest(pretty)),
+              PhotoAudit::writeManifest(expected));
+}
+
+} // namespace
