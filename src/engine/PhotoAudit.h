@@ -104,11 +104,21 @@ std::vector<std::string> diff(const std::vector<AuditRow>& prior,
 // The audit manifest: compact JSON, members in a fixed order, optional members left out.
 std::string writeManifest(const std::vector<AuditRow>& rows);
 
-// Strict reader: a syntax or type fault anywhere rejects the whole document with a
-// nlohmann::json::exception whose what() describes the fault.
+// Strict reader: any fault rejects the whole document with a nlohmann::json::exception. Bytes
+// that are not one JSON document (an empty file, invalid UTF-8, comments, trailing text) raise
+// the library's parse_error with its own description. A document of the wrong shape raises
+// ManifestFault (reports/Manifest.h, derived from nlohmann::json::exception) whose what() is
+// a plain message naming the row, counted from 1, and the member, for example
+// `Manifest row 3: member "before" must be an array of field names.`; a member name that
+// occurs twice in one object is refused the same way. A null optional member reads as absent,
+// unknown members are ignored, and a leading UTF-8 byte-order mark is skipped.
 std::vector<AuditRow> readManifest(std::string_view bytes);
 
 // Replaces the file at `target` atomically: either the complete new bytes or what was there.
+// Throws std::system_error carrying the OS error, with what() "Could not save <target>: <OS
+// description>"; the target is then untouched and no temporary file remains (only a failed
+// flush of the folder after the rename reports an error with the new file already in place).
+// A new file gets the usual 0666 & ~umask mode, a replaced file keeps its permission bits.
 void storeAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 } // namespace PhotoAudit
