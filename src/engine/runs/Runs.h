@@ -27,8 +27,8 @@ struct RunControl {
 };
 
 struct AuditResult {
-    std::vector<AuditRow> rows;                            // sorted by id, stable
-    std::map<std::string, std::filesystem::path> files;    // item ID -> source file
+    std::vector<AuditRow> rows;                         // sorted by id, stable
+    std::map<std::string, std::filesystem::path> files; // item ID -> source file
     std::size_t unreadable = 0;
     bool cancelled = false;
 };

@@ -1,0 +1,138 @@
+#pragma once
+
+// Where the identifier key lives. Item IDs are only comparable between audits made with the
+// same key, so the window and the command line must find the same key on the same installation:
+// `InstallationKey` is the one place that decides which store holds it, and it keeps to that
+// decision once made.
+
+#include "PhotoAudit.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace IdentifierKey {
+
+// The bytes of a newly made key; stored keys of any other length are used as they are.
+inline constexpr int newKeySize = 32;
+
+// The entry's name in every store, and the secret store's service name.
+inline constexpr const char* entryName = "manifestKey";
+inline constexpr const char* serviceName = "Corvale";
+
+// Raised when a store cannot hand out a key; what() is a sentence for the user.
+class Unavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A store of the identifier key. key() returns the stored bytes, or makes 32 random bytes,
+// stores them and returns them when there are none. It throws when neither is possible.
+class Source {
+public:
+    Source() = default;
+    virtual ~Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    virtual QByteArray key() = 0;
+};
+
+// A protected per-user store that may or may not answer.
+class SecretStore : public Source {
+public:
+    enum class Answer { found, missing, silent };
+
+    // `silent`: no store answered in time, or it refused; the entry's state is unknown.
+    virtual std::pair<Answer, QByteArray> read() = 0;
+    // True once the store has confirmed that it holds `bytes` under the entry.
+    virtual bool write(const QByteArray& bytes) = 0;
+
+    // found: the bytes; missing: a new key, written; silent or a failed write: Unavailable.
+    QByteArray key() override;
+};
+
+// The desktop's secret store through QtKeychain (Secret Service, Keychain, Credential Manager).
+// A QCoreApplication must exist; without one the store stays silent. Each request waits at most
+// `timeout`, so a session whose bus has no secret service costs a second, never a hang.
+class KeychainStore final : public SecretStore {
+public:
+    explicit KeychainStore(std::chrono::milliseconds timeout = std::chrono::seconds(1));
+    std::pair<Answer, QByteArray> read() override;
+    bool write(const QByteArray& bytes) override;
+
+private:
+    std::chrono::milliseconds timeout_;
+};
+
+// A store held in memory, for tests and for front ends that must not touch any real store.
+class MemoryStore final : public SecretStore {
+public:
+    // `answers` false makes a store that stays silent, like a session without a secret service.
+    explicit MemoryStore(std::optional<QByteArray> stored = {}, bool answers = true);
+    std::pair<Answer, QByteArray> read() override;
+    bool write(const QByteArray& bytes) override;
+
+    const std::optional<QByteArray>& stored() const noexcept { return stored_; }
+    int writes() const noexcept { return writes_; }
+
+private:
+    std::optional<QByteArray> stored_;
+    bool answers_;
+    int writes_ = 0;
+};
+
+// A key file readable only by its owner: the raw bytes, nothing else. A missing file is created
+// with mode 0600 in a folder made with mode 0700; creation is exclusive, so two processes that
+// race both end up with the one key that won. Throws std::system_error when the file can
+// neither be read nor created.
+class FileStore final : public Source {
+public:
+    explicit FileStore(std::filesystem::path file);
+    QByteArray key() override;
+    const std::filesystem::path& file() const noexcept { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
+
+// $XDG_DATA_HOME/corvale, or ~/.local/share/corvale when XDG_DATA_HOME is unset or relative.
+std::filesystem::path dataFolder();
+
+// The installation's key, wherever the installation keeps it:
+// 1. a key file in `folder` (manifestKey) is used whenever it exists;
+// 2. otherwise the secret store, when it answers; the folder then records that choice (a file
+//    "keyStore"), so that a later session without the secret store fails instead of quietly
+//    making a second key and with it a second set of item IDs;
+// 3. otherwise, and only if no such record exists, a new key file.
+class InstallationKey final : public Source {
+public:
+    InstallationKey(std::filesystem::path folder, std::unique_ptr<SecretStore> secrets);
+    QByteArray key() override;
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<SecretStore> secrets_;
+};
+
+// The key store of this user's installation: dataFolder() and the desktop's secret store.
+std::unique_ptr<Source> forInstallation();
+
+// 32 bytes from OpenSSL's random generator. Throws Unavailable if it has no entropy.
+QByteArray randomKey();
+
+// The key for one audit, never failing: the store's key, or, when the store cannot give one, a
+// fresh random key that is used for this audit only (its item IDs will match no other audit).
+PhotoAudit::Bytes obtain(Source& source) noexcept;
+
+inline PhotoAudit::Bytes toBytes(const QByteArray& key) {
+    return {reinterpret_cast<const std::uint8_t*>(key.constData()),
+            reinterpret_cast<const std::uint8_t*>(key.constData()) + key.size()};
+}
+
+} // namespace IdentifierKey

@@ -1,0 +1,278 @@
+#include "Commands.h"
+
+#include "KeyStore.h"
+#include "PhotoAudit.h"
+#include "Terminal.h"
+#include "runs/Runs.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace Cli {
+namespace {
+
+constexpr const char* insideScannedText = "Choose a destination outside the scanned directory.";
+constexpr const char* comparedText = " differences compared by local item ID.";
+
+void say(const std::string& line) {
+    Terminal::clearProgress();
+    std::cerr << line << '\n';
+}
+
+// Report bytes go out exactly as the format has them: no added line break, no conversion.
+void writeStdout(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0) {
+        throw std::system_error(errno, std::generic_category(), "Cannot write to standard output");
+    }
+}
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
+    }
+    return std::move(bytes).str();
+}
+
+// The key for this run. A --key-file is strict: a file that can be neither read nor created is
+// an error, since the caller asked for reproducible IDs. The installation's store needs a
+// QCoreApplication for its bus connection; it lives only as long as the lookup.
+PhotoAudit::Bytes obtainKey(const KeyChoice& choice) {
+    if (choice.keyFile) {
+        return IdentifierKey::toBytes(IdentifierKey::FileStore(*choice.keyFile).key());
+    }
+    int argc = 1;
+    char name[] = "corvale-cli";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    try {
+        return IdentifierKey::toBytes(IdentifierKey::forInstallation()->key());
+    } catch (const IdentifierKey::Unavailable& error) {
+        throw IdentifierKey::Unavailable(std::string(error.what()) +
+                                         " Use --key-file to give a key file instead.");
+    }
+}
+
+std::string fieldList(const std::vector<Field>& fields, std::string_view separator) {
+    std::string text;
+    for (const auto field : fields) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += rawValue(field);
+    }
+    return text;
+}
+
+std::string table(const std::vector<AuditRow>& rows) {
+    constexpr std::size_t idWidth = 24;
+    std::string text = "Item ID" + std::string(idWidth - 7, ' ') + "  Fields\n";
+    for (const auto& row : rows) {
+        text += row.id() + "  " + (row.before().empty() ? "none" : fieldList(row.before(), ", ")) +
+                "\n";
+    }
+    return text;
+}
+
+// Runs the directory audit with the terminal's progress line; the status goes to stderr.
+PhotoAudit::AuditResult runAudit(const fs::path& directory, const KeyChoice& key, unsigned jobs) {
+    const auto bytes = obtainKey(key);
+    auto result = PhotoAudit::auditDirectory(directory, bytes, Terminal::control("Auditing", jobs));
+    Terminal::clearProgress();
+    return result;
+}
+
+// A PNG text chunk's keyword: the data up to its first zero byte. Keywords are Latin-1 by the
+// PNG rules, so each byte becomes one code point in the UTF-8 that JSON needs.
+std::string keywordOf(const PhotoAudit::Bytes& chunk) {
+    constexpr std::size_t dataStart = 8; // length and type
+    std::string keyword;
+    for (std::size_t i = dataStart; i + 4 < chunk.size() && chunk[i] != 0; ++i) {
+        const auto byte = chunk[i];
+        if (byte < 0x80) {
+            keyword += static_cast<char>(byte);
+        } else {
+            keyword += static_cast<char>(0xc0 | (byte >> 6));
+            keyword += static_cast<char>(0x80 | (byte & 0x3f));
+        }
+    }
+    return keyword;
+}
+
+std::string describe(const std::string& path, bool pixels) {
+    using Json = nlohmann::ordered_json;
+    Json line;
+    line["path"] = path;
+    try {
+        const auto input = PhotoAudit::read(path);
+        line["type"] = std::string(input.source.type);
+        line["width"] = input.width;
+        line["height"] = input.height;
+        line["orientation"] = input.orientation;
+        auto fields = Json::array();
+        for (const auto field : input.fields) {
+            fields.push_back(std::string(rawValue(field)));
+        }
+        line["fields"] = fields;
+        auto keywords = Json::array();
+        for (const auto& chunk : input.promptChunks) {
+            keywords.push_back(keywordOf(chunk));
+        }
+        line["promptKeywords"] = keywords;
+        line["sha256"] = PhotoAudit::digest(input.bytes);
+        if (pixels) {
+            const auto [rendition, pixelHash] = PhotoAudit::raster(input);
+            line["pixelHash"] = pixelHash;
+            line["renditionWidth"] = rendition.width;
+            line["renditionHeight"] = rendition.height;
+        }
+    } catch (const std::exception& error) {
+        line = Json{{"path", path}, {"error", error.what()}};
+    }
+    // A path that is not UTF-8 still gets a line; its odd bytes show as U+FFFD.
+    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+std::optional<std::string> parseFields(const std::string& text, FieldSet& fields) {
+    fields.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = text.find(',', start);
+        const auto name = text.substr(start, comma == std::string::npos ? comma : comma - start);
+        const auto field = fieldFromRawValue(name);
+        if (!field) {
+            return "unknown field \"" + name + "\"; use GPS, Prompt or C2PA, separated by commas";
+        }
+        fields.insert(*field);
+        if (comma == std::string::npos) {
+            return std::nullopt;
+        }
+        start = comma + 1;
+    }
+}
+
+int audit(const AuditOptions& options) {
+    try {
+        const auto result = runAudit(options.directory, options.key, options.jobs);
+        if (result.cancelled) {
+            say("Interrupted; no report was written.");
+            return Exit::interrupted;
+        }
+        say(PhotoAudit::auditStatus(result));
+        const auto deliver = [](const std::string& target, const std::string& bytes) {
+            if (target == "-") {
+                writeStdout(bytes);
+            } else {
+                PhotoAudit::storeAtomically(target, bytes);
+            }
+        };
+        if (options.json) {
+            deliver(*options.json, PhotoAudit::writeManifest(result.rows));
+        }
+        if (options.csv) {
+            deliver(*options.csv, PhotoAudit::csv(result.rows));
+        }
+        if (options.json != "-" && options.csv != "-") {
+            writeStdout(table(result.rows));
+        }
+        for (const auto& row : result.rows) {
+            for (const auto field : row.before()) {
+                if (options.failOn.contains(field)) {
+                    return Exit::fieldsFound;
+                }
+            }
+        }
+        return Exit::ok;
+    } catch (const std::exception& error) {
+        say(error.what());
+        return Exit::failure;
+    }
+}
+
+int copy(const CopyOptions& options) {
+    try {
+        // Before anything else, so that a refused destination leaves no trace at all.
+        if (PhotoAudit::insideScanned(options.directory, options.destination)) {
+            say(insideScannedText);
+            return Exit::failure;
+        }
+        const auto audited = runAudit(options.directory, options.key, options.jobs);
+        if (audited.cancelled) {
+            say("Interrupted; nothing was copied.");
+            return Exit::interrupted;
+        }
+        say(PhotoAudit::auditStatus(audited));
+        const auto folder = PhotoAudit::newCopyFolderName(options.destination);
+        const auto result = PhotoAudit::copyAll(audited.rows, audited.files, options.remove, folder,
+                                                Terminal::control("Copying", options.jobs));
+        Terminal::clearProgress();
+        for (const auto& [id, reason] : result.skippedReasons) {
+            say("skipped " + id + ": " + reason);
+        }
+        writeStdout(PhotoAudit::copySummary(result) + "\n");
+        if (result.cancelled) {
+            say("Interrupted; the images not reached were not copied.");
+            return Exit::interrupted;
+        }
+        return Exit::ok;
+    } catch (const std::exception& error) {
+        say(error.what());
+        return Exit::failure;
+    }
+}
+
+int compare(const CompareOptions& options) {
+    try {
+        const auto prior = PhotoAudit::readManifest(readWhole(options.prior));
+        // A repeated ID in the prior manifest is known before the audit; say so without
+        // making the user wait for it.
+        PhotoAudit::diff(prior, {});
+        const auto result = runAudit(options.directory, options.key, options.jobs);
+        if (result.cancelled) {
+            say("Interrupted; nothing was compared.");
+            return Exit::interrupted;
+        }
+        say(PhotoAudit::auditStatus(result));
+        const auto lines = PhotoAudit::diff(prior, result.rows);
+        std::string text;
+        for (const auto& line : lines) {
+            text += line + "\n";
+        }
+        text += std::to_string(lines.size()) + comparedText + "\n";
+        writeStdout(text);
+        return Exit::ok;
+    } catch (const std::exception& error) {
+        say(error.what());
+        return Exit::failure;
+    }
+}
+
+int inspect(const InspectOptions& options) {
+    try {
+        for (const auto& file : options.files) {
+            writeStdout(describe(file, options.pixels));
+        }
+        return Exit::ok;
+    } catch (const std::exception& error) {
+        say(error.what());
+        return Exit::failure;
+    }
+}
+
+} // namespace Cli

@@ -1,0 +1,67 @@
+#pragma once
+
+// The subcommands of corvale-cli, apart from argument parsing. Each returns the exit status.
+
+#include "records/FieldSet.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Cli {
+
+// Exit statuses shared by every subcommand.
+namespace Exit {
+inline constexpr int ok = 0;
+inline constexpr int failure = 1;
+inline constexpr int usage = 2;
+inline constexpr int fieldsFound = 3;   // audit --fail-on matched
+inline constexpr int interrupted = 130; // the shell's convention for SIGINT
+} // namespace Exit
+
+// Where the identifier key comes from: a key file given on the command line, or the store of
+// the installation that the window uses too.
+struct KeyChoice {
+    std::optional<std::filesystem::path> keyFile;
+};
+
+struct AuditOptions {
+    std::filesystem::path directory;
+    std::optional<std::string> json; // "-" for stdout
+    std::optional<std::string> csv;
+    FieldSet failOn;
+    KeyChoice key;
+    unsigned jobs = 1;
+};
+
+struct CopyOptions {
+    std::filesystem::path directory;
+    std::filesystem::path destination;
+    FieldSet remove;
+    KeyChoice key;
+    unsigned jobs = 1;
+};
+
+struct CompareOptions {
+    std::filesystem::path prior;
+    std::filesystem::path directory;
+    KeyChoice key;
+    unsigned jobs = 1;
+};
+
+struct InspectOptions {
+    std::vector<std::string> files;
+    bool pixels = false;
+};
+
+int audit(const AuditOptions& options);
+int copy(const CopyOptions& options);
+int compare(const CompareOptions& options);
+int inspect(const InspectOptions& options);
+
+// "GPS,Prompt" into fields; names are raw values, matched exactly. Returns an error sentence
+// for anything else.
+std::optional<std::string> parseFields(const std::string& text, FieldSet& fields);
+
+} // namespace Cli

@@ -1,0 +1,120 @@
+// corvale-cli: the audit, the verified copies, the comparison and a look inside single files,
+// for batches, scripts and publishing pipelines.
+
+#include "Commands.h"
+#include "Terminal.h"
+
+#include <CLI/CLI.hpp>
+#include <functional>
+
+namespace {
+
+// A validator for a comma-separated list of field names, so that a typo is a usage error
+// (status 2) with CLI11's own pointer to the option.
+CLI::Validator fieldList() {
+    return CLI::Validator(
+        [](std::string& text) {
+            FieldSet fields;
+            const auto error = Cli::parseFields(text, fields);
+            return error ? *error : std::string{};
+        },
+        "FIELDS");
+}
+
+void addKeyFile(CLI::App& command, Cli::KeyChoice& choice) {
+    command.add_option_function<std::string>(
+        "--key-file", [&choice](const std::string& file) { choice.keyFile = file; },
+        "Use the identifier key in FILE (raw bytes; created with 32 random bytes and mode 0600 "
+        "when missing) instead of this installation's key store");
+}
+
+void addJobs(CLI::App& command, unsigned& jobs) {
+    command.add_option("--jobs,-j", jobs, "Images worked on at once; results do not depend on it")
+        ->check(CLI::Range(1u, 256u))
+        ->capture_default_str();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Audits photos for location, generative prompts and provenance claims, and "
+                 "writes verified copies without them."};
+    app.name("corvale-cli");
+    app.require_subcommand(1);
+
+    Cli::AuditOptions auditOptions;
+    std::string failOn;
+    auto* audit = app.add_subcommand("audit", "Audit every image below DIR");
+    audit->add_option("DIR", auditOptions.directory, "Directory to audit")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    audit->add_option("--json", auditOptions.json, "Store the manifest in FILE (- for stdout)")
+        ->type_name("FILE");
+    audit->add_option("--csv", auditOptions.csv, "Store the CSV in FILE (- for stdout)")
+        ->type_name("FILE");
+    audit
+        ->add_option("--fail-on", failOn,
+                     "Exit with status 3 when an image carries one of FIELDS (GPS,Prompt,C2PA)")
+        ->check(fieldList());
+    addKeyFile(*audit, auditOptions.key);
+    addJobs(*audit, auditOptions.jobs);
+
+    Cli::CopyOptions copyOptions;
+    std::string remove = "GPS,Prompt,C2PA";
+    auto* copy = app.add_subcommand("copy", "Audit DIR, then write a verified copy of each image");
+    copy->add_option("DIR", copyOptions.directory, "Directory to audit")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    copy->add_option("--to", copyOptions.destination,
+                     "Directory outside DIR that receives the new folder of copies")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    copy->add_option("--remove", remove, "Fields to remove from the copies")
+        ->check(fieldList())
+        ->capture_default_str();
+    addKeyFile(*copy, copyOptions.key);
+    addJobs(*copy, copyOptions.jobs);
+
+    Cli::CompareOptions compareOptions;
+    auto* compare = app.add_subcommand("compare", "Compare a prior manifest with an audit of DIR");
+    compare->add_option("PRIOR", compareOptions.prior, "Prior manifest (JSON)")->required();
+    compare->add_option("DIR", compareOptions.directory, "Directory to audit")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    addKeyFile(*compare, compareOptions.key);
+    addJobs(*compare, compareOptions.jobs);
+
+    Cli::InspectOptions inspectOptions;
+    auto* inspect =
+        app.add_subcommand("inspect", "Print one JSON line of what the intake sees in each FILE");
+    inspect->add_option("FILE", inspectOptions.files, "Image files")->required();
+    inspect->add_flag("--pixels", inspectOptions.pixels,
+                      "Also decode each image and give its pixel digest and rendition size");
+
+    try {
+        app.parse(argc, argv);
+        if (audit->parsed() && auditOptions.json == "-" && auditOptions.csv == "-") {
+            throw CLI::ValidationError("--json and --csv cannot both go to stdout");
+        }
+    } catch (const CLI::ParseError& error) {
+        // Help is a success; every other parse error is a usage error, whatever CLI11's own code.
+        const int shown = app.exit(error);
+        return shown == 0 ? Cli::Exit::ok : Cli::Exit::usage;
+    }
+
+    Terminal::catchInterrupt();
+    if (audit->parsed()) {
+        if (!failOn.empty()) {
+            Cli::parseFields(failOn, auditOptions.failOn);
+        }
+        return Cli::audit(auditOptions);
+    }
+    if (copy->parsed()) {
+        Cli::parseFields(remove, copyOptions.remove);
+        return Cli::copy(copyOptions);
+    }
+    if (compare->parsed()) {
+        return Cli::compare(compareOptions);
+    }
+    return Cli::inspect(inspectOptions);
+}

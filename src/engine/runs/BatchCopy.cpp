@@ -1,0 +1,122 @@
+// The batch copy: the destination rule, the new folder, one verified copy per row, the manifest.
+
+#include "runs/Runs.h"
+#include "runs/Workers.h"
+
+#include <cerrno>
+#include <exception>
+#include <optional>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace PhotoAudit {
+namespace {
+
+// Shown for a row whose item has no file in the audit's map; the window never makes such a row,
+// but a caller with rows from elsewhere (an edited list, a manifest) can.
+constexpr const char* noSourceFile = "No audited file for this item.";
+
+constexpr const char* folderPrefix = "Verified photos ";
+
+} // namespace
+
+bool insideScanned(const fs::path& root, const fs::path& destination) {
+    // weakly_canonical resolves every link of the part that exists, so a destination reached
+    // through a link into the scanned folder is caught, and one that does not exist yet still
+    // compares by its real parent.
+    const auto scanned = fs::weakly_canonical(root).string();
+    const auto chosen = fs::weakly_canonical(destination).string();
+    if (chosen == scanned) {
+        return true;
+    }
+    // The separator keeps a sibling such as /photos-out apart from /photos; a scanned root that
+    // already ends in one (the file system root) contains everything.
+    const auto prefix = !scanned.empty() && scanned.back() == '/' ? scanned : scanned + '/';
+    return chosen.starts_with(prefix);
+}
+
+fs::path newCopyFolderName(const fs::path& destination) {
+    // Eight hexadecimal digits keep names short; the name only needs to be new, and creating the
+    // folder fails rather than reuse one that exists, so 32 bits of the system's entropy do.
+    std::random_device entropy;
+    const auto value = static_cast<std::uint32_t>(entropy());
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string name = folderPrefix;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        name += digits[(value >> shift) & 0xfu];
+    }
+    return destination / name;
+}
+
+CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
+                   const FieldSet& remove, const fs::path& folder, const RunControl& control) {
+    // mkdir rather than create_directory: the latter reports an existing folder as success, and
+    // copies must never land in a folder that holds someone else's files. No parents either: a
+    // missing destination is the user's mistake to hear about, not to paper over.
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        throw fs::filesystem_error("Cannot create the folder for the copies", folder,
+                                   std::error_code(errno, std::generic_category()));
+    }
+
+    struct Outcome {
+        std::optional<AuditRow> copied;
+        std::string reason;
+    };
+    std::vector<Outcome> outcomes(rows.size());
+    const auto sourceOf = [&](std::size_t i) -> const fs::path* {
+        const auto found = files.find(rows[i].id());
+        return found == files.end() ? nullptr : &found->second;
+    };
+
+    const auto handedOut = forEachItem(
+        rows.size(), control,
+        [&](std::size_t i) {
+            const auto* source = sourceOf(i);
+            return source != nullptr ? *source : fs::path{};
+        },
+        [&](std::size_t i) {
+            const auto* source = sourceOf(i);
+            if (source == nullptr) {
+                outcomes[i].reason = noSourceFile;
+                return;
+            }
+            try {
+                outcomes[i].copied = clean(*source, folder, rows[i].id(), remove).first;
+            } catch (const std::exception& error) {
+                outcomes[i].reason = error.what();
+            }
+        });
+
+    CopyResult result;
+    result.folder = folder;
+    result.cancelled = handedOut < rows.size();
+    result.rows.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (outcomes[i].copied) {
+            result.rows.push_back(std::move(*outcomes[i].copied));
+            continue;
+        }
+        // A skipped row, or one a cancelled run never reached: no copy exists, the row stays.
+        result.rows.push_back(rows[i]);
+        ++result.skipped;
+        if (i < handedOut) {
+            result.skippedReasons.emplace_back(rows[i].id(), std::move(outcomes[i].reason));
+        }
+    }
+
+    // Written after the copies, even after a cancellation, so that every copy in the folder is
+    // accounted for. A failure here is the run's failure; the copies stay where they are.
+    storeAtomically(folder / "audit.json", writeManifest(result.rows));
+    return result;
+}
+
+std::string copySummary(const CopyResult& result) {
+    return std::to_string(result.rows.size() - result.skipped) + " verified copies \u00b7 " +
+           std::to_string(result.skipped) + " skipped \u00b7 " + result.folder.filename().string();
+}
+
+} // namespace PhotoAudit

@@ -1,0 +1,55 @@
+// The directory audit: find the candidates, audit each, sort the rows by item ID.
+
+#include "runs/Enumeration.h"
+#include "runs/Runs.h"
+#include "runs/Workers.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace PhotoAudit {
+
+AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
+                           const RunControl& control) {
+    const auto found = enumerateImages(root);
+    const auto& candidates = found.candidates;
+
+    // One slot per candidate; an empty slot is a file that could not be audited. Rows are a few
+    // hundred bytes, so the slots grow with the folder while image bytes never outlive a call.
+    std::vector<std::optional<AuditRow>> slots(candidates.size());
+    const auto handedOut = forEachItem(
+        candidates.size(), control, [&](std::size_t i) { return candidates[i].location; },
+        [&](std::size_t i) {
+            const auto& candidate = candidates[i];
+            try {
+                slots[i] = scan(candidate.location, identifier(candidate.relative, key));
+            } catch (const std::exception&) {
+                // Counted, never shown: one bad file must not stop the audit of the others.
+            }
+        });
+
+    AuditResult result;
+    result.unreadable = found.errors;
+    result.cancelled = handedOut < candidates.size();
+    for (std::size_t i = 0; i < handedOut; ++i) {
+        if (slots[i]) {
+            // In walk order, so that a later item with the same ID replaces an earlier one.
+            result.files.insert_or_assign(slots[i]->id(), candidates[i].location);
+            result.rows.push_back(std::move(*slots[i]));
+        } else {
+            ++result.unreadable;
+        }
+    }
+    std::stable_sort(result.rows.begin(), result.rows.end(),
+                     [](const AuditRow& a, const AuditRow& b) { return a.id() < b.id(); });
+    return result;
+}
+
+std::string auditStatus(const AuditResult& result) {
+    return std::to_string(result.rows.size()) + " images audited \u00b7 " +
+           std::to_string(result.unreadable) + " unreadable";
+}
+
+} // namespace PhotoAudit

@@ -1,0 +1,33 @@
+#pragma once
+
+// The walk that finds a directory audit's candidates, apart from the audit itself so that its
+// rules (hidden items, packages, links, unreadable folders) can be checked on their own.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace PhotoAudit {
+
+struct Candidate {
+    std::filesystem::path location; // root / relative, as the walk reached it
+    std::string relative;           // components joined by "/", no leading "/"
+};
+
+struct Enumeration {
+    std::vector<Candidate> candidates; // in walk order: depth first, names in byte order
+    std::size_t errors = 0;            // folders or entries the walk could not read
+};
+
+// True for a directory that the walk treats as a single document and does not enter.
+bool isPackage(std::string_view name);
+
+// Every item below `root` whose lower-cased extension is one of `formats`, links and folders
+// included (the audit refuses them). Hidden items and everything below them are left out,
+// packages are not entered and links are never followed. A root that cannot be opened gives
+// no candidates and no errors.
+Enumeration enumerateImages(const std::filesystem::path& root);
+
+} // namespace PhotoAudit
