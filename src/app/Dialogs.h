@@ -1,0 +1,32 @@
+#pragma once
+
+// The file dialogs that the commands open. The window supplies the real, modal ones; tests
+// answer them from a script. Every answer is either a location or "cancelled" (no value), and
+// a cancelled dialog makes its command do nothing at all.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The report formats that the save and open dialogs offer, one per dialog.
+enum class ReportType { json, csv };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A directory picker: directories only, one of them.
+    virtual std::optional<std::filesystem::path> chooseDirectory() = 0;
+
+    // A save dialog proposing `suggestedName`, offering the one file type `type`.
+    virtual std::optional<std::filesystem::path> saveFile(const std::string& suggestedName,
+                                                          ReportType type) = 0;
+
+    // An open dialog for one existing file of type `type`; no folders.
+    virtual std::optional<std::filesystem::path> openFile(ReportType type) = 0;
+
+protected:
+    Dialogs() = default;
+    Dialogs(const Dialogs&) = default;
+    Dialogs& operator=(const Dialogs&) = default;
+};

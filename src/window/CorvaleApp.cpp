@@ -1,0 +1,41 @@
+#include "CorvaleApp.h"
+
+#include "Corvale.h"
+#include "CorvaleWindow.h"
+#include "FileDialogs.h"
+#include "KeyStore.h"
+#include "Parts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+std::optional<std::filesystem::path> CorvaleApp::resourceDirectory() {
+    const QDir executable(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {executable.filePath(QStringLiteral("resources")),
+                                     executable.filePath(QStringLiteral("../share/corvale"))}) {
+        const QFileInfo info(candidate);
+        if (info.isDir()) {
+            return std::filesystem::path(QFile::encodeName(info.canonicalFilePath()).toStdString());
+        }
+    }
+    return std::nullopt;
+}
+
+int CorvaleApp::run(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvale"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvale"));
+    QApplication::setDesktopFileName(QStringLiteral("corvale"));
+    QApplication::setWindowIcon(applicationIcon());
+
+    const auto keys = IdentifierKey::forInstallation();
+    FileDialogs dialogs;
+    Corvale workspace(
+        dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resourceDirectory());
+    CorvaleWindow window(workspace);
+    dialogs.setWindow(&window);
+    window.show();
+    return QApplication::exec();
+}

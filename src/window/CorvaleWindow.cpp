@@ -1,0 +1,359 @@
+#include "CorvaleWindow.h"
+
+#include "Corvale.h"
+#include "Parts.h"
+#include "RowsModel.h"
+#include "TextStyles.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// Gives a button its shortcut and names the shortcut in its tooltip, where users look for it.
+void bindShortcut(QPushButton* button, const QKeySequence& keys, const QString& what) {
+    button->setShortcut(keys);
+    button->setToolTip(
+        QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::NativeText)));
+}
+
+// The first local directory among dropped items, or an empty string.
+QString droppedDirectory(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) {
+        return {};
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
+    : QWidget(parent), workspace_(workspace) {
+    setWindowTitle(tr("Corvale"));
+    setObjectName(QStringLiteral("corvaleWindow"));
+    setMinimumSize(minimumWidth, minimumHeight);
+    resize(defaultWidth, defaultHeight);
+    setAcceptDrops(true);
+
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(22, 22, 22, 22);
+    content->setSpacing(16);
+    content->addLayout(buildHeader());
+    content->addLayout(buildTiles());
+    content->addLayout(buildMainRow(), 1);
+    content->addWidget(buildChanges());
+    content->addWidget(divider(this));
+    content->addLayout(buildStatusRow());
+
+    connect(&workspace_, &Corvale::changed, this, &CorvaleWindow::render);
+    render();
+}
+
+QLayout* CorvaleWindow::buildHeader() {
+    auto* row = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    auto* title = new QLabel(tr("Corvale"), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(TextStyle::largeTitle());
+    auto* subtitle = new QLabel(tr("Directory audit"), this);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    subtitle->setFont(TextStyle::body());
+    TextStyle::makeSecondary(subtitle);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+
+    choose_ = new QPushButton(
+        QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon)),
+        tr("Choose directory\u2026"), this);
+    choose_->setObjectName(QStringLiteral("chooseDirectory"));
+    choose_->setAccessibleName(tr("Choose directory"));
+    bindShortcut(choose_, QKeySequence::Open, tr("Choose a directory to audit"));
+    connect(choose_, &QPushButton::clicked, &workspace_, &Corvale::choose);
+
+    row->addLayout(titles);
+    row->addStretch(1);
+    row->addWidget(choose_, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QLayout* CorvaleWindow::buildTiles() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    for (std::size_t i = 0; i < allFields.size(); ++i) {
+        const QString name = text(std::string(rawValue(allFields[i])));
+        tiles_[i] = new SummaryTile(name, this);
+        tiles_[i]->setObjectName(QStringLiteral("tile") + name);
+        row->addWidget(tiles_[i], 1, Qt::AlignVCenter);
+    }
+    return row;
+}
+
+QLayout* CorvaleWindow::buildMainRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(20);
+
+    auto* results = new QVBoxLayout;
+    heading_ = new QLabel(this);
+    heading_->setObjectName(QStringLiteral("heading"));
+    heading_->setFont(TextStyle::title3());
+
+    model_ = new RowsModel(workspace_, this);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("results"));
+    table_->setAccessibleName(tr("Audit results"));
+    table_->setModel(model_);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSortingEnabled(false);
+    table_->setShowGrid(false);
+    table_->setAlternatingRowColors(true);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    auto* header = table_->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(RowsModel::item, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(RowsModel::found, QHeaderView::Stretch);
+    header->setSectionResizeMode(RowsModel::copy, QHeaderView::ResizeToContents);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CorvaleWindow::selectionEdited);
+
+    details_ = new QLabel(this);
+    details_->setObjectName(QStringLiteral("details"));
+    details_->setAccessibleName(tr("Digests of the selected item"));
+    details_->setFont(TextStyle::monospaced(TextStyle::caption()));
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details_->setTextFormat(Qt::PlainText);
+
+    results->addWidget(heading_);
+    results->addWidget(table_, 1);
+    results->addWidget(details_);
+
+    row->addLayout(results, 1);
+    row->addWidget(buildSidePanel(), 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* CorvaleWindow::buildSidePanel() {
+    sidePanel_ = new QWidget(this);
+    sidePanel_->setObjectName(QStringLiteral("sidePanel"));
+    sidePanel_->setFixedWidth(sidePanelWidth);
+    auto* panel = new QVBoxLayout(sidePanel_);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(12);
+
+    auto* heading = new QLabel(tr("Remove from copies"), sidePanel_);
+    heading->setFont(TextStyle::headline());
+    panel->addWidget(heading);
+
+    for (std::size_t i = 0; i < allFields.size(); ++i) {
+        const Field field = allFields[i];
+        const QString name = text(std::string(rawValue(field)));
+        toggles_[i] = new QCheckBox(name, sidePanel_);
+        toggles_[i]->setObjectName(QStringLiteral("toggle") + name);
+        toggles_[i]->setAccessibleName(tr("Remove %1 from copies").arg(name));
+        connect(toggles_[i], &QCheckBox::toggled, this, [this, field](bool on) {
+            if (!rendering_) {
+                workspace_.setRemoving(field, on);
+            }
+        });
+        panel->addWidget(toggles_[i]);
+    }
+
+    auto* note = new QLabel(tr("Creates standard sRGB PNGs. Other metadata and auxiliary images "
+                               "are omitted. Source files stay in place."),
+                            sidePanel_);
+    note->setObjectName(QStringLiteral("note"));
+    note->setFont(TextStyle::caption());
+    note->setWordWrap(true);
+    TextStyle::makeSecondary(note);
+    panel->addWidget(note);
+
+    const auto button = [this](const char* name, const QString& label) {
+        auto* b = new QPushButton(label, sidePanel_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(QString(label).remove(QChar(0x2026)));
+        return b;
+    };
+    saveCopies_ = button("saveCopies", tr("Save verified copies\u2026"));
+    bindShortcut(saveCopies_, QKeySequence::Save, tr("Write verified copies to a new folder"));
+    connect(saveCopies_, &QPushButton::clicked, &workspace_, &Corvale::clean);
+    panel->addWidget(saveCopies_);
+
+    panel->addWidget(divider(sidePanel_));
+
+    exportJson_ = button("exportJson", tr("Export audit JSON\u2026"));
+    bindShortcut(exportJson_, QKeySequence(Qt::CTRL | Qt::Key_E), tr("Save the audit manifest"));
+    connect(exportJson_, &QPushButton::clicked, &workspace_, [this] { workspace_.save(true); });
+    exportCsv_ = button("exportCsv", tr("Export audit CSV\u2026"));
+    bindShortcut(exportCsv_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                 tr("Save the audit as CSV"));
+    connect(exportCsv_, &QPushButton::clicked, &workspace_, [this] { workspace_.save(false); });
+    compare_ = button("compare", tr("Compare prior JSON\u2026"));
+    bindShortcut(compare_, QKeySequence(Qt::CTRL | Qt::Key_D),
+                 tr("Compare a prior manifest with this audit"));
+    connect(compare_, &QPushButton::clicked, &workspace_, &Corvale::compare);
+    for (auto* b : {exportJson_, exportCsv_, compare_}) {
+        panel->addWidget(b);
+    }
+    return sidePanel_;
+}
+
+QWidget* CorvaleWindow::buildChanges() {
+    changes_ = new QScrollArea(this);
+    changes_->setObjectName(QStringLiteral("changes"));
+    changes_->setAccessibleName(tr("Changes since the prior audit"));
+    changes_->setWidgetResizable(true);
+    changes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    changes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    changes_->setMaximumHeight(changesMaximumHeight);
+    changesText_ = new QLabel(changes_);
+    changesText_->setObjectName(QStringLiteral("changesText"));
+    changesText_->setFont(TextStyle::monospaced(TextStyle::caption()));
+    changesText_->setTextFormat(Qt::PlainText);
+    changesText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    changesText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    changes_->setWidget(changesText_);
+    changes_->hide();
+    return changes_;
+}
+
+QLayout* CorvaleWindow::buildStatusRow() {
+    auto* row = new QHBoxLayout;
+    busy_ = new BusyIndicator(this);
+    busy_->setObjectName(QStringLiteral("busy"));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setAccessibleName(tr("Status"));
+    status_->setFont(TextStyle::callout());
+    status_->setTextFormat(Qt::PlainText);
+    TextStyle::makeSecondary(status_);
+    row->addWidget(busy_, 0, Qt::AlignVCenter);
+    row->addWidget(status_, 1, Qt::AlignVCenter);
+    return row;
+}
+
+void CorvaleWindow::render() {
+    rendering_ = true;
+    const auto& rows = workspace_.rows();
+
+    for (std::size_t i = 0; i < allFields.size(); ++i) {
+        tiles_[i]->setCountText(
+            text(Presentation::tileLabel(Presentation::tileCount(rows, allFields[i]))));
+        toggles_[i]->setChecked(workspace_.remove().contains(allFields[i]));
+    }
+    heading_->setText(text(Presentation::heading(workspace_.example())));
+    model_->refresh();
+    renderSelection();
+    renderChanges();
+
+    const auto enabled = Presentation::enabling(workspace_);
+    choose_->setEnabled(enabled.choose);
+    sidePanel_->setEnabled(enabled.sidePanel);
+    saveCopies_->setEnabled(enabled.saveCopies);
+
+    busy_->setVisible(workspace_.busy());
+    status_->setText(text(workspace_.status()));
+    rendering_ = false;
+}
+
+void CorvaleWindow::renderSelection() {
+    const auto& rows = workspace_.rows();
+    const AuditRow* selected = Presentation::selectedRow(rows, workspace_.selection());
+    auto* selection = table_->selectionModel();
+    if (selected == nullptr) {
+        selection->clearSelection();
+        details_->clear();
+        details_->hide();
+        return;
+    }
+    const int line = static_cast<int>(selected - rows.data());
+    const QModelIndex index = model_->index(line, RowsModel::item);
+    if (!selection->isRowSelected(line, {})) {
+        selection->setCurrentIndex(index,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QStringList lines;
+    for (const auto& detail : Presentation::detailLines(*selected)) {
+        lines << text(detail);
+    }
+    details_->setText(lines.join(QLatin1Char('\n')));
+    details_->show();
+}
+
+void CorvaleWindow::renderChanges() {
+    const auto& changes = workspace_.changes();
+    if (!changes) {
+        changes_->hide();
+        return;
+    }
+    changesText_->setText(text(Presentation::changesText(*changes)));
+    // As tall as the lines need, up to the maximum; longer lists scroll inside it.
+    const int frame = 2 * changes_->frameWidth();
+    changes_->setFixedHeight(
+        std::min(changesMaximumHeight, changesText_->sizeHint().height() + frame));
+    changes_->show();
+}
+
+void CorvaleWindow::selectionEdited() {
+    if (rendering_) {
+        return;
+    }
+    const auto selected = table_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        workspace_.setSelection(std::nullopt);
+        return;
+    }
+    workspace_.setSelection(selected.front().data(RowsModel::idRole).toString().toStdString());
+}
+
+void CorvaleWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!started_) {
+        started_ = true;
+        // Queued, so that the window is drawn before the example audit begins.
+        QTimer::singleShot(0, &workspace_, &Corvale::startup);
+    }
+}
+
+// A folder dropped on the window is audited as if it had been chosen.
+void CorvaleWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!workspace_.busy() && !droppedDirectory(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CorvaleWindow::dropEvent(QDropEvent* event) {
+    const QString directory = droppedDirectory(event->mimeData());
+    if (workspace_.busy() || directory.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    workspace_.scan(QFile::encodeName(directory).toStdString(), false);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The one window: renders the workspace and turns each control into one command. It keeps no
+// data of its own; the only values it writes are the selection and the fields to remove.
+
+#include <QWidget>
+#include <array>
+
+class BusyIndicator;
+class Corvale;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTableView;
+class RowsModel;
+class SummaryTile;
+
+class CorvaleWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CorvaleWindow(Corvale& workspace, QWidget* parent = nullptr);
+
+    // The layout's fixed measures, in logical pixels.
+    static constexpr int defaultWidth = 1020;
+    static constexpr int defaultHeight = 655;
+    static constexpr int minimumWidth = 810;
+    static constexpr int minimumHeight = 490;
+    static constexpr int sidePanelWidth = 206;
+    static constexpr int changesMaximumHeight = 82;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QLayout* buildHeader();
+    QLayout* buildTiles();
+    QLayout* buildMainRow();
+    QWidget* buildSidePanel();
+    QWidget* buildChanges();
+    QLayout* buildStatusRow();
+
+    void render();
+    void renderSelection();
+    void renderChanges();
+    void selectionEdited();
+
+    Corvale& workspace_;
+    RowsModel* model_ = nullptr;
+
+    QPushButton* choose_ = nullptr;
+    std::array<SummaryTile*, 3> tiles_{};
+    QLabel* heading_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLabel* details_ = nullptr;
+    QWidget* sidePanel_ = nullptr;
+    std::array<QCheckBox*, 3> toggles_{};
+    QPushButton* saveCopies_ = nullptr;
+    QPushButton* exportJson_ = nullptr;
+    QPushButton* exportCsv_ = nullptr;
+    QPushButton* compare_ = nullptr;
+    QScrollArea* changes_ = nullptr;
+    QLabel* changesText_ = nullptr;
+    BusyIndicator* busy_ = nullptr;
+    QLabel* status_ = nullptr;
+
+    bool started_ = false;
+    // Set while the window writes its own widgets from the state, so that the widgets'
+    // change signals are not mistaken for the user's edits.
+    bool rendering_ = false;
+};

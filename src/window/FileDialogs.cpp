@@ -1,0 +1,51 @@
+#include "FileDialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+namespace {
+
+QString nameFilter(ReportType type) {
+    return type == ReportType::json ? QObject::tr("JSON (*.json)")
+                                    : QObject::tr("Comma-separated values (*.csv)");
+}
+
+QString suffix(ReportType type) {
+    return type == ReportType::json ? QStringLiteral("json") : QStringLiteral("csv");
+}
+
+// Only a confirmed dialog with a location counts; every other outcome is a cancellation.
+std::optional<std::filesystem::path> answer(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> FileDialogs::chooseDirectory() {
+    QFileDialog dialog(window_);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return answer(dialog);
+}
+
+std::optional<std::filesystem::path> FileDialogs::saveFile(const std::string& suggestedName,
+                                                           ReportType type) {
+    QFileDialog dialog(window_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(nameFilter(type));
+    dialog.setDefaultSuffix(suffix(type));
+    dialog.selectFile(QString::fromStdString(suggestedName));
+    return answer(dialog);
+}
+
+std::optional<std::filesystem::path> FileDialogs::openFile(ReportType type) {
+    QFileDialog dialog(window_);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(nameFilter(type));
+    return answer(dialog);
+}

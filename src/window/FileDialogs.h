@@ -1,0 +1,23 @@
+#pragma once
+
+// The real dialogs: modal QFileDialogs over the window.
+
+#include "Dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class FileDialogs : public Dialogs {
+public:
+    FileDialogs() = default;
+    // The window the dialogs are modal to; set once the window exists.
+    void setWindow(QWidget* window) { window_ = window; }
+
+    std::optional<std::filesystem::path> chooseDirectory() override;
+    std::optional<std::filesystem::path> saveFile(const std::string& suggestedName,
+                                                  ReportType type) override;
+    std::optional<std::filesystem::path> openFile(ReportType type) override;
+
+private:
+    QPointer<QWidget> window_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+// Small widgets the window is built from: the summary tile and the busy indicator.
+
+#include <QIcon>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+// One summary tile: a field's name over its count, on a teal rounded rectangle.
+class SummaryTile : public QWidget {
+    Q_OBJECT
+
+public:
+    SummaryTile(const QString& name, QWidget* parent = nullptr);
+    void setCountText(const QString& text);
+    QString countText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* count_;
+};
+
+// A small spinning indicator without a value, the desktop's "working" sign.
+class BusyIndicator : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BusyIndicator(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer* timer_;
+    int step_ = 0;
+};
+
+// The application's icon, drawn rather than loaded so that no image plugin is needed.
+QIcon applicationIcon();
+
+// A thin horizontal rule.
+QWidget* divider(QWidget* parent = nullptr);
