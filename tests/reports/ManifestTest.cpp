@@ -151,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ElementNotObject", secondRow("[]"), false,
                  "Manifest row 2 is not a JSON object."},
         ReadCase{"ElementNull", "[null]", false, "Manifest row 1 is not a JSON object."},
+        // Guards against recursion in parsing or freeing: this depth would overflow the stack.
+        ReadCase{"DeeplyNestedElement", std::string(1'000'000, '[') + std::string(1'000'000, ']'),
+                 false, "Manifest row 1 is not a JSON object."},
         ReadCase{"MissingId", R"([{"originalHash":"h","before":[]}])", false,
                  "Manifest row 1: member \"id\" must be a string."},
         ReadCase{"NullId", R"([{"id":null,"originalHash":"h","before":[]}])", false,
