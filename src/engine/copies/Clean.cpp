@@ -1,0 +1,128 @@
+// One verified copy: a PNG rebuilt from the source's rendition, written under a temporary
+// name, read back through the same intake as any source, compared, and only then given its
+// final name. The steps run in a fixed order; the first failure ends the operation.
+
+#include "copies/CleanProbe.h"
+#include "copies/CopyFiles.h"
+#include "copies/GpsExif.h"
+#include "copies/PngWriter.h"
+#include "copies/Scratch.h"
+
+#include <algorithm>
+
+namespace PhotoAudit {
+namespace {
+
+struct Encoded {
+    Bytes png;
+    int width = 0;
+    int height = 0;
+    std::string pixelDigest;
+};
+
+// Everything the copy carries, made in memory. The source rendition lives only inside this
+// function, so it is gone before the copy is read back.
+Encoded encode(const Input& source, const FieldSet& kept) {
+    auto [rendition, pixelDigest] = raster(source);
+    const Copies::PngWriter writer;
+
+    // The location travels only as the GPS tags that made the source's GPS group; one found
+    // only in the metadata text has no tags that a PNG could carry.
+    Bytes exif;
+    if (kept.contains(Field::gps)) {
+        if (find(source.properties, Key::gps) == nullptr) {
+            throw PhotoFault(Fault::xmpOnlyLocation);
+        }
+        exif = Copies::gpsOnlyTiff(source.gpsExif);
+    }
+
+    Encoded out;
+    out.png = writer.encode(rendition, exif);
+    out.width = rendition.width;
+    out.height = rendition.height;
+    out.pixelDigest = std::move(pixelDigest);
+    Scratch::give(std::move(rendition.pixels));
+
+    if (kept.contains(Field::prompt)) {
+        // The prompt chunks go in unchanged, in source order, directly ahead of IEND: the last
+        // 12 bytes of the writer's output.
+        if (out.png.size() < 12) {
+            throw PhotoFault(Fault::invalidWriterOutput);
+        }
+        for (const Bytes& chunk : source.promptChunks) {
+            out.png.insert(out.png.end() - 12, chunk.begin(), chunk.end());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
+                                                 const std::filesystem::path& to,
+                                                 const std::string& id, const FieldSet& remove) {
+    return Copies::clean(source, to, id, remove, Copies::CleanProbe{});
+}
+
+std::pair<AuditRow, std::filesystem::path>
+Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::path& to,
+              const std::string& id, const FieldSet& remove, const CleanProbe& probe) {
+    Input source = read(sourcePath);
+    const std::string originalHash = digest(source.bytes);
+    if (remove.empty()) {
+        throw PhotoFault(Fault::noSelection);
+    }
+    FieldSet kept;
+    std::set_difference(source.fields.begin(), source.fields.end(), remove.begin(), remove.end(),
+                        std::inserter(kept, kept.end()));
+    if (kept.contains(Field::c2pa)) {
+        throw PhotoFault(Fault::provenanceKept);
+    }
+    if (kept.contains(Field::prompt) && source.promptChunks.empty()) {
+        throw PhotoFault(Fault::promptEncoding);
+    }
+
+    Encoded encoded = encode(source, kept);
+    const FieldSet before = source.fields;
+    source = Input(); // the source's bytes and decoder are not needed again
+
+    const Copies::Directory directory(to);
+    const std::string temporary = Copies::randomUuid() + ".png";
+    directory.writeNew(temporary, encoded.png);
+    Scratch::give(std::move(encoded.png));
+
+    // From here until the move succeeds, every failure removes the temporary copy first.
+    try {
+        if (probe.afterWrite) {
+            probe.afterWrite(directory.path() / temporary);
+        }
+        const Input copy = read(directory.path() / temporary);
+        auto [copyRendition, copyDigest] = raster(copy);
+        const bool same =
+            copy.fields == kept && copy.orientation == 1 && copyRendition.width == encoded.width &&
+            copyRendition.height == encoded.height && copyDigest == encoded.pixelDigest;
+        Scratch::give(std::move(copyRendition.pixels));
+        if (!same) {
+            throw PhotoFault(Fault::readbackMismatch);
+        }
+
+        Bytes again = Copies::readWhole(sourcePath);
+        const bool sourceUnchanged = digest(again) == originalHash;
+        Scratch::give(std::move(again));
+        if (!sourceUnchanged) {
+            throw PhotoFault(Fault::readbackMismatch);
+        }
+
+        const std::string finalName = "Photo-" + id + ".png";
+        directory.moveNoReplace(temporary, finalName);
+
+        AuditRow row(id, originalHash, digest(copy.bytes), encoded.pixelDigest, sortedList(before),
+                     sortedList(copy.fields), true, true);
+        return {std::move(row), directory.path() / finalName};
+    } catch (...) {
+        directory.remove(temporary);
+        throw;
+    }
+}
+
+} // namespace PhotoAudit

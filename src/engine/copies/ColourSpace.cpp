@@ -1,0 +1,202 @@
+// The one door to lcms2: every decoded image reaches sRGB here.
+
+#include "copies/CopyLimits.h"
+#include "copies/Pixels.h"
+
+#include <array>
+#include <lcms2.h>
+#include <memory>
+#include <vector>
+
+namespace PhotoAudit::Copies {
+namespace {
+
+struct ProfileClose {
+    void operator()(void* p) const noexcept { cmsCloseProfile(p); }
+};
+struct TransformDelete {
+    void operator()(void* t) const noexcept { cmsDeleteTransform(t); }
+};
+struct CurveFree {
+    void operator()(cmsToneCurve* c) const noexcept { cmsFreeToneCurve(c); }
+};
+using Profile = std::unique_ptr<void, ProfileClose>;
+using Transform = std::unique_ptr<void, TransformDelete>;
+using Curve = std::unique_ptr<cmsToneCurve, CurveFree>;
+
+// One intent and no optional flags for every image: the bytes of a rendition must depend on
+// the stored image alone. Perceptual falls back to relative colorimetric for the matrix-shaper
+// profiles that cameras and phones embed.
+constexpr cmsUInt32Number intent = INTENT_PERCEPTUAL;
+
+Profile openEmbedded(const Bytes& bytes) {
+    if (bytes.empty()) {
+        return Profile();
+    }
+    return Profile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+}
+
+// A PNG without iCCP but with gAMA and/or cHRM: the missing half is taken from sRGB.
+Profile fromPngChunks(const ColourSource& colour) {
+    if (!colour.gamma && !colour.chromaticities) {
+        return Profile();
+    }
+    std::array<double, 8> c{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    if (colour.chromaticities) {
+        c = *colour.chromaticities;
+    }
+    Curve curve;
+    if (colour.gamma) {
+        // gAMA holds the encoding exponent; a value of zero or a wildly large one cannot describe
+        // a display and is ignored, as viewers do.
+        if (!(*colour.gamma > 0.01 && *colour.gamma < 100.0)) {
+            return Profile();
+        }
+        curve.reset(cmsBuildGamma(nullptr, 1.0 / *colour.gamma));
+    } else {
+        const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+        curve.reset(cmsBuildParametricToneCurve(nullptr, 4, srgb));
+    }
+    if (!curve) {
+        return Profile();
+    }
+    const cmsCIExyY white{c[0], c[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{{c[2], c[3], 1.0}, {c[4], c[5], 1.0}, {c[6], c[7], 1.0}};
+    cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+    return Profile(cmsCreateRGBProfile(&white, &primaries, curves));
+}
+
+// True when the transform leaves every probe colour as it was: a profile that describes sRGB
+// under another name is then not applied, so its pixels are not disturbed by rounding.
+bool isIdentity(void* transform) {
+    std::vector<std::uint8_t> probe;
+    probe.reserve((256 * 4 + 16 * 16 * 16) * 4);
+    auto add = [&](int r, int g, int b) {
+        probe.insert(probe.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                   static_cast<std::uint8_t>(b), 255});
+    };
+    for (int v = 0; v < 256; ++v) {
+        add(v, v, v);
+        add(v, 0, 0);
+        add(0, v, 0);
+        add(0, 0, v);
+    }
+    for (int r = 0; r < 256; r += 17) {
+        for (int g = 0; g < 256; g += 17) {
+            for (int b = 0; b < 256; b += 17) {
+                add(r, g, b);
+            }
+        }
+    }
+    std::vector<std::uint8_t> out(probe.size());
+    cmsDoTransform(transform, probe.data(), out.data(),
+                   static_cast<cmsUInt32Number>(probe.size() / 4));
+    for (std::size_t i = 0; i < probe.size(); i += 4) {
+        if (probe[i] != out[i] || probe[i + 1] != out[i + 1] || probe[i + 2] != out[i + 2]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs a transform over the whole buffer in slices, since lcms counts pixels in 32 bits.
+void apply(void* transform, Bytes& pixels) {
+    constexpr std::size_t slice = std::size_t{1} << 24;
+    const std::size_t count = pixels.size() / CopyLimits::bytesPerPixel;
+    for (std::size_t first = 0; first < count; first += slice) {
+        const std::size_t n = count - first < slice ? count - first : slice;
+        std::uint8_t* at = pixels.data() + first * CopyLimits::bytesPerPixel;
+        // Input and output share one buffer: lcms allows it when both layouts have the same size.
+        cmsDoTransform(transform, at, at, static_cast<cmsUInt32Number>(n));
+    }
+}
+
+void cmykToSrgb(Decoded& image, const Profile& srgb) {
+    Profile source = openEmbedded(image.colour.profile);
+    if (source && cmsGetColorSpace(source.get()) == cmsSigCmykData) {
+        Transform t(
+            cmsCreateTransform(source.get(), TYPE_CMYK_8, srgb.get(), TYPE_RGBA_8, intent, 0));
+        if (t) {
+            apply(t.get(), image.pixels);
+            for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
+                image.pixels[i] = 255;
+            }
+            return;
+        }
+    }
+    // Without a usable CMYK profile, the plain complement: each ink darkens its channel and
+    // black darkens all three, rounded to the nearest value.
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        std::uint8_t* p = image.pixels.data() + i;
+        const unsigned k = 255u - p[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            p[ch] = static_cast<std::uint8_t>(((255u - p[ch]) * k + 127u) / 255u);
+        }
+        p[3] = 255;
+    }
+}
+
+// A grey profile describes one tone curve; R = G = B of the expanded pixels feed it through a
+// table of 256 entries, built by lcms from the profile itself.
+bool greyToSrgb(Decoded& image, const Profile& source, const Profile& srgb) {
+    Transform t(cmsCreateTransform(source.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, intent, 0));
+    if (!t) {
+        return false;
+    }
+    std::array<std::uint8_t, 256> grey{};
+    std::array<std::uint8_t, 256 * 3> rgb{};
+    for (std::size_t v = 0; v < grey.size(); ++v) {
+        grey[v] = static_cast<std::uint8_t>(v);
+    }
+    cmsDoTransform(t.get(), grey.data(), rgb.data(), 256);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        std::uint8_t* p = image.pixels.data() + i;
+        const std::size_t v = p[0];
+        p[0] = rgb[v * 3];
+        p[1] = rgb[v * 3 + 1];
+        p[2] = rgb[v * 3 + 2];
+    }
+    return true;
+}
+
+} // namespace
+
+void convertToSrgb(Decoded& image) {
+    const PixelKind kind = image.kind;
+    image.kind = PixelKind::rgba;
+    Profile srgb(cmsCreate_sRGBProfile());
+    if (!srgb) {
+        throw PhotoFault(Fault::notStandardRendition);
+    }
+    if (kind == PixelKind::cmyk) {
+        cmykToSrgb(image, srgb);
+        return;
+    }
+    if (image.colour.declaredSrgb) {
+        return;
+    }
+    Profile source = openEmbedded(image.colour.profile);
+    const cmsColorSpaceSignature space = source ? cmsGetColorSpace(source.get()) : cmsSigRgbData;
+    if (source && space == cmsSigGrayData && kind == PixelKind::greyAsRgba) {
+        greyToSrgb(image, source, srgb);
+        return;
+    }
+    // A profile of another colour space than the pixels' cannot describe them; it is ignored.
+    if (source && space != cmsSigRgbData) {
+        source.reset();
+    }
+    if (!source && image.colour.profile.empty()) {
+        source = fromPngChunks(image.colour);
+    }
+    if (!source) {
+        return; // no description: the pixels are taken as sRGB
+    }
+    Transform t(cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8, intent,
+                                   cmsFLAGS_COPY_ALPHA));
+    if (!t || isIdentity(t.get())) {
+        return;
+    }
+    apply(t.get(), image.pixels);
+}
+
+} // namespace PhotoAudit::Copies

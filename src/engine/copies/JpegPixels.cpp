@@ -1,0 +1,166 @@
+// The one door to libjpeg-turbo. Its errors arrive by longjmp, so every libjpeg call that can
+// fail runs inside a function whose frame holds nothing with a destructor; C++ objects are made
+// only between those calls.
+
+#include "copies/CopyLimits.h"
+#include "copies/Pixels.h"
+#include "copies/Scratch.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <memory>
+
+namespace PhotoAudit::Copies {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base{};
+    std::jmp_buf jump{};
+};
+
+[[noreturn]] void errorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings (a truncated scan, a bad Huffman code) leave libjpeg's own repair in place: the
+// missing part of a cut-off file decodes as grey, as every other libjpeg-based viewer shows it.
+// Nothing goes to stderr from inside the engine.
+void emitMessage(j_common_ptr, int) {}
+void outputMessage(j_common_ptr) {}
+
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+
+    Decompressor() {
+        info.err = jpeg_std_error(&errors.base);
+        errors.base.error_exit = errorExit;
+        errors.base.emit_message = emitMessage;
+        errors.base.output_message = outputMessage;
+        jpeg_create_decompress(&info);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+struct Header {
+    JDIMENSION width = 0;
+    JDIMENSION height = 0;
+    bool cmyk = false;
+    bool grey = false;
+    bool adobeInverted = false;
+    JOCTET* profile = nullptr; // malloc'd by libjpeg
+    unsigned int profileSize = 0;
+};
+
+bool readHeader(Decompressor& d, ByteView bytes, Header& header) {
+    if (setjmp(d.errors.jump) != 0) {
+        return false;
+    }
+    jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    // The ICC profile may be split over several APP2 segments; libjpeg reassembles them.
+    jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) {
+        return false;
+    }
+    if (d.info.data_precision != 8) {
+        return false;
+    }
+    const J_COLOR_SPACE stored = d.info.jpeg_color_space;
+    header.cmyk = stored == JCS_CMYK || stored == JCS_YCCK;
+    header.grey = stored == JCS_GRAYSCALE;
+    // Adobe's encoders store CMYK with inverted ink values and mark them with APP14; libjpeg
+    // reports that marker, and every reader that shows these files correctly inverts them.
+    header.adobeInverted = header.cmyk && d.info.saw_Adobe_marker;
+    d.info.out_color_space = header.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // libjpeg's defaults stay: accurate integer IDCT and fancy upsampling, so the pixel digest
+    // agrees with other libjpeg-turbo based decoders.
+    jpeg_calc_output_dimensions(&d.info);
+    header.width = d.info.output_width;
+    header.height = d.info.output_height;
+    if (!jpeg_read_icc_profile(&d.info, &header.profile, &header.profileSize)) {
+        header.profile = nullptr;
+        header.profileSize = 0;
+    }
+    return true;
+}
+
+bool readPixels(Decompressor& d, std::uint8_t* out, std::size_t stride) {
+    if (setjmp(d.errors.jump) != 0) {
+        return false;
+    }
+    if (!jpeg_start_decompress(&d.info)) {
+        return false;
+    }
+    if (d.info.output_components != 4) {
+        return false;
+    }
+    constexpr int batch = 8;
+    JSAMPROW rows[batch];
+    while (d.info.output_scanline < d.info.output_height) {
+        const JDIMENSION first = d.info.output_scanline;
+        for (int i = 0; i < batch; ++i) {
+            JDIMENSION row = first + static_cast<JDIMENSION>(i);
+            if (row >= d.info.output_height) {
+                row = d.info.output_height - 1;
+            }
+            rows[i] = out + static_cast<std::size_t>(row) * stride;
+        }
+        const JDIMENSION wanted = d.info.output_height - first < batch
+                                      ? d.info.output_height - first
+                                      : static_cast<JDIMENSION>(batch);
+        if (jpeg_read_scanlines(&d.info, rows, wanted) == 0) {
+            return false;
+        }
+    }
+    // A file cut short has already been padded by libjpeg; what follows the image is not read.
+    jpeg_abort_decompress(&d.info);
+    return true;
+}
+
+[[noreturn]] void refuse() {
+    throw PhotoFault(Fault::notStandardRendition);
+}
+
+} // namespace
+
+Decoded decodeJpeg(ByteView bytes) {
+    Decompressor d;
+    Header header;
+    if (!readHeader(d, bytes, header)) {
+        refuse();
+    }
+    const std::unique_ptr<JOCTET, decltype(&std::free)> profile(header.profile, &std::free);
+    if (header.width == 0 || header.height == 0 || header.width > CopyLimits::largestSide ||
+        header.height > CopyLimits::largestSide) {
+        refuse();
+    }
+
+    Decoded image;
+    image.width = static_cast<int>(header.width);
+    image.height = static_cast<int>(header.height);
+    image.kind = header.cmyk   ? PixelKind::cmyk
+                 : header.grey ? PixelKind::greyAsRgba
+                               : PixelKind::rgba;
+    if (profile && header.profileSize <= CopyLimits::largestProfile) {
+        image.colour.profile.assign(profile.get(), profile.get() + header.profileSize);
+    }
+    const std::size_t size = pixelBytes(header.width, header.height);
+    image.pixels = Scratch::take(size);
+    if (!readPixels(d, image.pixels.data(),
+                    std::size_t{header.width} * CopyLimits::bytesPerPixel)) {
+        Scratch::give(std::move(image.pixels));
+        refuse();
+    }
+    if (header.adobeInverted) {
+        for (std::uint8_t& v : image.pixels) {
+            v = static_cast<std::uint8_t>(255 - v);
+        }
+    }
+    return image;
+}
+
+} // namespace PhotoAudit::Copies

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the decoders hand to the normalisation: image 0's pixels at 8 bits per component, four
+// bytes per pixel, as stored (not yet upright, not yet in sRGB, alpha not premultiplied), with
+// everything the colour conversion needs to know about them.
+
+#include "PhotoAudit.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace PhotoAudit::Copies {
+
+// How the four bytes of a decoded pixel are to be read.
+enum class PixelKind {
+    rgba,       // red, green, blue, straight alpha
+    greyAsRgba, // a grey source expanded to R = G = B, straight alpha; a grey profile applies
+    cmyk,       // cyan, magenta, yellow, black ink, 0 = no ink; no alpha
+};
+
+// The colour description that came with the pixels. With none of these the pixels are sRGB.
+struct ColourSource {
+    Bytes profile;               // embedded ICC profile
+    bool declaredSrgb = false;   // PNG sRGB chunk: already sRGB, whatever else is stored
+    std::optional<double> gamma; // PNG gAMA: the file gamma, for example 0.45455
+    // PNG cHRM: white x, y, then red, green and blue x, y.
+    std::optional<std::array<double, 8>> chromaticities;
+    bool premultiplied = false; // HEIF alpha stored already multiplied into the colour
+};
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    PixelKind kind = PixelKind::rgba;
+    Bytes pixels; // width * height * 4 bytes, rows packed, top row first
+    ColourSource colour;
+};
+
+// width * height * 4, or PhotoFault(notStandardRendition) when the product cannot be held.
+std::size_t pixelBytes(std::uint64_t width, std::uint64_t height);
+
+// The decoders. Each refuses with PhotoFault(notStandardRendition) an image it cannot decode or
+// whose components have more than 8 bits, whatever its orientation.
+Decoded decodeJpeg(ByteView bytes);
+Decoded decodePng(ByteView bytes);
+// The primary image with its container transforms (irot, imir, clap) already applied.
+Decoded decodeHeif(heif_context& context);
+
+// Turns the decoded pixels into sRGB RGBA in place: afterwards `kind` is rgba. One fixed
+// rendering intent and fixed flags, so the same pixels always give the same bytes.
+void convertToSrgb(Decoded& image);
+
+} // namespace PhotoAudit::Copies

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PhotoAudit.h"
+#include "copies/Deflate.h"
+
+namespace PhotoAudit::Copies {
+
+// Lays out the copy's PNG: signature, IHDR, sRGB, eXIf (only with `exif`), one IDAT, IEND.
+// The chunk layout is published (ISO/IEC 15948); compression goes through libdeflate.
+class PngWriter {
+public:
+    // Throws PhotoFault(writerUnavailable) when no compressor can be made.
+    PngWriter() = default;
+
+    // The rendition's pixels as 8-bit RGB when every alpha is 255, else 8-bit RGBA with the
+    // alpha undone, so that reading the file and premultiplying again gives the same bytes.
+    // `exif`, when not empty, is a TIFF structure for eXIf. Throws PhotoFault(writeFailed).
+    Bytes encode(const Rendition& rendition, ByteView exif) const;
+
+private:
+    ZlibCompressor compressor_;
+};
+
+} // namespace PhotoAudit::Copies

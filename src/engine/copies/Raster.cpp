@@ -1,0 +1,140 @@
+// The standard display rendition: decode image 0, bring it into sRGB, turn it upright,
+// premultiply alpha, digest the bytes.
+
+#include "copies/Alpha.h"
+#include "copies/CopyLimits.h"
+#include "copies/Pixels.h"
+#include "copies/Scratch.h"
+
+#include <cstring>
+#include <limits>
+
+namespace PhotoAudit {
+namespace Copies {
+
+std::size_t pixelBytes(std::uint64_t width, std::uint64_t height) {
+    constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
+    if (width == 0 || height == 0 || width > most / CopyLimits::bytesPerPixel / height) {
+        throw PhotoFault(Fault::notStandardRendition);
+    }
+    return static_cast<std::size_t>(width * height * CopyLimits::bytesPerPixel);
+}
+
+namespace {
+
+Decoded decode(const Input& input) {
+    const std::string_view type = input.source.type;
+    if (type == ContentType::jpeg) {
+        return decodeJpeg(input.bytes);
+    }
+    if (type == ContentType::png) {
+        return decodePng(input.bytes);
+    }
+    if ((type == ContentType::heic || type == ContentType::heif) && input.source.heif) {
+        return decodeHeif(*input.source.heif);
+    }
+    throw PhotoFault(Fault::notStandardRendition);
+}
+
+// Where the displayed pixel (x, y) of a W' x H' picture comes from in the stored W x H one,
+// for the eight EXIF orientations. 5 to 8 swap the sides. Any other value, 0 included, is
+// treated as upright: the tag is then meaningless and the picture is shown as stored.
+struct Mapping {
+    // stored index = base + x * dx + y * dy, in pixels
+    std::ptrdiff_t base, dx, dy;
+};
+
+Mapping mapping(std::int64_t orientation, std::ptrdiff_t w, std::ptrdiff_t h) {
+    switch (orientation) {
+    case 2:
+        return {w - 1, -1, w}; // mirrored left to right
+    case 3:
+        return {w * h - 1, -1, -w}; // turned half way
+    case 4:
+        return {(h - 1) * w, 1, -w}; // mirrored top to bottom
+    case 5:
+        return {0, w, 1}; // mirrored along the main diagonal
+    case 6:
+        return {(h - 1) * w, -w, 1}; // turn clockwise by a quarter
+    case 7:
+        return {w * h - 1, -w, -1}; // mirrored along the other diagonal
+    case 8:
+        return {w - 1, w, -1}; // turn anticlockwise by a quarter
+    default:
+        return {0, 1, w};
+    }
+}
+
+bool swapsSides(std::int64_t orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+inline void premultiplyPixel(const std::uint8_t* in, std::uint8_t* out, bool stored) {
+    const unsigned a = in[3];
+    if (a == 255) {
+        std::memcpy(out, in, 4);
+    } else if (stored) {
+        // Stored premultiplied: only a colour above its alpha, which no correct file holds, is
+        // clamped so that the rendition's rule holds.
+        for (int c = 0; c < 3; ++c) {
+            out[c] = in[c] > a ? static_cast<std::uint8_t>(a) : in[c];
+        }
+        out[3] = static_cast<std::uint8_t>(a);
+    } else {
+        out[0] = Alpha::premultiply(in[0], a);
+        out[1] = Alpha::premultiply(in[1], a);
+        out[2] = Alpha::premultiply(in[2], a);
+        out[3] = static_cast<std::uint8_t>(a);
+    }
+}
+
+Rendition render(Decoded& image, std::int64_t orientation) {
+    Rendition r;
+    const bool stored = image.colour.premultiplied;
+    if (orientation < 2 || orientation > 8) {
+        // Upright already: premultiplied where it lies, without a second buffer.
+        r.width = image.width;
+        r.height = image.height;
+        r.pixels = std::move(image.pixels);
+        for (std::size_t i = 0; i < r.pixels.size(); i += 4) {
+            premultiplyPixel(r.pixels.data() + i, r.pixels.data() + i, stored);
+        }
+        return r;
+    }
+    const std::ptrdiff_t w = image.width;
+    const std::ptrdiff_t h = image.height;
+    r.width = swapsSides(orientation) ? image.height : image.width;
+    r.height = swapsSides(orientation) ? image.width : image.height;
+    r.pixels = Scratch::take(image.pixels.size());
+    const Mapping m = mapping(orientation, w, h);
+    const std::uint8_t* in = image.pixels.data();
+    std::uint8_t* out = r.pixels.data();
+    for (std::ptrdiff_t y = 0; y < r.height; ++y) {
+        std::ptrdiff_t at = m.base + y * m.dy;
+        for (std::ptrdiff_t x = 0; x < r.width; ++x, at += m.dx, out += 4) {
+            premultiplyPixel(in + at * 4, out, stored);
+        }
+    }
+    Scratch::give(std::move(image.pixels));
+    return r;
+}
+
+} // namespace
+} // namespace Copies
+
+std::pair<Rendition, std::string> raster(const Input& input) {
+    Copies::Decoded image = Copies::decode(input);
+    Copies::convertToSrgb(image);
+    // HEIF pictures come out of libheif already turned by the container's own transforms; the
+    // orientation that the intake reports for them describes those and must not apply twice.
+    const bool heif =
+        input.source.type == ContentType::heic || input.source.type == ContentType::heif;
+    Rendition rendition = Copies::render(image, heif ? 1 : input.orientation);
+    if (rendition.pixels.empty()) {
+        throw PhotoFault(Fault::pixelVerification);
+    }
+    std::string pixelDigest = digest(rendition.pixels);
+    return {std::move(rendition), std::move(pixelDigest)};
+}
+
+} // namespace PhotoAudit
