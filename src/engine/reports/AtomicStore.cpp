@@ -117,6 +117,9 @@ void writeAll(int fd, std::string_view bytes, const fs::path& target) {
             }
             fail(errno, target);
         }
+        if (written == 0) {
+            fail(EIO, target); // no progress and no error: retrying would spin forever
+        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
