@@ -1,0 +1,72 @@
+#pragma once
+
+// What the container walkers learn about a file before any field is detected: the format's
+// header facts, the metadata blocks they found, and where the compressed pixels lie. Internal
+// to the inspection; nothing outside src/engine/inspection includes this header.
+
+#include "PhotoAudit.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace PhotoAudit::detail {
+
+// A half-open byte range [begin, end) of the file.
+struct Range {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+struct Container {
+    std::string_view type;  // one of ContentType
+    std::int64_t width = 0; // stored size of image 0, before orientation
+    std::int64_t height = 0;
+    std::int64_t frames = 1;                 // pictures the file holds, as a viewer counts them
+    std::optional<std::int64_t> depth;       // bits per component, where the header says
+    std::optional<std::int64_t> orientation; // from the container itself (HEIF irot/imir)
+    std::vector<Bytes> exif;                 // TIFF structures, in file order
+    std::vector<Bytes> xmp;                  // XMP packets, in file order
+    std::vector<Bytes> iptc;                 // IPTC-IIM, bare or inside Photoshop resources
+    std::vector<Bytes> searched;             // decoded metadata that the c2pa search also covers
+    std::vector<Range> payload;              // compressed pixels, ascending, never searched
+    std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
+    std::shared_ptr<heif_context> heif;
+};
+
+// Every structural refusal of the intake reads the same to the user.
+[[noreturn]] void refuse();
+
+inline std::uint16_t be16(ByteView b, std::size_t at) {
+    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+inline std::uint32_t be32(ByteView b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+inline std::uint64_t be64(ByteView b, std::size_t at) {
+    return (std::uint64_t{be32(b, at)} << 32) | be32(b, at + 4);
+}
+inline std::string_view text(ByteView b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+inline bool startsWith(ByteView b, std::string_view prefix) {
+    return b.size() >= prefix.size() && text(b.first(prefix.size())) == prefix;
+}
+
+// The content type recognised from the first bytes, or none for anything we do not take.
+std::optional<std::string_view> recognise(ByteView bytes);
+
+// Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
+Container walkJpeg(ByteView bytes);
+Container walkPng(ByteView bytes);
+// `stable` says that `bytes` outlive every use of the returned context (a scan's scratch);
+// otherwise libheif keeps a copy of its own.
+Container walkHeif(ByteView bytes, bool stable);
+
+} // namespace PhotoAudit::detail

@@ -1,0 +1,332 @@
+#include "ExifReader.h"
+
+#include "Container.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+
+namespace PhotoAudit::detail {
+namespace {
+
+// exiv2 reports damaged metadata on stderr; we treat such metadata as absent instead, and
+// a library must not write to a user's terminal.
+void silenceExiv2() {
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+// Tags that are structure or opaque vendor data, not something a person wrote or a device
+// measured: sub-IFD offsets and maker notes.
+bool skipped(const Exiv2::Exifdatum& d) {
+    switch (d.tag()) {
+    case 0x8769: // ExifTag
+    case 0x8825: // GPSTag
+    case 0xA005: // InteroperabilityTag
+    case 0x927C: // MakerNote
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool charsetTag(const Exiv2::Exifdatum& d) {
+    const std::string group = d.groupName();
+    return (group == "Photo" && d.tag() == 0x9286) ||                        // UserComment
+           (group == "GPSInfo" && (d.tag() == 0x001B || d.tag() == 0x001C)); // method, area
+}
+
+bool windowsTextTag(const Exiv2::Exifdatum& d) {
+    return d.groupName() == "Image" && d.tag() >= 0x9C9B && d.tag() <= 0x9C9F;
+}
+
+std::string stripNul(std::string s) {
+    while (!s.empty() && (s.back() == '\0' || s.back() == ' ')) {
+        s.pop_back();
+    }
+    return s;
+}
+
+Bytes rawBytes(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
+    // A comment value converts its text on copy; its stored form is the file's bytes.
+    if (const auto* s = dynamic_cast<const Exiv2::StringValueBase*>(&d.value())) {
+        return Bytes(s->value_.begin(), s->value_.end());
+    }
+    Bytes out(static_cast<std::size_t>(std::max<long>(d.size(), 0)));
+    if (!out.empty()) {
+        d.copy(out.data(), order);
+    }
+    return out;
+}
+
+bool integral(Exiv2::TypeId t) {
+    switch (t) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::unsignedLongLong:
+    case Exiv2::signedLongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PropertyValue number(const Exiv2::Exifdatum& d, long i) {
+    const Exiv2::TypeId t = d.typeId();
+    if (integral(t)) {
+        return {std::int64_t{d.toLong(i)}};
+    }
+    if (t == Exiv2::unsignedRational || t == Exiv2::signedRational) {
+        const Exiv2::Rational r = d.toRational(i);
+        if (r.second != 0) {
+            return {static_cast<double>(r.first) / static_cast<double>(r.second)};
+        }
+        return {std::to_string(r.first) + "/0"};
+    }
+    const double v = static_cast<double>(d.toFloat(i));
+    if (std::isfinite(v)) {
+        return {v};
+    }
+    return {d.value().toString(i)};
+}
+
+// Byte arrays longer than this are summarised: their numbers say nothing that a search for
+// words could find, and a 60 KB preview would only slow the search.
+constexpr long longestByteList = 256;
+
+PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
+    const bool bigEndian = order == Exiv2::bigEndian;
+    if (charsetTag(d)) {
+        return {commentText(rawBytes(d, order), bigEndian)};
+    }
+    if (windowsTextTag(d)) {
+        // Windows Explorer's tags hold UTF-16LE text in a BYTE array.
+        return {stripNul(utf16ToUtf8(rawBytes(d, order), false))};
+    }
+    if (d.groupName() == "Image" && d.tag() == 0x02BC) { // XMLPacket: XMP text in TIFF
+        const Bytes raw = rawBytes(d, order);
+        return {std::string(raw.begin(), raw.end())};
+    }
+    const Exiv2::TypeId t = d.typeId();
+    const long count = d.count();
+    if (t == Exiv2::asciiString || t == Exiv2::string) {
+        return {stripNul(d.toString())};
+    }
+    if (t == Exiv2::undefined ||
+        ((t == Exiv2::unsignedByte || t == Exiv2::signedByte) && count > longestByteList)) {
+        if (count > longestByteList) {
+            return {std::to_string(count) + " bytes"};
+        }
+        return {d.toString()};
+    }
+    if (count == 1) {
+        return number(d, 0);
+    }
+    PropertyList list;
+    for (long i = 0; i < count; ++i) {
+        list.push_back(number(d, i));
+    }
+    return {std::move(list)};
+}
+
+void append(std::uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::string utf16ToUtf8(ByteView raw, bool bigEndian) {
+    std::string out;
+    out.reserve(raw.size());
+    const auto unit = [&](std::size_t i) -> std::uint32_t {
+        return bigEndian ? (std::uint32_t{raw[i]} << 8) | raw[i + 1]
+                         : (std::uint32_t{raw[i + 1]} << 8) | raw[i];
+    };
+    constexpr std::uint32_t replacement = 0xFFFD;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+        const std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < raw.size()) {
+            const std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+                i += 2;
+                continue;
+            }
+        }
+        append(u >= 0xD800 && u <= 0xDFFF ? replacement : u, out);
+    }
+    return out;
+}
+
+std::string commentText(ByteView raw, bool bigEndianDefault) {
+    if (raw.size() < 8) {
+        return stripNul(std::string(text(raw)));
+    }
+    const std::string_view header = text(raw.first(8));
+    ByteView body = raw.subspan(8);
+    if (header == std::string_view("UNICODE\0", 8)) {
+        // The byte order is the writer's choice and often not the TIFF's: generators write
+        // big-endian into little-endian files. A byte-order mark decides; otherwise the zero
+        // high bytes of Latin text show which half of each unit is the high one.
+        bool bigEndian = bigEndianDefault;
+        if (body.size() >= 2 && body[0] == 0xFE && body[1] == 0xFF) {
+            bigEndian = true;
+            body = body.subspan(2);
+        } else if (body.size() >= 2 && body[0] == 0xFF && body[1] == 0xFE) {
+            bigEndian = false;
+            body = body.subspan(2);
+        } else {
+            std::size_t evenZeros = 0, oddZeros = 0;
+            for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
+                evenZeros += body[i] == 0;
+                oddZeros += body[i + 1] == 0;
+            }
+            if (evenZeros != oddZeros) {
+                bigEndian = evenZeros > oddZeros;
+            }
+        }
+        return stripNul(utf16ToUtf8(body, bigEndian));
+    }
+    // ASCII, JIS (whose ASCII range is ASCII) and the undefined code, which writers fill with
+    // UTF-8: the bytes stand as they are.
+    return stripNul(std::string(text(body)));
+}
+
+std::optional<ExifGroups> readExif(ByteView tiff) {
+    silenceExiv2();
+    if (tiff.size() < 8 || tiff.size() > UINT32_MAX) {
+        return std::nullopt;
+    }
+    try {
+        Exiv2::ExifData data;
+        const Exiv2::ByteOrder order =
+            Exiv2::ExifParser::decode(data, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
+        if (order == Exiv2::invalidByteOrder) {
+            return std::nullopt;
+        }
+        ExifGroups groups;
+        for (const Exiv2::Exifdatum& d : data) {
+            if (skipped(d)) {
+                continue;
+            }
+            const std::string group = d.groupName();
+            PropertyMap* target = nullptr;
+            if (group == "Image") {
+                target = &groups.tiff;
+                if (d.tag() == 0x0112 && integral(d.typeId()) && d.count() >= 1) {
+                    groups.orientation = d.toLong(0);
+                }
+            } else if (group == "Photo" || group == "Iop") {
+                target = &groups.exif;
+            } else if (group == "GPSInfo") {
+                target = &groups.gps;
+            } else {
+                continue; // thumbnail IFD and maker notes
+            }
+            target->emplace_back(d.tagName(), convert(d, order));
+        }
+        return groups;
+    } catch (const std::exception&) {
+        // exiv2 throws for damaged structures (Exiv2::AnyError) and for counts it cannot
+        // allocate; either way the block is unusable and therefore absent.
+        return std::nullopt;
+    }
+}
+
+PropertyMap readIptc(ByteView block) {
+    silenceExiv2();
+    PropertyMap out;
+    if (block.empty() || block.size() > UINT32_MAX) {
+        return out;
+    }
+    try {
+        ByteView iim = block;
+        if (block[0] != 0x1C) {
+            // Photoshop image resources: find the IPTC-NAA record (resource 0x0404).
+            const Exiv2::byte* record = nullptr;
+            std::uint32_t header = 0, size = 0;
+            if (Exiv2::Photoshop::locateIptcIrb(block.data(), static_cast<long>(block.size()),
+                                                &record, &header, &size) != 0 ||
+                record == nullptr) {
+                return out;
+            }
+            const auto start = static_cast<std::size_t>(record - block.data()) + header;
+            if (start > block.size() || size > block.size() - start) {
+                return out;
+            }
+            iim = block.subspan(start, size);
+        }
+        Exiv2::IptcData data;
+        if (Exiv2::IptcParser::decode(data, iim.data(), static_cast<std::uint32_t>(iim.size())) !=
+            0) {
+            return out;
+        }
+        for (const Exiv2::Iptcdatum& d : data) {
+            const std::string name = d.tagName();
+            std::string value = stripNul(d.toString());
+            auto same = std::find_if(out.begin(), out.end(),
+                                     [&](const auto& entry) { return entry.first == name; });
+            if (same == out.end()) {
+                out.emplace_back(name, PropertyValue{std::move(value)});
+            } else if (auto* list = std::get_if<PropertyList>(&same->second.value)) {
+                list->push_back({std::move(value)});
+            } else {
+                // Repeatable datasets such as Keywords become a list.
+                PropertyList values{same->second, PropertyValue{std::move(value)}};
+                same->second = PropertyValue{std::move(values)};
+            }
+        }
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
+
+Bytes encodeGps(const std::vector<std::pair<std::string, std::string>>& tags) {
+    silenceExiv2();
+    try {
+        Exiv2::ExifData data;
+        for (const auto& [name, value] : tags) {
+            try {
+                Exiv2::Exifdatum datum{Exiv2::ExifKey("Exif.GPSInfo." + name)};
+                // ImageMagick separates the rationals of a coordinate with commas.
+                std::string spaced = value;
+                std::replace(spaced.begin(), spaced.end(), ',', ' ');
+                if (datum.setValue(spaced) == 0 && datum.count() > 0) {
+                    data.add(datum);
+                }
+            } catch (const std::exception&) {
+                // An unknown tag name: not a GPS tag after all.
+            }
+        }
+        if (data.empty()) {
+            return {};
+        }
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+        return Bytes(blob.begin(), blob.end());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace PhotoAudit::detail

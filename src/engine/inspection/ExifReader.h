@@ -1,0 +1,39 @@
+#pragma once
+
+// The one door to exiv2: EXIF/TIFF and IPTC blocks turned into property groups, and GPS tags
+// given as text turned into a TIFF structure. Unusable metadata is absent, never an error.
+
+#include "PhotoAudit.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PhotoAudit::detail {
+
+struct ExifGroups {
+    PropertyMap tiff;                        // IFD0
+    PropertyMap exif;                        // the Exif sub-IFD and its interoperability IFD
+    PropertyMap gps;                         // the GPS IFD
+    std::optional<std::int64_t> orientation; // IFD0 Orientation when it is an integer
+};
+
+// The groups of a TIFF structure, or none when exiv2 cannot read it.
+std::optional<ExifGroups> readExif(ByteView tiff);
+
+// The datasets of an IPTC-IIM stream, bare or inside Photoshop image resources; empty when
+// there are none.
+PropertyMap readIptc(ByteView block);
+
+// A TIFF structure holding the GPS tags given as (tag name, ImageMagick text value) pairs, or
+// empty when none of them can be encoded.
+Bytes encodeGps(const std::vector<std::pair<std::string, std::string>>& tags);
+
+// EXIF text with an 8-byte character-code header (UserComment, GPSProcessingMethod) as UTF-8.
+std::string commentText(ByteView raw, bool bigEndianDefault);
+
+// UTF-16 in the given byte order as UTF-8; unpaired surrogates become U+FFFD.
+std::string utf16ToUtf8(ByteView raw, bool bigEndian);
+
+} // namespace PhotoAudit::detail

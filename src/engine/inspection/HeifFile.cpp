@@ -1,0 +1,323 @@
+// The one door to libheif, and the few boxes of an ISO-BMFF file that we read ourselves.
+//
+// A HEIF file is a sequence of boxes (32-bit size, 4-character type; size 1 means a 64-bit
+// size follows, size 0 means "to the end"). `ftyp` names the brands, `meta` describes items
+// (images, Exif, XMP) and `mdat` holds their coded data. Inside `meta`: `pitm` names the
+// primary item, `iref` links items (`dimg`: a derived image such as a grid or an overlay and
+// the images it is built from), `iprp` holds the properties (`ipco`, in order) and which item
+// has which (`ipma`), among them the transforms `irot` and `imir` that turn the picture.
+
+#include "Container.h"
+
+#include <array>
+#include <libheif/heif.h>
+#include <set>
+
+namespace PhotoAudit::detail {
+namespace {
+
+struct Box {
+    std::string_view type;
+    ByteView body;
+    std::size_t offset; // of the body within the walked view
+};
+
+// Calls `visit` for each well-formed box in `v`; stops quietly at the first malformed one.
+template <class Visit>
+void forEachBox(ByteView v, Visit visit) {
+    std::size_t pos = 0;
+    while (pos + 8 <= v.size()) {
+        std::uint64_t size = be32(v, pos);
+        std::size_t header = 8;
+        if (size == 1) {
+            if (pos + 16 > v.size()) {
+                return;
+            }
+            size = be64(v, pos + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = v.size() - pos;
+        }
+        if (size < header || size > v.size() - pos) {
+            return;
+        }
+        const std::string_view type = text(v.subspan(pos + 4, 4));
+        if (type == "uuid") {
+            header += 16; // the extended type
+            if (size < header) {
+                return;
+            }
+        }
+        const auto length = static_cast<std::size_t>(size);
+        visit(Box{type, v.subspan(pos + header, length - header), pos + header});
+        pos += length;
+    }
+}
+
+// A 2×2 integer matrix acting on (x, y) with y pointing down.
+using Matrix = std::array<int, 4>;
+
+Matrix times(const Matrix& a, const Matrix& b) {
+    return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+            a[2] * b[1] + a[3] * b[3]};
+}
+
+// The display transform of each EXIF orientation code, index 0 for code 1.
+constexpr std::array<Matrix, 8> orientations{{
+    {1, 0, 0, 1},   // 1 upright
+    {-1, 0, 0, 1},  // 2 mirrored left to right
+    {-1, 0, 0, -1}, // 3 half turn
+    {1, 0, 0, -1},  // 4 mirrored top to bottom
+    {0, 1, 1, 0},   // 5 transposed
+    {0, -1, 1, 0},  // 6 quarter turn clockwise
+    {0, -1, -1, 0}, // 7 transversed
+    {0, 1, -1, 0},  // 8 quarter turn anticlockwise
+}};
+
+struct Meta {
+    std::uint32_t primary = 0;
+    std::set<std::uint32_t> derivedInputs; // images that feed a grid, overlay or other derivation
+    std::vector<Box> properties;           // ipco children; ipma index 1 is the first
+    std::vector<std::uint16_t> primaryAssociations;
+};
+
+struct Cursor {
+    ByteView v;
+    std::size_t at = 0;
+    bool ok = true;
+    std::uint32_t take(std::size_t bytes) {
+        if (!ok || at + bytes > v.size()) {
+            ok = false;
+            return 0;
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            value = (value << 8) | v[at + i];
+        }
+        at += bytes;
+        return value;
+    }
+};
+
+void readReferences(ByteView body, Meta& meta) {
+    if (body.size() < 4) {
+        return;
+    }
+    const std::size_t idSize = body[0] == 0 ? 2 : 4;
+    forEachBox(body.subspan(4), [&](const Box& ref) {
+        if (ref.type != "dimg") {
+            return;
+        }
+        Cursor c{ref.body};
+        c.take(idSize); // the derived image
+        const std::uint32_t count = c.take(2);
+        for (std::uint32_t i = 0; i < count && c.ok; ++i) {
+            const std::uint32_t input = c.take(idSize);
+            if (c.ok) {
+                meta.derivedInputs.insert(input);
+            }
+        }
+    });
+}
+
+void readAssociations(ByteView body, Meta& meta) {
+    Cursor c{body};
+    const std::uint32_t version = c.take(1);
+    const std::uint32_t flags = c.take(3);
+    const std::uint32_t entries = c.take(4);
+    for (std::uint32_t e = 0; e < entries && c.ok; ++e) {
+        const std::uint32_t item = c.take(version < 1 ? 2 : 4);
+        const std::uint32_t count = c.take(1);
+        for (std::uint32_t a = 0; a < count && c.ok; ++a) {
+            // The top bit marks an essential property; the rest is the 1-based ipco index.
+            const std::uint32_t index = (flags & 1) != 0 ? c.take(2) & 0x7FFF : c.take(1) & 0x7F;
+            if (c.ok && item == meta.primary) {
+                meta.primaryAssociations.push_back(static_cast<std::uint16_t>(index));
+            }
+        }
+    }
+}
+
+Meta readMeta(ByteView meta) {
+    Meta out;
+    if (meta.size() < 4) {
+        return out;
+    }
+    const ByteView children = meta.subspan(4); // meta is a full box: version and flags first
+    ByteView associations;
+    forEachBox(children, [&](const Box& box) {
+        if (box.type == "pitm") {
+            Cursor c{box.body};
+            const std::uint32_t version = c.take(1);
+            c.take(3);
+            const std::uint32_t id = c.take(version == 0 ? 2 : 4);
+            if (c.ok) {
+                out.primary = id;
+            }
+        } else if (box.type == "iref") {
+            readReferences(box.body, out);
+        } else if (box.type == "iprp") {
+            forEachBox(box.body, [&](const Box& part) {
+                if (part.type == "ipco") {
+                    forEachBox(part.body,
+                               [&](const Box& property) { out.properties.push_back(property); });
+                } else if (part.type == "ipma" && associations.empty()) {
+                    associations = part.body;
+                }
+            });
+        }
+    });
+    // ipma may come before pitm in a file; read it once the primary item is known.
+    readAssociations(associations, out);
+    return out;
+}
+
+// The primary image's irot and imir, applied in the order in which they are associated, as
+// the EXIF orientation code that describes the same turn.
+std::int64_t orientationOf(const Meta& meta) {
+    Matrix total{1, 0, 0, 1};
+    for (const std::uint16_t index : meta.primaryAssociations) {
+        if (index == 0 || index > meta.properties.size()) {
+            continue;
+        }
+        const Box& property = meta.properties[index - 1u];
+        if (property.body.empty()) {
+            continue;
+        }
+        if (property.type == "irot") {
+            // Quarter turns anticlockwise.
+            for (int turn = 0; turn < (property.body[0] & 3); ++turn) {
+                total = times(orientations[7], total);
+            }
+        } else if (property.type == "imir") {
+            // Axis 0 is vertical (left and right swap), axis 1 horizontal.
+            total = times((property.body[0] & 1) == 0 ? orientations[1] : orientations[3], total);
+        }
+    }
+    for (std::size_t code = 0; code < orientations.size(); ++code) {
+        if (orientations[code] == total) {
+            return static_cast<std::int64_t>(code + 1);
+        }
+    }
+    return 1;
+}
+
+struct ReleaseHandle {
+    void operator()(heif_image_handle* h) const noexcept { heif_image_handle_release(h); }
+};
+using Handle = std::unique_ptr<heif_image_handle, ReleaseHandle>;
+
+// The TIFF structure inside a HEIF Exif item: a 4-byte offset to the TIFF header, which some
+// writers precede with the JPEG "Exif\0\0" marker.
+ByteView tiffOf(ByteView item) {
+    if (item.size() < 4) {
+        return {};
+    }
+    const std::size_t skip = be32(item, 0);
+    if (skip > item.size() - 4) {
+        return {};
+    }
+    ByteView tiff = item.subspan(4 + skip);
+    constexpr std::string_view exifHeader{"Exif\0\0", 6};
+    if (startsWith(tiff, exifHeader)) {
+        tiff = tiff.subspan(exifHeader.size());
+    }
+    return tiff;
+}
+
+void readMetadata(heif_image_handle* image, Container& c) {
+    const int count = heif_image_handle_get_number_of_metadata_blocks(image, nullptr);
+    if (count <= 0) {
+        return;
+    }
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    const int listed =
+        heif_image_handle_get_list_of_metadata_block_IDs(image, nullptr, ids.data(), count);
+    for (int i = 0; i < listed; ++i) {
+        const heif_item_id id = ids[static_cast<std::size_t>(i)];
+        const std::size_t size = heif_image_handle_get_metadata_size(image, id);
+        Bytes data(size);
+        if (size == 0 ||
+            heif_image_handle_get_metadata(image, id, data.data()).code != heif_error_Ok) {
+            continue;
+        }
+        const std::string_view type = heif_image_handle_get_metadata_type(image, id);
+        const char* contentType = heif_image_handle_get_metadata_content_type(image, id);
+        if (type == "Exif") {
+            const ByteView tiff = tiffOf(data);
+            if (!tiff.empty()) {
+                c.exif.emplace_back(tiff.begin(), tiff.end());
+            }
+        } else if (type == "mime" && contentType != nullptr &&
+                   std::string_view(contentType) == "application/rdf+xml") {
+            c.xmp.push_back(data);
+        } else if (type == "iptc") {
+            c.iptc.push_back(data);
+        }
+        // Metadata items usually sit in mdat, whose contents the raw search leaves out.
+        c.searched.push_back(std::move(data));
+    }
+}
+
+} // namespace
+
+Container walkHeif(ByteView bytes, bool stable) {
+    Container c;
+    Meta meta;
+    forEachBox(bytes, [&](const Box& box) {
+        if (box.type == "mdat" && !box.body.empty()) {
+            c.payload.push_back({box.offset, box.offset + box.body.size()});
+        } else if (box.type == "meta") {
+            meta = readMeta(box.body);
+        }
+    });
+
+    heif_context* raw = heif_context_alloc();
+    if (raw == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::shared_ptr<heif_context> context(raw, heif_context_free);
+    // Input may be copied and outlive the caller's buffer, so libheif keeps its own copy
+    // unless the caller guarantees that the bytes outlive the context.
+    const heif_error opened =
+        stable
+            ? heif_context_read_from_memory_without_copy(raw, bytes.data(), bytes.size(), nullptr)
+            : heif_context_read_from_memory(raw, bytes.data(), bytes.size(), nullptr);
+    if (opened.code != heif_error_Ok) {
+        refuse();
+    }
+
+    // libheif lists every image item that is not hidden; the tiles of a grid and the layers
+    // of an overlay are often not marked hidden, yet they are parts of one picture.
+    const int topLevel = heif_context_get_number_of_top_level_images(raw);
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(std::max(topLevel, 0)));
+    const int listed = heif_context_get_list_of_top_level_image_IDs(raw, ids.data(), topLevel);
+    c.frames = 0;
+    for (int i = 0; i < listed; ++i) {
+        c.frames += meta.derivedInputs.count(ids[static_cast<std::size_t>(i)]) == 0 ? 1 : 0;
+    }
+
+    heif_image_handle* primary = nullptr;
+    if (heif_context_get_primary_image_handle(raw, &primary).code != heif_error_Ok ||
+        primary == nullptr) {
+        refuse();
+    }
+    const Handle image(primary);
+    const std::int64_t orientation = orientationOf(meta);
+    c.orientation = orientation;
+    // libheif reports the displayed size, cropped and turned; the stored size is before the
+    // turn, so a quarter turn swaps the sides back.
+    c.width = heif_image_handle_get_width(primary);
+    c.height = heif_image_handle_get_height(primary);
+    if (orientation >= 5) {
+        std::swap(c.width, c.height);
+    }
+    if (const int bits = heif_image_handle_get_luma_bits_per_pixel(primary); bits > 0) {
+        c.depth = bits;
+    }
+    readMetadata(primary, c);
+    c.heif = std::move(context);
+    return c;
+}
+
+} // namespace PhotoAudit::detail

@@ -1,0 +1,312 @@
+// The intake: the one door through which an image file is opened, checked against the limits
+// and inspected. The file layer opens once and reads from that descriptor; everything after
+// it works on bytes in memory.
+
+#include "Container.h"
+#include "Detection.h"
+#include "ExifReader.h"
+#include "IntakeLimits.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace PhotoAudit {
+namespace detail {
+
+void refuse() {
+    throw PhotoFault(Fault::notSingleImage);
+}
+
+std::optional<std::string_view> recognise(ByteView b) {
+    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        return ContentType::jpeg;
+    }
+    static constexpr std::string_view pngSignature{"\x89PNG\r\n\x1A\n", 8};
+    if (startsWith(b, pngSignature)) {
+        return ContentType::png;
+    }
+    // ISO-BMFF opens with a file-type box: size, "ftyp", major brand, minor version, then the
+    // compatible brands. The brands say what the file is; "mif1" alone only says "some HEIF
+    // structure", which AVIF shares.
+    if (b.size() < 16 || !startsWith(b.subspan(4), "ftyp")) {
+        return std::nullopt;
+    }
+    const std::size_t size = be32(b, 0);
+    if (size < 16 || size > b.size() || size % 4 != 0) {
+        return std::nullopt;
+    }
+    const std::string_view major = text(b.subspan(8, 4));
+    if (major == "msf1" || major == "hevc" || major == "hevx") {
+        return std::nullopt; // an image sequence: a movie track, not a still
+    }
+    bool hevc = false, av1 = false;
+    const auto note = [&](std::string_view brand) {
+        hevc = hevc || brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis";
+        av1 = av1 || brand == "avif" || brand == "avis";
+    };
+    note(major);
+    for (std::size_t at = 16; at + 4 <= size; at += 4) {
+        note(text(b.subspan(at, 4)));
+    }
+    if (hevc) {
+        return ContentType::heic;
+    }
+    if (major == "mif1" && !av1) {
+        return ContentType::heif;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+struct Inspection {
+    Container container;
+    PropertyMap properties;
+    Detection found;
+    Bytes gpsExif;
+    std::int64_t orientation = 1;
+};
+
+void checkSize(const Container& c) {
+    if (c.width < 1 || c.height < 1 || c.width > Limits::side || c.height > Limits::side ||
+        c.width * c.height > Limits::pixels) {
+        refuse();
+    }
+}
+
+PropertyMap textGroup(const std::vector<std::pair<std::string, std::string>>& entries) {
+    PropertyMap group;
+    for (const auto& [name, value] : entries) {
+        group.emplace_back(name, PropertyValue{value});
+    }
+    return group;
+}
+
+template <class T>
+void add(PropertyMap& map, std::string_view key, T&& value) {
+    map.emplace_back(std::string(key), PropertyValue{std::forward<T>(value)});
+}
+
+// Image 0's properties: size, depth and orientation, then the metadata groups. The first
+// readable EXIF block supplies the TIFF and Exif groups; the GPS group comes from the first
+// block that has GPS tags, and that block is kept whole so a copy can write the tags again.
+void collectProperties(Inspection& in) {
+    const Container& c = in.container;
+    PropertyMap& p = in.properties;
+    add(p, Key::pixelWidth, c.width);
+    add(p, Key::pixelHeight, c.height);
+    if (c.depth) {
+        add(p, "Depth", *c.depth);
+    }
+
+    std::optional<ExifGroups> primary;
+    PropertyMap gps;
+    for (const Bytes& block : c.exif) {
+        std::optional<ExifGroups> groups = readExif(block);
+        if (!groups) {
+            continue;
+        }
+        if (gps.empty() && !groups->gps.empty()) {
+            gps = groups->gps;
+            in.gpsExif = block;
+        }
+        if (!primary) {
+            primary = std::move(groups);
+        }
+        if (!gps.empty()) {
+            break;
+        }
+    }
+    if (gps.empty() && !c.gpsText.empty()) {
+        // ImageMagick's text form of the GPS tags: turned back into a TIFF structure, so the
+        // copy can carry them like any other GPS block.
+        in.gpsExif = encodeGps(c.gpsText);
+        if (std::optional<ExifGroups> groups = readExif(in.gpsExif);
+            groups && !groups->gps.empty()) {
+            gps = std::move(groups->gps);
+        } else {
+            in.gpsExif.clear();
+            gps = textGroup(c.gpsText);
+        }
+    }
+
+    // HEIF turns the picture with its irot and imir properties; an EXIF Orientation in it
+    // only describes the camera and must not turn the picture a second time.
+    std::optional<std::int64_t> orientation =
+        c.type == ContentType::heic || c.type == ContentType::heif
+            ? c.orientation
+            : (primary ? primary->orientation : std::nullopt);
+    if (orientation) {
+        add(p, Key::orientation, *orientation);
+        in.orientation = *orientation;
+    }
+    if (primary && !primary->tiff.empty()) {
+        add(p, Key::tiff, std::move(primary->tiff));
+    }
+    if (primary && !primary->exif.empty()) {
+        add(p, Key::exif, std::move(primary->exif));
+    }
+    if (!gps.empty()) {
+        add(p, Key::gps, std::move(gps));
+    }
+    for (const Bytes& block : c.iptc) {
+        if (PropertyMap iptc = readIptc(block); !iptc.empty()) {
+            add(p, Key::iptc, std::move(iptc));
+            break;
+        }
+    }
+}
+
+Inspection inspectBytes(ByteView bytes, bool stable) {
+    const std::optional<std::string_view> type = recognise(bytes);
+    if (!type) {
+        refuse();
+    }
+    Inspection in;
+    if (*type == ContentType::jpeg) {
+        in.container = walkJpeg(bytes);
+    } else if (*type == ContentType::png) {
+        in.container = walkPng(bytes);
+    } else {
+        in.container = walkHeif(bytes, stable);
+        in.container.type = *type;
+    }
+    if (in.container.frames != Limits::frames) {
+        refuse();
+    }
+    checkSize(in.container);
+    collectProperties(in);
+    in.found = detect(bytes, in.container, in.properties);
+    return in;
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+[[noreturn]] void osError(const std::filesystem::path& location) {
+    throw std::system_error(errno, std::generic_category(), location.string());
+}
+
+// Opens the item once and judges it by that descriptor: asking for attributes by path and
+// then opening by path again would let another file be swapped in between. O_NOFOLLOW refuses
+// a symbolic link at any depth of the final component, O_NONBLOCK keeps a FIFO from blocking
+// the open.
+std::size_t openImage(const std::filesystem::path& location, Descriptor& d) {
+    d.fd = ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (d.fd < 0) {
+        if (errno == ELOOP || errno == ENXIO) { // a symbolic link; a socket
+            throw PhotoFault(Fault::tooLarge);
+        }
+        osError(location);
+    }
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0) {
+        osError(location);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > Limits::fileBytes) {
+        throw PhotoFault(Fault::tooLarge);
+    }
+    return static_cast<std::size_t>(st.st_size);
+}
+
+// Reads to the end of the file into `buffer` (anything with data() and resize()). A file that
+// grows while it is read is read as it then is, within the same limit.
+template <class Buffer>
+void readAll(const std::filesystem::path& location, Buffer& buffer) {
+    Descriptor d;
+    const std::size_t expected = openImage(location, d);
+    // One byte more than announced, so that growth shows without an extra call at the end.
+    buffer.resize(expected + 1);
+    std::size_t total = 0;
+    for (;;) {
+        if (total == buffer.size()) {
+            if (total > static_cast<std::size_t>(Limits::fileBytes)) {
+                throw PhotoFault(Fault::tooLarge);
+            }
+            buffer.resize(std::min<std::size_t>(total * 2, Limits::fileBytes + 1));
+        }
+        const ssize_t got = ::read(d.fd, buffer.data() + total, buffer.size() - total);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            osError(location);
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    buffer.resize(total);
+}
+
+// A scan's read buffer, kept per thread across files: a fresh buffer of tens of megabytes
+// costs more in page faults than hashing the file. It is never zeroed, only overwritten.
+class Scratch {
+public:
+    std::uint8_t* data() noexcept { return data_.get(); }
+    std::size_t size() const noexcept { return size_; }
+    void resize(std::size_t size) {
+        if (size > capacity_) {
+            auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            if (size_ > 0) {
+                std::memcpy(bigger.get(), data_.get(), size_);
+            }
+            data_ = std::move(bigger);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace
+} // namespace detail
+
+Input inspect(Bytes bytes) {
+    detail::Inspection in = detail::inspectBytes(bytes, false);
+    Input input;
+    input.bytes = std::move(bytes);
+    input.source = {in.container.type, std::move(in.container.heif)};
+    input.properties = std::move(in.properties);
+    input.fields = std::move(in.found.fields);
+    input.promptChunks = std::move(in.found.promptChunks);
+    input.gpsExif = std::move(in.gpsExif);
+    input.width = static_cast<int>(in.container.width);
+    input.height = static_cast<int>(in.container.height);
+    input.orientation = in.orientation;
+    return input;
+}
+
+Input read(const std::filesystem::path& location) {
+    Bytes bytes;
+    detail::readAll(location, bytes);
+    return inspect(std::move(bytes));
+}
+
+AuditRow scan(const std::filesystem::path& location, const std::string& id) {
+    thread_local detail::Scratch scratch;
+    detail::readAll(location, scratch);
+    const ByteView bytes(scratch.data(), scratch.size());
+    // The scratch outlives this call, so libheif may read it in place.
+    const detail::Inspection in = detail::inspectBytes(bytes, true);
+    return AuditRow(id, digest(bytes), std::nullopt, std::nullopt, sortedList(in.found.fields),
+                    std::nullopt, std::nullopt, std::nullopt);
+}
+
+} // namespace PhotoAudit

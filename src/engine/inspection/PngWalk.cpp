@@ -1,0 +1,217 @@
+// A PNG file is an 8-byte signature and a sequence of chunks: a 4-byte big-endian data length,
+// a 4-byte type, the data and a CRC-32 over type and data. IHDR comes first and fixes size and
+// sample format. An animated PNG announces its frame count in an acTL chunk before the first
+// IDAT. Text lives in tEXt (keyword, zero, Latin-1 text), zTXt (keyword, zero, method, zlib
+// stream) and iTXt (keyword, zero, compression flag, method, language, zero, translated
+// keyword, zero, UTF-8 text, zlib-compressed when the flag is set).
+
+#include "Container.h"
+#include "Deflate.h"
+#include "IntakeLimits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace PhotoAudit::detail {
+namespace {
+
+constexpr std::size_t signatureSize = 8;
+
+bool validSampleFormat(std::uint8_t colorType, std::uint8_t depth) {
+    switch (colorType) {
+    case 0: // grey
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: // palette
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2: // RGB
+    case 4: // grey and alpha
+    case 6: // RGBA
+        return depth == 8 || depth == 16;
+    default:
+        return false;
+    }
+}
+
+bool is(ByteView type, std::string_view name) {
+    return text(type) == name;
+}
+
+// The text of a tEXt, zTXt or iTXt chunk after its keyword, inflated where it is compressed;
+// none when it cannot be read.
+std::optional<Bytes> chunkText(ByteView type, ByteView data, std::size_t keywordEnd) {
+    ByteView rest = data.subspan(keywordEnd + 1);
+    if (is(type, "tEXt")) {
+        return Bytes(rest.begin(), rest.end());
+    }
+    if (is(type, "zTXt")) {
+        if (rest.empty() || rest[0] != 0) {
+            return std::nullopt;
+        }
+        return inflate(rest.subspan(1), Limits::inflatedBytes);
+    }
+    // iTXt: compression flag and method, then language tag and translated keyword.
+    if (rest.size() < 2) {
+        return std::nullopt;
+    }
+    const bool compressed = rest[0] != 0;
+    rest = rest.subspan(2);
+    for (int skip = 0; skip < 2; ++skip) {
+        const auto zero = std::find(rest.begin(), rest.end(), std::uint8_t{0});
+        if (zero == rest.end()) {
+            return std::nullopt;
+        }
+        rest = rest.subspan(static_cast<std::size_t>(zero - rest.begin()) + 1);
+    }
+    if (compressed) {
+        return inflate(rest, Limits::inflatedBytes);
+    }
+    return Bytes(rest.begin(), rest.end());
+}
+
+int hexDigit(std::uint8_t c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// ImageMagick's "Raw profile type …" text: a newline, the profile name, a newline, the decimal
+// byte count padded with spaces, a newline, then the bytes as hexadecimal lines.
+std::optional<Bytes> rawProfile(ByteView t) {
+    std::size_t at = 0;
+    int lines = 0;
+    while (at < t.size() && lines < 2) {
+        if (t[at++] == '\n') {
+            ++lines;
+        }
+    }
+    while (at < t.size() && t[at] == ' ') {
+        ++at;
+    }
+    std::size_t declared = 0;
+    bool digits = false;
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9') {
+        declared = declared * 10 + static_cast<std::size_t>(t[at++] - '0');
+        digits = true;
+        if (declared > Limits::inflatedBytes) {
+            return std::nullopt;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    Bytes out;
+    out.reserve(std::min(declared, (t.size() - at) / 2));
+    int high = -1;
+    for (; at < t.size() && out.size() < declared; ++at) {
+        const int digit = hexDigit(t[at]);
+        if (digit < 0) {
+            continue; // line breaks and spaces
+        }
+        if (high < 0) {
+            high = digit;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    return out;
+}
+
+void textChunk(Container& c, ByteView type, ByteView data) {
+    const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
+    if (zero == data.end()) {
+        return;
+    }
+    const auto keywordEnd = static_cast<std::size_t>(zero - data.begin());
+    const std::string_view keyword = text(data.first(keywordEnd));
+    constexpr std::string_view gpsPrefix = "exif:GPS";
+    const bool wanted = keyword == "XML:com.adobe.xmp" ||
+                        keyword.starts_with("Raw profile type ") || keyword.starts_with(gpsPrefix);
+    if (!wanted) {
+        return;
+    }
+    std::optional<Bytes> content = chunkText(type, data, keywordEnd);
+    if (!content) {
+        return;
+    }
+    if (keyword == "XML:com.adobe.xmp") {
+        c.xmp.push_back(std::move(*content));
+    } else if (keyword.starts_with(gpsPrefix)) {
+        c.gpsText.emplace_back(std::string(keyword.substr(5)), std::string(text(*content)));
+    } else if (std::optional<Bytes> profile = rawProfile(*content)) {
+        const std::string_view kind = keyword.substr(17);
+        if (kind == "exif") {
+            // ImageMagick keeps the APP1 header in front of the TIFF structure.
+            constexpr std::string_view header{"Exif\0\0", 6};
+            if (startsWith(*profile, header)) {
+                profile->erase(profile->begin(), profile->begin() + header.size());
+            }
+            c.exif.push_back(*profile);
+        } else if (kind == "xmp") {
+            c.xmp.push_back(*profile);
+        } else if (kind == "iptc" || kind == "8bim") {
+            c.iptc.push_back(*profile);
+        }
+        c.searched.push_back(std::move(*profile));
+    }
+}
+
+} // namespace
+
+Container walkPng(ByteView b) {
+    // IHDR must be the first chunk, 13 bytes long, with a correct CRC: a damaged header means
+    // that no decoder can be trusted with the rest.
+    if (b.size() < signatureSize + 25 || be32(b, 8) != 13 || !startsWith(b.subspan(12), "IHDR") ||
+        crc32(b.subspan(12, 17)) != be32(b, 29)) {
+        refuse();
+    }
+    const std::uint8_t depth = b[24], colorType = b[25];
+    if (!validSampleFormat(colorType, depth) || b[26] != 0 || b[27] != 0 || b[28] > 1) {
+        refuse();
+    }
+    Container c;
+    c.type = ContentType::png;
+    c.width = be32(b, 16);
+    c.height = be32(b, 20);
+    c.depth = depth;
+
+    // A lenient pass: the strict walk of the detection reports truncation later, after the
+    // frame and size checks have had their say.
+    bool imageData = false, animation = false;
+    std::size_t pos = signatureSize;
+    while (pos + 12 <= b.size()) {
+        const std::size_t length = be32(b, pos);
+        if (length > b.size() - pos - 12) {
+            break;
+        }
+        const ByteView type = b.subspan(pos + 4, 4);
+        const ByteView data = b.subspan(pos + 8, length);
+        if (is(type, "IDAT") || is(type, "fdAT")) {
+            imageData = imageData || is(type, "IDAT");
+            if (length > 0) {
+                c.payload.push_back({pos + 8, pos + 8 + length});
+            }
+        } else if (is(type, "acTL") && !imageData && !animation && length >= 8) {
+            animation = true;
+            c.frames = be32(data, 0);
+        } else if (is(type, "eXIf")) {
+            c.exif.emplace_back(data.begin(), data.end());
+        } else if (is(type, "tEXt") || is(type, "zTXt") || is(type, "iTXt")) {
+            textChunk(c, type, data);
+        }
+        pos += length + 12;
+        if (is(type, "IEND")) {
+            break;
+        }
+    }
+    return c;
+}
+
+} // namespace PhotoAudit::detail
