@@ -21,7 +21,7 @@ namespace PhotoAudit {
 struct RunControl {
     std::function<void(std::size_t done, std::optional<std::size_t> total,
                        const std::filesystem::path& current)>
-        progress;
+        progress{};
     const std::atomic<bool>* cancel = nullptr;
     unsigned jobs = 1; // workers; results are identical for any number
 };

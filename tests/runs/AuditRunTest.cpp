@@ -1,0 +1,137 @@
+#include "Fixtures.h"
+#include "runs/Runs.h"
+
+#include <algorithm>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace runs_test;
+using PhotoAudit::auditDirectory;
+using testing::ElementsAre;
+
+namespace {
+
+const std::string keyText = "a fixed key for the run tests";
+const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
+                               keyText.size());
+
+// A tree with three readable images, three items that look like images but are not readable
+// as such, and items the audit must not see at all.
+void layOut(const TempTree& tree) {
+    tree.file("a.jpg", gpsJpeg());
+    tree.file("b.PNG", promptPng());
+    tree.file("sub/name.jpg", plainJpeg());
+    tree.file("c.txt", "not an image");
+    tree.file(".d.jpg", plainJpeg());
+    tree.file("Viewer.app/Contents/icon.png", promptPng());
+    tree.file("x.jpg", gif());                                       // wrong content
+    std::filesystem::create_symlink(tree / "b.PNG", tree / "y.png"); // a link
+    tree.folder("album.jpeg");                                       // a folder
+}
+
+std::vector<std::string> ids(const std::vector<AuditRow>& rows) {
+    std::vector<std::string> list;
+    for (const auto& row : rows) {
+        list.push_back(row.id());
+    }
+    return list;
+}
+
+TEST(AuditRun, AuditsEveryImageCountsTheRestAndSortsById) {
+    TempTree tree;
+    layOut(tree);
+    const auto result = auditDirectory(tree.root(), key);
+
+    EXPECT_EQ(PhotoAudit::auditStatus(result), "3 images audited \u00b7 3 unreadable");
+    EXPECT_FALSE(result.cancelled);
+
+    const auto a = PhotoAudit::identifier("a.jpg", key);
+    const auto b = PhotoAudit::identifier("b.PNG", key);
+    const auto name = PhotoAudit::identifier("sub/name.jpg", key);
+    auto expected = std::vector{a, b, name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids(result.rows), expected);
+
+    EXPECT_THAT(result.files, ElementsAre(testing::Pair(expected[0], testing::_),
+                                          testing::Pair(expected[1], testing::_),
+                                          testing::Pair(expected[2], testing::_)));
+    EXPECT_EQ(result.files.at(a), tree / "a.jpg");
+    EXPECT_EQ(result.files.at(name), tree / "sub/name.jpg");
+
+    for (const auto& row : result.rows) {
+        const auto& file = result.files.at(row.id());
+        EXPECT_EQ(row.originalHash(), PhotoAudit::digest(ImageMaker::readFile(file))) << file;
+        const auto wanted = file == tree / "a.jpg"   ? std::vector{Field::gps}
+                            : file == tree / "b.PNG" ? std::vector{Field::prompt}
+                                                     : std::vector<Field>{};
+        EXPECT_EQ(row.before(), wanted) << file;
+        EXPECT_FALSE(row.copyHash().has_value());
+    }
+}
+
+TEST(AuditRun, GivesTheSameIdsWhereverTheFolderLies) {
+    TempTree first;
+    TempTree second;
+    layOut(first);
+    layOut(second);
+    std::filesystem::rename(second / "sub", second / "moved");
+    std::filesystem::create_directories(second / "deep/er");
+    std::filesystem::rename(second / "moved", second / "deep/er/sub");
+
+    const auto here = auditDirectory(first.root(), key);
+    const auto there = auditDirectory(second / "deep/er", key);
+    ASSERT_EQ(there.rows.size(), 1u);
+    EXPECT_EQ(there.rows[0].id(), PhotoAudit::identifier("sub/name.jpg", key));
+    EXPECT_THAT(ids(here.rows), testing::Contains(there.rows[0].id()));
+    EXPECT_EQ(ids(auditDirectory(first.root(), key).rows), ids(here.rows));
+}
+
+TEST(AuditRun, GivesTheSameResultWithSeveralWorkers) {
+    TempTree tree;
+    layOut(tree);
+    for (int i = 0; i < 12; ++i) {
+        tree.file("many/photo" + std::to_string(i) + ".jpg",
+                  plainJpeg(static_cast<std::uint32_t>(10 + i)));
+    }
+    const auto one = auditDirectory(tree.root(), key);
+    for (const unsigned jobs : {2u, 5u, 64u}) {
+        const auto several = auditDirectory(tree.root(), key, {.jobs = jobs});
+        EXPECT_EQ(PhotoAudit::writeManifest(several.rows), PhotoAudit::writeManifest(one.rows))
+            << jobs;
+        EXPECT_EQ(several.files, one.files) << jobs;
+        EXPECT_EQ(several.unreadable, one.unreadable) << jobs;
+    }
+}
+
+TEST(AuditRun, ReportsProgressAndStopsWhenCancelled) {
+    TempTree tree;
+    layOut(tree);
+    std::atomic<bool> cancel{false};
+    std::vector<std::size_t> seen;
+    std::optional<std::size_t> total;
+    PhotoAudit::RunControl control;
+    control.cancel = &cancel;
+    control.progress = [&](std::size_t done, std::optional<std::size_t> all,
+                           const std::filesystem::path& current) {
+        seen.push_back(done);
+        total = all;
+        if (!current.empty() && done == 1) {
+            cancel = true; // the file in hand still finishes; nothing after it starts
+        }
+    };
+    const auto result = auditDirectory(tree.root(), key, control);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(total, 6u); // a.jpg, album.jpeg, b.PNG, sub/name.jpg, x.jpg, y.png
+    EXPECT_EQ(result.rows.size() + result.unreadable, 2u);
+    EXPECT_THAT(seen, ElementsAre(0u, 1u, 2u));
+}
+
+TEST(AuditRun, ADirectoryThatCannotBeOpenedEndsWithNothing) {
+    TempTree tree;
+    const auto result = auditDirectory(tree / "missing", key);
+    EXPECT_EQ(PhotoAudit::auditStatus(result), "0 images audited \u00b7 0 unreadable");
+    EXPECT_TRUE(result.files.empty());
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "Fixtures.h"
+#include "records/PhotoFault.h"
+#include "runs/Runs.h"
+#include "support/CaseName.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace runs_test;
+using PhotoAudit::copyAll;
+using testing::ElementsAre;
+
+namespace {
+
+const std::string keyText = "a fixed key for the copy tests";
+const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
+                               keyText.size());
+const FieldSet everything{allFields.begin(), allFields.end()};
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- The destination rule -------------------------------------------------------------------
+
+struct DestinationCase {
+    const char* name;
+    const char* destination; // relative to the tree; the scanned folder is "photos"
+    bool inside;
+    friend void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Destination : public testing::TestWithParam<DestinationCase> {};
+
+TEST_P(Destination, IsRefusedOnlyWhenItIsTheScannedFolderOrBelowIt) {
+    TempTree tree;
+    tree.folder("photos/trip/day");
+    tree.folder("photos-out");
+    tree.folder("elsewhere");
+    std::filesystem::create_directory_symlink(tree / "photos/trip", tree / "elsewhere/into");
+    std::filesystem::create_directory_symlink(tree / "photos", tree / "alias");
+    EXPECT_EQ(PhotoAudit::insideScanned(tree / "photos", tree / GetParam().destination),
+              GetParam().inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Destination,
+    testing::Values(DestinationCase{"Equal", "photos", true},
+                    DestinationCase{"EqualWithTrailingSlash", "photos/", true},
+                    DestinationCase{"Inside", "photos/trip", true},
+                    DestinationCase{"DeepInside", "photos/trip/day", true},
+                    DestinationCase{"ThroughALink", "elsewhere/into", true},
+                    DestinationCase{"ThroughALinkToTheFolder", "alias", true},
+                    DestinationCase{"DotDotBackInside", "elsewhere/../photos/trip", true},
+                    DestinationCase{"NotYetCreatedInside", "photos/new", true},
+                    DestinationCase{"SiblingWithTheSamePrefix", "photos-out", false},
+                    DestinationCase{"Parent", ".", false},
+                    DestinationCase{"Elsewhere", "elsewhere", false}),
+    CaseName{});
+
+TEST(DestinationRule, TheFileSystemRootContainsEverything) {
+    TempTree tree;
+    EXPECT_TRUE(PhotoAudit::insideScanned("/", tree.root()));
+    EXPECT_FALSE(PhotoAudit::insideScanned(tree.root(), "/"));
+}
+
+TEST(CopyFolder, IsNamedWithEightUpperCaseHexadecimalDigits) {
+    const auto first = PhotoAudit::newCopyFolderName("/some/where");
+    EXPECT_EQ(first.parent_path(), "/some/where");
+    EXPECT_TRUE(
+        std::regex_match(first.filename().string(), std::regex("Verified photos [0-9A-F]{8}")))
+        << first;
+    EXPECT_NE(PhotoAudit::newCopyFolderName("/some/where"), first); // 2^-32 to fail by chance
+}
+
+// --- The run --------------------------------------------------------------------------------
+
+class CopyRun : public testing::Test {
+protected:
+    void SetUp() override {
+        tree.file("photos/a.jpg", gpsJpeg());
+        tree.file("photos/b.png", promptPng());
+        tree.file("photos/sub/c.jpg", plainJpeg());
+        tree.folder("out");
+        audited = PhotoAudit::auditDirectory(tree / "photos", key);
+        ASSERT_EQ(audited.rows.size(), 3u);
+    }
+
+    std::string idOf(const char* relative) const { return PhotoAudit::identifier(relative, key); }
+
+    TempTree tree;
+    PhotoAudit::AuditResult audited;
+};
+
+TEST_F(CopyRun, CopiesEveryRowAndWritesTheManifest) {
+    const auto folder = PhotoAudit::newCopyFolderName(tree / "out");
+    const auto result = copyAll(audited.rows, audited.files, everything, folder);
+
+    EXPECT_EQ(result.skipped, 0u);
+    EXPECT_TRUE(result.skippedReasons.empty());
+    EXPECT_EQ(PhotoAudit::copySummary(result),
+              "3 verified copies \u00b7 0 skipped \u00b7 " + folder.filename().string());
+    ASSERT_EQ(result.rows.size(), audited.rows.size());
+    for (std::size_t i = 0; i < result.rows.size(); ++i) {
+        const auto& row = result.rows[i];
+        EXPECT_EQ(row.id(), audited.rows[i].id());
+        EXPECT_EQ(row.before(), audited.rows[i].before());
+        EXPECT_EQ(row.after(), std::vector<Field>{});
+        EXPECT_EQ(row.sourceUnchanged(), true);
+        EXPECT_EQ(row.pixelsMatch(), true);
+        ASSERT_TRUE(row.copyHash());
+        EXPECT_EQ(*row.copyHash(), PhotoAudit::digest(ImageMaker::readFile(
+                                       folder / ("Photo-" + row.id() + ".png"))));
+    }
+    const auto manifest = ImageMaker::readFile(folder / "audit.json");
+    EXPECT_EQ(std::string(manifest.begin(), manifest.end()),
+              PhotoAudit::writeManifest(result.rows));
+    EXPECT_EQ(namesIn(folder).size(), 4u); // three copies and the manifest, nothing temporary
+}
+
+TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {
+    // The claim cannot be kept in a rebuilt image, and the removed file has nothing to copy.
+    tree.file("photos/claim.png", claimPng());
+    audited = PhotoAudit::auditDirectory(tree / "photos", key);
+    std::filesystem::remove(tree / "photos/sub/c.jpg");
+
+    const auto folder = tree / "out" / "Verified photos 0000ABCD";
+    const auto result = copyAll(audited.rows, audited.files, {Field::gps, Field::prompt}, folder);
+
+    EXPECT_EQ(PhotoAudit::copySummary(result),
+              "2 verified copies \u00b7 2 skipped \u00b7 Verified photos 0000ABCD");
+    std::map<std::string, std::string> reasons(result.skippedReasons.begin(),
+                                               result.skippedReasons.end());
+    EXPECT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons.at(idOf("claim.png")), Fault::provenanceKept);
+    EXPECT_THAT(reasons.at(idOf("sub/c.jpg")), testing::HasSubstr("No such file"));
+    for (std::size_t i = 0; i < result.rows.size(); ++i) {
+        if (reasons.contains(result.rows[i].id())) {
+            EXPECT_EQ(PhotoAudit::writeManifest({result.rows[i]}),
+                      PhotoAudit::writeManifest({audited.rows[i]}));
+        } else {
+            EXPECT_TRUE(result.rows[i].copyHash().has_value());
+        }
+    }
+    EXPECT_EQ(namesIn(folder).size(), 3u);
+}
+
+TEST_F(CopyRun, AFolderOfOnlyRefusalsHoldsJustTheManifest) {
+    const auto folder = tree / "out" / "Verified photos 00000001";
+    const auto result = copyAll(audited.rows, {}, everything, folder);
+    EXPECT_EQ(PhotoAudit::copySummary(result),
+              "0 verified copies \u00b7 3 skipped \u00b7 Verified photos 00000001");
+    EXPECT_THAT(namesIn(folder), ElementsAre("audit.json"));
+    EXPECT_EQ(PhotoAudit::writeManifest(result.rows), PhotoAudit::writeManifest(audited.rows));
+}
+
+TEST_F(CopyRun, RefusesAFolderThatExistsAndWritesNothing) {
+    const auto folder = tree.folder("out/Verified photos 12345678");
+    tree.file("out/Verified photos 12345678/theirs.txt", "keep me");
+    EXPECT_THROW(copyAll(audited.rows, audited.files, everything, folder),
+                 std::filesystem::filesystem_error);
+    EXPECT_THAT(namesIn(folder), ElementsAre("theirs.txt"));
+    // No parents either.
+    EXPECT_THROW(copyAll(audited.rows, audited.files, everything, tree / "out/missing/new"),
+                 std::filesystem::filesystem_error);
+    EXPECT_FALSE(std::filesystem::exists(tree / "out/missing"));
+}
+
+TEST_F(CopyRun, AManifestThatCannotBeWrittenFailsTheRunAndKeepsTheCopies) {
+    const auto folder = tree / "out" / "Verified photos 0000FFFF";
+    PhotoAudit::RunControl control;
+    // Something else takes the manifest's name while the copies are being written.
+    control.progress = [&](std::size_t, std::optional<std::size_t>, const std::filesystem::path&) {
+        std::filesystem::create_directories(folder / "audit.json" / "occupied");
+    };
+    EXPECT_ANY_THROW(copyAll(audited.rows, audited.files, everything, folder, control));
+    EXPECT_EQ(namesIn(folder).size(), 4u); // the three copies and the obstacle
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "audit.json"));
+}
+
+TEST_F(CopyRun, GivesTheSameResultWithSeveralWorkersAndStopsWhenCancelled) {
+    const auto one = copyAll(audited.rows, audited.files, everything, tree / "out/one");
+    const auto two =
+        copyAll(audited.rows, audited.files, everything, tree / "out/two", {.jobs = 2});
+    EXPECT_EQ(PhotoAudit::writeManifest(two.rows), PhotoAudit::writeManifest(one.rows));
+
+    const std::atomic<bool> cancelled{true};
+    const auto none =
+        copyAll(audited.rows, audited.files, everything, tree / "out/none", {.cancel = &cancelled});
+    EXPECT_TRUE(none.cancelled);
+    EXPECT_EQ(none.skipped, 3u);
+    EXPECT_TRUE(none.skippedReasons.empty());
+    EXPECT_THAT(namesIn(tree / "out/none"), ElementsAre("audit.json"));
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "runs/Enumeration.h"
+
+#include "TempTree.h"
+#include "support/CaseName.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using PhotoAudit::enumerateImages;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+std::vector<std::string> relatives(const PhotoAudit::Enumeration& found) {
+    std::vector<std::string> list;
+    for (const auto& candidate : found.candidates) {
+        list.push_back(candidate.relative);
+    }
+    return list;
+}
+
+TEST(Enumeration, KeepsAuditedExtensionsInAnyCaseAndSkipsHiddenItems) {
+    TempTree tree;
+    for (const auto* name : {"a.jpg", "b.PNG", "c.txt", ".d.jpg", "e.JpEg", "f.heic", "g.HEIF",
+                             "noextension", "trailing.", "jpg", "h.jpg.txt", "i.txt.png",
+                             ".hidden/inside.jpg", ".hidden/deeper/also.png"}) {
+        tree.file(name);
+    }
+    const auto found = enumerateImages(tree.root());
+    EXPECT_THAT(relatives(found),
+                ElementsAre("a.jpg", "b.PNG", "e.JpEg", "f.heic", "g.HEIF", "i.txt.png"));
+    EXPECT_EQ(found.errors, 0u);
+    EXPECT_EQ(found.candidates.front().location, tree / "a.jpg");
+}
+
+TEST(Enumeration, FormsRelativePathsWithSlashesBelowTheRoot) {
+    TempTree tree;
+    tree.file("2023/trip/beach.JPG");
+    tree.file("2023/z.png");
+    tree.file("top.heic");
+    // The root as the user might type it: the relative paths must not change.
+    for (const auto& root : {tree.root(), tree.root() / "", tree.root() / "2023" / ".."}) {
+        const auto found = enumerateImages(root);
+        EXPECT_THAT(relatives(found), ElementsAre("2023/trip/beach.JPG", "2023/z.png", "top.heic"))
+            << root;
+    }
+}
+
+TEST(Enumeration, DoesNotEnterPackagesOrFollowLinks) {
+    TempTree tree;
+    tree.file("Library.photoslibrary/originals/a.jpg");
+    tree.file("Tool.APP/Contents/icon.png");
+    tree.file("real/b.jpg");
+    std::filesystem::create_directory_symlink(tree / "real", tree / "linked");
+    std::filesystem::create_directory_symlink(tree / "real", tree / "linked.jpg");
+    std::filesystem::create_symlink(tree / "real/b.jpg", tree / "alias.png");
+    // A link back up would loop forever if links were followed.
+    std::filesystem::create_directory_symlink(tree.root(), tree / "real/loop");
+
+    const auto found = enumerateImages(tree.root());
+    // The links named like images are candidates, so that the audit counts them as unreadable;
+    // what they point to is never visited through them.
+    EXPECT_THAT(relatives(found), ElementsAre("alias.png", "linked.jpg", "real/b.jpg"));
+    EXPECT_EQ(found.errors, 0u);
+}
+
+TEST(Enumeration, OffersAFolderWithAnImageNameAndWalksIntoIt) {
+    TempTree tree;
+    tree.file("album.jpg/inside.png");
+    const auto found = enumerateImages(tree.root());
+    EXPECT_THAT(relatives(found), ElementsAre("album.jpg", "album.jpg/inside.png"));
+}
+
+TEST(Enumeration, ARootThatCannotBeOpenedGivesNothingAndCountsNothing) {
+    TempTree tree;
+    tree.file("file.jpg");
+    for (const auto& root : {tree / "missing", tree / "file.jpg"}) {
+        const auto found = enumerateImages(root);
+        EXPECT_THAT(found.candidates, IsEmpty()) << root;
+        EXPECT_EQ(found.errors, 0u) << root;
+    }
+}
+
+// Runs `body` where permissions bite: as root (as in containers) in a child that gave up its
+// privileges, since root reads a folder of mode 000 anyway. Returns the body's exit status.
+template <class Body>
+int withoutPrivileges(Body body) {
+    if (::geteuid() != 0) {
+        return body();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(99);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+TEST(Enumeration, CountsAFolderItCannotReadAndGoesOn) {
+    TempTree tree;
+    tree.file("a/first.jpg");
+    tree.file("locked/hidden-from-us.jpg");
+    tree.file("z/last.png");
+    std::filesystem::permissions(tree.root(), std::filesystem::perms::all);
+    std::filesystem::permissions(tree / "a", std::filesystem::perms::all);
+    std::filesystem::permissions(tree / "z", std::filesystem::perms::all);
+    std::filesystem::permissions(tree / "locked", std::filesystem::perms::none);
+
+    const int status = withoutPrivileges([&] {
+        const auto found = enumerateImages(tree.root());
+        const bool expected =
+            relatives(found) == std::vector<std::string>{"a/first.jpg", "z/last.png"} &&
+            found.errors == 1;
+        return expected ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: wrong candidates or count; 9x: could not drop privileges";
+}
+
+struct PackageCase {
+    const char* name;
+    bool package;
+    friend void PrintTo(const PackageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Packages : public testing::TestWithParam<PackageCase> {};
+
+TEST_P(Packages, AreRecognisedByExtension) {
+    EXPECT_EQ(PhotoAudit::isPackage(GetParam().name), GetParam().package);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Packages,
+    testing::Values(PackageCase{"Photos Library.photoslibrary", true},
+                    PackageCase{"Viewer.app", true}, PackageCase{"Viewer.APP", true},
+                    PackageCase{"Codec.framework", true}, PackageCase{"app", false},
+                    PackageCase{"holiday.jpg", false}, PackageCase{"notes.app.d", false},
+                    PackageCase{"trailing.", false}),
+    [](const testing::TestParamInfo<PackageCase>& param) {
+        std::string name;
+        for (const char c : std::string(param.param.name)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+} // namespace
