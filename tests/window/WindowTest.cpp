@@ -1,0 +1,289 @@
+// Drives the real window on the offscreen platform: its buttons, toggles and table, with the
+// dialogs answered from a script.
+
+#include "CorvaleWindow.h"
+#include "Harness.h"
+#include "Parts.h"
+#include "RowsModel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTest>
+#include <gmock/gmock.h>
+
+using testing::MatchesRegex;
+
+namespace {
+
+std::string text(const QLabel* label) {
+    return label->text().toStdString();
+}
+
+class WindowTest : public testing::Test {
+protected:
+    PhotoFolder folder;
+    ScriptedDialogs dialogs;
+    Corvale workspace{dialogs, fixedKey(), std::nullopt};
+    CorvaleWindow window{workspace};
+
+    // Shown, so that layouts are active and clicks land where a user's would.
+    void SetUp() override { window.show(); }
+
+    template <class T>
+    T* find(const char* name) {
+        auto* widget = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QPushButton* button(const char* name) { return find<QPushButton>(name); }
+    QLabel* label(const char* name) { return find<QLabel>(name); }
+    QTableView* table() { return find<QTableView>("results"); }
+    std::string tile(const char* field) {
+        return find<SummaryTile>((std::string("tile") + field).c_str())->countText().toStdString();
+    }
+    QCheckBox* toggle(const char* field) {
+        return find<QCheckBox>((std::string("toggle") + field).c_str());
+    }
+    // On the indicator: a check box answers clicks on its box and label, not on blank space.
+    void clickToggle(const char* field) {
+        auto* box = toggle(field);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    std::string cell(int row, int column) {
+        return table()->model()->index(row, column).data().toString().toStdString();
+    }
+
+    void auditThroughTheButton() {
+        dialogs.directories.push_back(folder.root);
+        QTest::mouseClick(button("chooseDirectory"), Qt::LeftButton);
+        finishRun(workspace);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTest, FreshWindowShowsAnEmptyAudit) {
+    EXPECT_EQ(window.windowTitle(), "Corvale");
+    EXPECT_EQ(window.size(), QSize(1020, 655));
+    EXPECT_EQ(window.minimumSize(), QSize(810, 490));
+    EXPECT_EQ(find<QWidget>("sidePanel")->width(), 206);
+    EXPECT_EQ(text(label("title")), "Corvale");
+    EXPECT_EQ(text(label("subtitle")), "Directory audit");
+    EXPECT_EQ(text(label("heading")), "Audit results");
+    for (const char* field : {"GPS", "Prompt", "C2PA"}) {
+        EXPECT_EQ(tile(field), "0 files") << field;
+        EXPECT_TRUE(toggle(field)->isChecked()) << field;
+    }
+    EXPECT_EQ(table()->model()->rowCount(), 0);
+    EXPECT_EQ(table()->model()->headerData(0, Qt::Horizontal).toString(), "Item");
+    EXPECT_EQ(table()->model()->headerData(1, Qt::Horizontal).toString(), "Found");
+    EXPECT_EQ(table()->model()->headerData(2, Qt::Horizontal).toString(), "Copy");
+    EXPECT_FALSE(table()->isSortingEnabled());
+    EXPECT_EQ(text(label("status")), "");
+    EXPECT_TRUE(find<QScrollArea>("changes")->isHidden());
+    EXPECT_TRUE(label("details")->isHidden());
+    EXPECT_TRUE(find<BusyIndicator>("busy")->isHidden());
+    EXPECT_FALSE(button("saveCopies")->isEnabled());
+    EXPECT_EQ(button("saveCopies")->text().toStdString(), "Save verified copies\u2026");
+    for (const char* name : {"chooseDirectory", "exportJson", "exportCsv", "compare"}) {
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
+    }
+}
+
+TEST_F(WindowTest, ChosenDirectoryIsAuditedIntoTheTableAndTiles) {
+    auditThroughTheButton();
+    EXPECT_EQ(text(label("status")), PhotoFolder::auditedStatus);
+    ASSERT_EQ(table()->model()->rowCount(), 2);
+    for (int line = 0; line < 2; ++line) {
+        const auto& row = workspace.rows()[static_cast<std::size_t>(line)];
+        EXPECT_EQ(cell(line, RowsModel::item), row.id().substr(0, 12));
+        EXPECT_EQ(cell(line, RowsModel::copy), "\u2014");
+    }
+    EXPECT_EQ(tile("GPS"), "1 files");
+    EXPECT_EQ(tile("Prompt"), "1 files");
+    EXPECT_EQ(tile("C2PA"), "0 files");
+    EXPECT_TRUE(button("saveCopies")->isEnabled());
+}
+
+TEST_F(WindowTest, SelectingALineShowsItsDigestAndAnUnknownSelectionShowsNone) {
+    auditThroughTheButton();
+    const auto& second = workspace.rows()[1];
+    table()->selectRow(1);
+    EXPECT_EQ(workspace.selection(), second.id());
+    EXPECT_FALSE(label("details")->isHidden());
+    EXPECT_EQ(text(label("details")), "Source SHA-256  " + second.originalHash());
+    EXPECT_TRUE(label("details")->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    workspace.setSelection("not-in-rows");
+    EXPECT_TRUE(table()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(label("details")->isHidden());
+    EXPECT_EQ(workspace.selection(), "not-in-rows") << "rendering never rewrites the selection";
+
+    table()->clearSelection();
+    workspace.setSelection(workspace.rows()[0].id());
+    EXPECT_TRUE(table()->selectionModel()->isRowSelected(0, {}));
+}
+
+TEST_F(WindowTest, TogglesEditRemovalAndGateTheCopyButton) {
+    auditThroughTheButton();
+    for (const char* field : {"GPS", "Prompt", "C2PA"}) {
+        clickToggle(field);
+    }
+    EXPECT_TRUE(workspace.remove().empty());
+    EXPECT_FALSE(button("saveCopies")->isEnabled());
+
+    clickToggle("Prompt");
+    EXPECT_EQ(workspace.remove(), FieldSet{Field::prompt});
+    EXPECT_TRUE(button("saveCopies")->isEnabled());
+}
+
+TEST_F(WindowTest, BusyDisablesEverythingButTheTable) {
+    auditThroughTheButton();
+    table()->selectRow(0);
+    workspace.scan(folder.root, false);
+
+    EXPECT_FALSE(button("chooseDirectory")->isEnabled());
+    EXPECT_FALSE(find<QWidget>("sidePanel")->isEnabled());
+    for (const char* name : {"saveCopies", "exportJson", "exportCsv", "compare"}) {
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    }
+    for (const char* field : {"GPS", "Prompt", "C2PA"}) {
+        EXPECT_FALSE(toggle(field)->isEnabled()) << field;
+    }
+    EXPECT_FALSE(find<BusyIndicator>("busy")->isHidden());
+    EXPECT_EQ(text(label("status")), "Reading image metadata\u2026");
+    EXPECT_TRUE(table()->isEnabled());
+    table()->selectRow(1);
+    EXPECT_EQ(workspace.selection(), workspace.rows()[1].id());
+
+    finishRun(workspace);
+    EXPECT_TRUE(find<BusyIndicator>("busy")->isHidden());
+    EXPECT_TRUE(button("chooseDirectory")->isEnabled());
+    EXPECT_TRUE(find<QWidget>("sidePanel")->isEnabled());
+}
+
+TEST_F(WindowTest, CopyRunUpdatesRowsKeepsSelectionAndRefusesTheScannedDirectory) {
+    auditThroughTheButton();
+    dialogs.directories.push_back(folder.root / "trip");
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    EXPECT_EQ(text(label("status")), "Choose a destination outside the scanned directory.");
+    EXPECT_FALSE(workspace.busy());
+
+    table()->selectRow(0);
+    const std::string selected = workspace.rows()[0].id();
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+
+    EXPECT_THAT(
+        text(label("status")),
+        MatchesRegex("2 verified copies \u00b7 0 skipped \u00b7 Verified photos [0-9A-F]{8}"));
+    EXPECT_EQ(cell(0, RowsModel::copy), "Verified");
+    EXPECT_EQ(cell(1, RowsModel::copy), "Verified");
+    EXPECT_EQ(workspace.selection(), selected);
+    EXPECT_TRUE(table()->selectionModel()->isRowSelected(0, {}));
+    const auto& row = workspace.rows()[0];
+    ASSERT_TRUE(row.copyHash());
+    EXPECT_EQ(text(label("details")),
+              "Source SHA-256  " + row.originalHash() + "\nCopy SHA-256  " + *row.copyHash());
+}
+
+TEST_F(WindowTest, ExportButtonsSaveJsonAndCsv) {
+    auditThroughTheButton();
+    const fs::path reports = folder.outside("reports");
+    dialogs.saves.push_back(reports / "audit.json");
+    QTest::mouseClick(button("exportJson"), Qt::LeftButton);
+    EXPECT_EQ(text(label("status")), "Manifest saved.");
+    dialogs.saves.push_back(reports / "audit.csv");
+    QTest::mouseClick(button("exportCsv"), Qt::LeftButton);
+    EXPECT_EQ(text(label("status")), "Manifest saved.");
+    EXPECT_TRUE(fs::exists(reports / "audit.json"));
+    EXPECT_TRUE(fs::exists(reports / "audit.csv"));
+    EXPECT_THAT(dialogs.asked, testing::Contains("save audit.json json"));
+    EXPECT_THAT(dialogs.asked, testing::Contains("save audit.csv csv"));
+
+    // Cancelled: nothing at all changes, not even the status line.
+    PhotoAudit::storeAtomically(reports / "audit.json", "[]");
+    workspace.scan(folder.root, false);
+    finishRun(workspace);
+    QTest::mouseClick(button("exportJson"), Qt::LeftButton);
+    EXPECT_EQ(text(label("status")), PhotoFolder::auditedStatus);
+}
+
+TEST_F(WindowTest, CompareShowsTheChangesAreaAndKeepsItThroughABadFile) {
+    auditThroughTheButton();
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "same.json", PhotoAudit::writeManifest(workspace.rows()));
+    dialogs.opens.push_back(reports / "same.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    auto* area = find<QScrollArea>("changes");
+    EXPECT_FALSE(area->isHidden());
+    EXPECT_LE(area->height(), 82);
+    EXPECT_EQ(text(label("changesText")), "No changes to matched items.");
+    EXPECT_EQ(text(label("status")), "0 differences compared by local item ID.");
+
+    // Many lines scroll inside the area, which stays at its maximum height.
+    std::vector<AuditRow> many;
+    for (int i = 0; i < 30; ++i) {
+        char id[25];
+        std::snprintf(id, sizeof id, "%024d", i);
+        many.emplace_back(id, std::string(64, 'a'), std::nullopt, std::nullopt,
+                          std::vector<Field>{}, std::nullopt, std::nullopt, std::nullopt);
+    }
+    PhotoAudit::storeAtomically(reports / "many.json", PhotoAudit::writeManifest(many));
+    dialogs.opens.push_back(reports / "many.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(text(label("status")), "32 differences compared by local item ID.");
+    EXPECT_EQ(area->height(), 82);
+    const auto shown = text(label("changesText"));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 31);
+
+    PhotoAudit::storeAtomically(reports / "bad.json", "{");
+    dialogs.opens.push_back(reports / "bad.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(text(label("changesText")), shown);
+    EXPECT_FALSE(area->isHidden());
+    EXPECT_NE(text(label("status")), "32 differences compared by local item ID.");
+
+    // A new audit run takes the comparison away.
+    workspace.scan(folder.root, false);
+    EXPECT_TRUE(area->isHidden());
+    finishRun(workspace);
+}
+
+#ifdef CORVALE_EXAMPLE_RESOURCES
+TEST(WindowStart, AuditsTheExamplePhotosWhenFirstShown) {
+    const fs::path resources = CORVALE_EXAMPLE_RESOURCES;
+    if (!fs::exists(resources / "Photos")) {
+        GTEST_SKIP() << "the example photos are made with the application target";
+    }
+    ScriptedDialogs dialogs;
+    Corvale workspace(dialogs, fixedKey(), resources);
+    CorvaleWindow window(workspace);
+    window.show();
+    QSignalSpy finished(&workspace, &Corvale::runFinished);
+    ASSERT_TRUE(finished.wait(120'000));
+
+    auto* heading = window.findChild<QLabel*>("heading");
+    auto* status = window.findChild<QLabel*>("status");
+    EXPECT_EQ(text(heading), "Example audit");
+    EXPECT_EQ(text(status), "7 images audited \u00b7 0 unreadable");
+    const auto tile = [&window](const char* name) {
+        return window.findChild<SummaryTile*>(QString("tile") + name)->countText().toStdString();
+    };
+    EXPECT_EQ(tile("GPS"), "3 files");
+    EXPECT_EQ(tile("Prompt"), "1 files");
+    EXPECT_EQ(tile("C2PA"), "1 files");
+    EXPECT_EQ(workspace.root(), resources / "Photos");
+
+    // Choosing a directory afterwards is an ordinary audit again.
+    PhotoFolder folder;
+    dialogs.directories.push_back(folder.root);
+    workspace.choose();
+    finishRun(workspace);
+    EXPECT_EQ(text(heading), "Audit results");
+}
+#endif

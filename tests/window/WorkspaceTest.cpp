@@ -1,0 +1,479 @@
+// The workspace's commands and what the window derives from its state, without widgets.
+
+#include "Harness.h"
+#include "support/CaseName.h"
+
+#include <QFile>
+#include <algorithm>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <regex>
+#include <sstream>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::MatchesRegex;
+
+namespace {
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+AuditRow auditedRow(std::string id, std::vector<Field> before) {
+    return AuditRow(std::move(id), std::string(64, 'a'), std::nullopt, std::nullopt,
+                    std::move(before), std::nullopt, std::nullopt, std::nullopt);
+}
+
+AuditRow copiedRow(std::string id, std::vector<Field> before, bool pixelsMatch) {
+    return AuditRow(std::move(id), std::string(64, 'a'), std::string(64, 'b'), std::string(64, 'c'),
+                    before, std::vector<Field>{}, true, pixelsMatch);
+}
+
+class WorkspaceTest : public testing::Test {
+protected:
+    PhotoFolder folder;
+    ScriptedDialogs dialogs;
+    Corvale workspace{dialogs, fixedKey(), std::nullopt};
+
+    void audit() {
+        workspace.scan(folder.root, false);
+        finishRun(workspace);
+        ASSERT_EQ(workspace.status(), PhotoFolder::auditedStatus);
+    }
+};
+
+} // namespace
+
+TEST_F(WorkspaceTest, StartsEmptyWithEveryFieldSelectedForRemoval) {
+    EXPECT_THAT(workspace.rows(), IsEmpty());
+    EXPECT_THAT(workspace.files(), IsEmpty());
+    EXPECT_FALSE(workspace.root());
+    EXPECT_FALSE(workspace.selection());
+    EXPECT_EQ(workspace.remove(), (FieldSet{Field::gps, Field::prompt, Field::c2pa}));
+    EXPECT_EQ(workspace.status(), "");
+    EXPECT_FALSE(workspace.busy());
+    EXPECT_FALSE(workspace.changes());
+    EXPECT_FALSE(workspace.example());
+}
+
+TEST_F(WorkspaceTest, AuditSetsBusyAtOnceThenPublishesSortedRowsAndTheirFiles) {
+    workspace.setSelection("kept-even-if-unknown");
+    dialogs.opens.push_back(std::nullopt);
+    workspace.scan(folder.root, false);
+    EXPECT_TRUE(workspace.busy());
+    EXPECT_EQ(workspace.status(), "Reading image metadata\u2026");
+    EXPECT_EQ(workspace.root(), folder.root);
+    EXPECT_THAT(workspace.rows(), IsEmpty()) << "rows change only when the run ends";
+
+    finishRun(workspace);
+    EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus);
+    ASSERT_EQ(workspace.rows().size(), 2u);
+    EXPECT_TRUE(std::is_sorted(workspace.rows().begin(), workspace.rows().end(),
+                               [](const auto& a, const auto& b) { return a.id() < b.id(); }));
+    const auto key = PhotoAudit::Bytes(32, 0x5a);
+    const std::map<std::string, fs::path> expectedFiles{
+        {PhotoAudit::identifier("trip/a.jpg", key), folder.root / "trip" / "a.jpg"},
+        {PhotoAudit::identifier("b.PNG", key), folder.root / "b.PNG"}};
+    EXPECT_EQ(workspace.files(), expectedFiles);
+    EXPECT_EQ(workspace.selection(), "kept-even-if-unknown");
+    EXPECT_FALSE(workspace.example());
+}
+
+TEST_F(WorkspaceTest, ChooseAuditsThePickedDirectoryAndCancelChangesNothing) {
+    workspace.choose();
+    EXPECT_FALSE(workspace.root());
+    EXPECT_EQ(workspace.status(), "");
+
+    dialogs.directories.push_back(folder.root);
+    workspace.choose();
+    EXPECT_TRUE(workspace.busy());
+    finishRun(workspace);
+    EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus);
+    EXPECT_THAT(dialogs.asked, ElementsAre("directory", "directory"));
+}
+
+TEST_F(WorkspaceTest, ANewAuditHidesTheLastComparison) {
+    audit();
+    const fs::path prior = folder.outside("reports") / "prior.json";
+    PhotoAudit::storeAtomically(prior, PhotoAudit::writeManifest(workspace.rows()));
+    dialogs.opens.push_back(prior);
+    workspace.compare();
+    ASSERT_TRUE(workspace.changes());
+
+    workspace.scan(folder.root, false);
+    EXPECT_FALSE(workspace.changes());
+    finishRun(workspace);
+}
+
+struct StartupCase {
+    const char* name;
+    bool resources;
+    bool photos;
+    bool auditedBefore;
+    bool audits;
+    friend void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartupTest : public testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupTest, AuditsTheExampleFolderOnlyWhenItExistsAndNothingWasAudited) {
+    const auto& c = GetParam();
+    PhotoFolder folder;
+    const fs::path resources = folder.outside("resources");
+    if (c.photos) {
+        fs::copy(folder.root, resources / "Photos", fs::copy_options::recursive);
+    }
+    ScriptedDialogs dialogs;
+    Corvale workspace(dialogs, fixedKey(),
+                      c.resources ? std::optional<fs::path>(resources) : std::nullopt);
+    if (c.auditedBefore) {
+        workspace.scan(folder.root, false);
+        finishRun(workspace);
+    }
+    const auto statusBefore = workspace.status();
+
+    workspace.startup();
+    EXPECT_EQ(workspace.busy(), c.audits);
+    finishRun(workspace);
+    if (c.audits) {
+        EXPECT_TRUE(workspace.example());
+        EXPECT_EQ(workspace.root(), resources / "Photos");
+        EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus);
+    } else {
+        EXPECT_FALSE(workspace.example());
+        EXPECT_EQ(workspace.status(), statusBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupTest,
+                         testing::Values(StartupCase{"ExampleFolder", true, true, false, true},
+                                         StartupCase{"NoResourceDirectory", false, false, false,
+                                                     false},
+                                         StartupCase{"NoPhotosEntry", true, false, false, false},
+                                         StartupCase{"AlreadyAudited", true, true, true, false}),
+                         CaseName());
+
+TEST_F(WorkspaceTest, CopyRunWithoutAnAuditOrWithACancelledChooserDoesNothing) {
+    workspace.clean();
+    EXPECT_THAT(dialogs.asked, IsEmpty()) << "no scanned directory: not even a dialog";
+
+    audit();
+    const auto rowsBefore = workspace.rowsGeneration();
+    workspace.clean();
+    EXPECT_FALSE(workspace.busy());
+    EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus);
+    EXPECT_EQ(workspace.rowsGeneration(), rowsBefore);
+}
+
+struct DestinationCase {
+    const char* name;
+    // Builds the destination from the scanned directory.
+    fs::path (*make)(const fs::path& root);
+    friend void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedDestinationTest : public testing::TestWithParam<DestinationCase> {};
+
+TEST_P(RefusedDestinationTest, IsRefusedAndNothingIsCreated) {
+    PhotoFolder folder;
+    ScriptedDialogs dialogs;
+    Corvale workspace(dialogs, fixedKey(), std::nullopt);
+    workspace.scan(folder.root, false);
+    finishRun(workspace);
+
+    const fs::path destination = GetParam().make(folder.root);
+    const auto before = std::distance(fs::recursive_directory_iterator(folder.root),
+                                      fs::recursive_directory_iterator());
+    dialogs.directories.push_back(destination);
+    workspace.clean();
+    EXPECT_EQ(workspace.status(), "Choose a destination outside the scanned directory.");
+    EXPECT_FALSE(workspace.busy());
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(folder.root),
+                            fs::recursive_directory_iterator()),
+              before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedDestinationTest,
+                         testing::Values(DestinationCase{"ScannedDirectory",
+                                                         [](const fs::path& r) {
+                                                             return r;
+                                                         }},
+                                         DestinationCase{"Subdirectory",
+                                                         [](const fs::path& r) {
+                                                             return r / "trip";
+                                                         }},
+                                         DestinationCase{"SymlinkIntoScanned",
+                                                         [](const fs::path& r) {
+                                                             const fs::path link =
+                                                                 r.parent_path() / "link";
+                                                             fs::create_directory_symlink(
+                                                                 r / "trip", link);
+                                                             return link;
+                                                         }}),
+                         CaseName());
+
+TEST_F(WorkspaceTest, CopyRunPublishesTheCopiedRowsAndKeepsSelectionAndComparison) {
+    audit();
+    const std::string selected = workspace.rows().front().id();
+    workspace.setSelection(selected);
+    const fs::path prior = folder.outside("reports") / "prior.json";
+    PhotoAudit::storeAtomically(prior, "[]");
+    dialogs.opens.push_back(prior);
+    workspace.compare();
+    const auto changes = workspace.changes();
+    ASSERT_TRUE(changes);
+
+    // A sibling whose name starts with the scanned directory's name is outside it.
+    const fs::path destination = folder.outside("photos-out");
+    dialogs.directories.push_back(destination);
+    workspace.clean();
+    EXPECT_TRUE(workspace.busy());
+    EXPECT_EQ(workspace.status(), "Writing copies and comparing decoded pixels\u2026");
+    finishRun(workspace);
+
+    EXPECT_THAT(workspace.status(), MatchesRegex("2 verified copies \u00b7 0 skipped \u00b7 "
+                                                 "Verified photos [0-9A-F]{8}"));
+    const std::string folderName = workspace.status().substr(workspace.status().rfind("Verified"));
+    const fs::path copies = destination / folderName;
+    EXPECT_TRUE(fs::exists(copies / "audit.json"));
+    EXPECT_EQ(readText(copies / "audit.json"), PhotoAudit::writeManifest(workspace.rows()));
+    for (const auto& row : workspace.rows()) {
+        EXPECT_EQ(row.pixelsMatch(), true) << row.id();
+        EXPECT_TRUE(row.copyHash()) << row.id();
+    }
+    EXPECT_EQ(workspace.selection(), selected);
+    EXPECT_EQ(workspace.changes(), changes);
+}
+
+TEST_F(WorkspaceTest, CopyRunThatCannotCreateItsFolderReportsWhyAndKeepsTheRows) {
+    audit();
+    // Nobody, not even root, can make a directory in /proc.
+    const fs::path destination = "/proc";
+    if (!fs::is_directory(destination)) {
+        GTEST_SKIP() << "no /proc on this system";
+    }
+    const auto rows = workspace.rowsGeneration();
+    dialogs.directories.push_back(destination);
+    workspace.clean();
+    finishRun(workspace);
+    EXPECT_THAT(workspace.status(), testing::HasSubstr("Verified photos "));
+    EXPECT_THAT(workspace.status(), testing::Not(testing::HasSubstr("verified copies")));
+    EXPECT_EQ(workspace.rowsGeneration(), rows);
+}
+
+struct SaveCase {
+    const char* name;
+    bool json;
+    const char* asked;
+    std::string (*expected)(const std::vector<AuditRow>& rows);
+    friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveTest : public WorkspaceTest, public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveTest, WritesTheReportAtTheChosenPathAndSaysSo) {
+    const auto& c = GetParam();
+    for (const bool withRows : {false, true}) {
+        if (withRows) {
+            audit();
+        }
+        const fs::path target =
+            folder.outside("reports") / (std::string(withRows ? "rows." : "empty.") + c.name);
+        dialogs.saves.push_back(target);
+        workspace.save(c.json);
+        EXPECT_EQ(workspace.status(), "Manifest saved.");
+        EXPECT_EQ(readText(target), c.expected(workspace.rows()));
+    }
+    EXPECT_EQ(dialogs.asked.back(), c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveTest,
+                         testing::Values(SaveCase{"json", true, "save audit.json json",
+                                                  [](const std::vector<AuditRow>& rows) {
+                                                      return PhotoAudit::writeManifest(rows);
+                                                  }},
+                                         SaveCase{"csv", false, "save audit.csv csv",
+                                                  [](const std::vector<AuditRow>& rows) {
+                                                      return PhotoAudit::csv(rows);
+                                                  }}),
+                         CaseName());
+
+TEST_F(WorkspaceTest, SaveCancelledOrFailingLeavesFilesAlone) {
+    audit();
+    workspace.save(true);
+    EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus) << "cancel changes nothing";
+
+    const fs::path missingFolder = folder.outside("reports") / "missing" / "audit.json";
+    dialogs.saves.push_back(missingFolder);
+    workspace.save(false);
+    EXPECT_NE(workspace.status(), "Manifest saved.");
+    EXPECT_FALSE(workspace.status().empty());
+    EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
+}
+
+TEST_F(WorkspaceTest, CompareStoresTheDifferencesAndCountsThem) {
+    audit();
+    const fs::path reports = folder.outside("reports");
+    const fs::path same = reports / "same.json";
+    PhotoAudit::storeAtomically(same, PhotoAudit::writeManifest(workspace.rows()));
+    dialogs.opens.push_back(same);
+    workspace.compare();
+    ASSERT_TRUE(workspace.changes());
+    EXPECT_THAT(*workspace.changes(), IsEmpty());
+    EXPECT_EQ(workspace.status(), "0 differences compared by local item ID.");
+
+    const fs::path extra = reports / "extra.json";
+    auto rows = workspace.rows();
+    rows.push_back(auditedRow("ffffffffffffffffffffffff", {Field::gps}));
+    PhotoAudit::storeAtomically(extra, PhotoAudit::writeManifest(rows));
+    dialogs.opens.push_back(extra);
+    workspace.compare();
+    EXPECT_EQ(*workspace.changes(), PhotoAudit::diff(rows, workspace.rows()));
+    EXPECT_EQ(workspace.status(), "1 differences compared by local item ID.");
+    EXPECT_THAT(dialogs.asked.back(), "open json");
+}
+
+struct BadPriorCase {
+    const char* name;
+    std::optional<std::string> content; // none: the file does not exist
+    const char* status; // exact text, or nullptr when the layer's own description is enough
+    friend void PrintTo(const BadPriorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BadPriorTest : public WorkspaceTest, public testing::WithParamInterface<BadPriorCase> {};
+
+TEST_P(BadPriorTest, ReportsTheErrorAndKeepsThePreviousChanges) {
+    const auto& c = GetParam();
+    audit();
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "empty.json", "[]");
+    dialogs.opens.push_back(reports / "empty.json");
+    workspace.compare();
+    const auto previous = workspace.changes();
+    ASSERT_TRUE(previous);
+
+    const fs::path bad = reports / "bad.json";
+    if (c.content) {
+        PhotoAudit::storeAtomically(bad, *c.content);
+    }
+    dialogs.opens.push_back(bad);
+    workspace.compare();
+    EXPECT_EQ(workspace.changes(), previous);
+    if (c.status != nullptr) {
+        EXPECT_EQ(workspace.status(), c.status);
+    } else {
+        EXPECT_THAT(workspace.status(), testing::Not(testing::EndsWith("local item ID.")));
+        EXPECT_FALSE(workspace.status().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPriorTest,
+    testing::Values(BadPriorCase{"Missing", std::nullopt, nullptr},
+                    BadPriorCase{"NotJson", "GIF89a", nullptr},
+                    BadPriorCase{"OtherShape", R"({"rows":[]})", nullptr},
+                    BadPriorCase{"DuplicateItem",
+                                 PhotoAudit::writeManifest(
+                                     {auditedRow("0123456789abcdef01234567", {Field::gps}),
+                                      auditedRow("0123456789abcdef01234567", {})}),
+                                 "Duplicate item in manifest."}),
+    CaseName());
+
+TEST_F(WorkspaceTest, CompareCancelledChangesNothing) {
+    workspace.compare();
+    EXPECT_FALSE(workspace.changes());
+    EXPECT_EQ(workspace.status(), "");
+}
+
+TEST_F(WorkspaceTest, TogglesEditTheRemovalSet) {
+    for (const Field f : allFields) {
+        workspace.setRemoving(f, false);
+    }
+    EXPECT_THAT(workspace.remove(), IsEmpty());
+    workspace.setRemoving(Field::prompt, true);
+    EXPECT_EQ(workspace.remove(), FieldSet{Field::prompt});
+}
+
+// ---- what the window derives from the state
+
+TEST(Presentation, TilesCountRowsByTheirFieldsBeforeAnyCopy) {
+    const std::vector<AuditRow> rows{auditedRow("1", {Field::c2pa, Field::gps}),
+                                     auditedRow("2", {Field::gps}),
+                                     copiedRow("3", {Field::prompt}, true), auditedRow("4", {})};
+    EXPECT_EQ(Presentation::tileCount(rows, Field::gps), 2u);
+    EXPECT_EQ(Presentation::tileCount(rows, Field::prompt), 1u);
+    EXPECT_EQ(Presentation::tileCount(rows, Field::c2pa), 1u);
+    EXPECT_EQ(Presentation::tileLabel(1), "1 files");
+    EXPECT_EQ(Presentation::tileLabel(0), "0 files");
+}
+
+struct CellCase {
+    const char* name;
+    AuditRow row;
+    const char* item;
+    const char* found;
+    const char* copy;
+    std::vector<std::string> details;
+    friend void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CellTest : public testing::TestWithParam<CellCase> {};
+
+TEST_P(CellTest, ShowsTheRowAsTheTableAndDetailLinesDo) {
+    const auto& c = GetParam();
+    EXPECT_EQ(Presentation::itemCell(c.row), c.item);
+    EXPECT_EQ(Presentation::foundCell(c.row), c.found);
+    EXPECT_EQ(Presentation::copyCell(c.row), c.copy);
+    EXPECT_EQ(Presentation::detailLines(c.row), c.details);
+}
+
+const std::string a64(64, 'a');
+const std::string b64(64, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellTest,
+    testing::Values(CellCase{"NothingFound",
+                             auditedRow("0123456789abcdef01234567", {}),
+                             "0123456789ab",
+                             "",
+                             "\u2014",
+                             {"Source SHA-256  " + a64}},
+                    CellCase{"TwoFieldsInRowOrder",
+                             auditedRow("short", {Field::c2pa, Field::gps}),
+                             "short",
+                             "C2PA \u00b7 GPS",
+                             "\u2014",
+                             {"Source SHA-256  " + a64}},
+                    CellCase{"VerifiedCopy",
+                             copiedRow("0123456789abcdef01234567", {Field::prompt}, true),
+                             "0123456789ab",
+                             "Prompt",
+                             "Verified",
+                             {"Source SHA-256  " + a64, "Copy SHA-256  " + b64}},
+                    CellCase{"CopyWithoutPixelMatch",
+                             copiedRow("x", {}, false),
+                             "x",
+                             "",
+                             "\u2014",
+                             {"Source SHA-256  " + a64, "Copy SHA-256  " + b64}}),
+    CaseName());
+
+TEST(Presentation, SelectedRowIsTheFirstWithTheSelectedId) {
+    const std::vector<AuditRow> rows{auditedRow("a", {}), auditedRow("b", {Field::gps}),
+                                     auditedRow("b", {})};
+    EXPECT_EQ(Presentation::selectedRow(rows, std::nullopt), nullptr);
+    EXPECT_EQ(Presentation::selectedRow(rows, std::string("zz")), nullptr);
+    EXPECT_EQ(Presentation::selectedRow(rows, std::string("b")), &rows[1]);
+}
+
+TEST(Presentation, ChangesTextJoinsLinesOrSaysThereAreNone) {
+    EXPECT_EQ(Presentation::changesText({}), "No changes to matched items.");
+    EXPECT_EQ(Presentation::changesText({"Missing \u00b7 a", "", "Added \u00b7 b"}),
+              "Missing \u00b7 a\n\nAdded \u00b7 b");
+    EXPECT_EQ(Presentation::heading(true), "Example audit");
+    EXPECT_EQ(Presentation::heading(false), "Audit results");
+}
