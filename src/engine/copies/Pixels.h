@@ -47,8 +47,15 @@ Decoded decodePng(ByteView bytes);
 // The primary image with its container transforms (irot, imir, clap) already applied.
 Decoded decodeHeif(heif_context& context);
 
+// Image 0 of an accepted input, by its content type.
+Decoded decode(const Input& input);
+
 // Turns the decoded pixels into sRGB RGBA in place: afterwards `kind` is rgba. One fixed
 // rendering intent and fixed flags, so the same pixels always give the same bytes.
 void convertToSrgb(Decoded& image);
+
+// The upright picture with alpha premultiplied: orientation 2 to 8 applied exactly (no
+// resampling), any other value taken as upright. Takes the decoded pixels over.
+Rendition render(Decoded& image, std::int64_t orientation);
 
 } // namespace PhotoAudit::Copies

@@ -98,6 +98,15 @@ Decoded decodePng(ByteView bytes) {
         Scratch::give(std::move(image.pixels));
         refuse();
     }
+    // libspng stops at the end of the zlib stream. Asking for the text chunks reads on to IEND,
+    // which checks the CRC of the last IDAT and finds a file cut short after its pixels: both
+    // are damaged files whose picture cannot be vouched for, as libpng also judges them.
+    std::uint32_t texts = 0;
+    status = spng_get_text(ctx.get(), nullptr, &texts);
+    if (status != 0 && status != SPNG_ECHUNKAVAIL) {
+        Scratch::give(std::move(image.pixels));
+        refuse();
+    }
     return image;
 }
 

@@ -20,8 +20,6 @@ std::size_t pixelBytes(std::uint64_t width, std::uint64_t height) {
     return static_cast<std::size_t>(width * height * CopyLimits::bytesPerPixel);
 }
 
-namespace {
-
 Decoded decode(const Input& input) {
     const std::string_view type = input.source.type;
     if (type == ContentType::jpeg) {
@@ -35,6 +33,8 @@ Decoded decode(const Input& input) {
     }
     throw PhotoFault(Fault::notStandardRendition);
 }
+
+namespace {
 
 // Where the displayed pixel (x, y) of a W' x H' picture comes from in the stored W x H one,
 // for the eight EXIF orientations. 5 to 8 swap the sides. Any other value, 0 included, is
@@ -88,6 +88,8 @@ inline void premultiplyPixel(const std::uint8_t* in, std::uint8_t* out, bool sto
     }
 }
 
+} // namespace
+
 Rendition render(Decoded& image, std::int64_t orientation) {
     Rendition r;
     const bool stored = image.colour.premultiplied;
@@ -119,7 +121,6 @@ Rendition render(Decoded& image, std::int64_t orientation) {
     return r;
 }
 
-} // namespace
 } // namespace Copies
 
 std::pair<Rendition, std::string> raster(const Input& input) {

@@ -3,7 +3,9 @@
 #include "copies/CopyLimits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace PhotoAudit::Scratch {
@@ -11,6 +13,21 @@ namespace {
 
 // Per thread, so that no lock is needed and no buffer is shared by two images at once.
 thread_local std::vector<Bytes> spare;
+
+// A fresh buffer is faulted in page by page on first touch; on virtual machines each 4 KB fault
+// is costly enough that 48 MB of them take longer than decoding a JPEG. Transparent huge pages
+// cut the faults 512-fold. Only the 2 MB-aligned inside of the buffer can be advised, before
+// anything touches it; the advice is only a hint, and its failure changes nothing.
+void askForHugePages(std::uint8_t* data, std::size_t size) noexcept {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = (begin + size) & ~(huge - 1);
+    if (size < 2 * huge || last <= first) {
+        return;
+    }
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 } // namespace
 
@@ -32,6 +49,11 @@ Bytes take(std::size_t size) {
     if (best != spare.end()) {
         buffer = std::move(*best);
         spare.erase(best);
+    }
+    if (buffer.capacity() < size) {
+        buffer = Bytes();
+        buffer.reserve(size);
+        askForHugePages(buffer.data(), size);
     }
     buffer.resize(size);
     return buffer;

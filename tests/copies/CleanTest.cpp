@@ -1,0 +1,327 @@
+// The verified copy: its refusals, the files it leaves, the fields it keeps, and what it does
+// when the source or the copy changes under it.
+
+#include "CopyFixtures.h"
+#include "copies/CleanProbe.h"
+#include "support/CaseName.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace CopyFixtures;
+using ImageMaker::textChunk;
+
+const std::string id = "0123456789abcdef01234567";
+const std::string finalName = "Photo-" + id + ".png";
+
+Bytes gpsJpeg(int orientation = 1) {
+    ImageMaker::ExifOptions exif{.gps = ImageMaker::Gps{.altitude = 35.0}, .make = "Camera"};
+    if (orientation != 1) {
+        exif.orientation = orientation;
+    }
+    return ImageMaker::jpeg({.exif = ImageMaker::exifTiff(exif)});
+}
+
+Bytes xmpJpeg(std::string_view attributes) {
+    return ImageMaker::jpeg({.xmp = ImageMaker::xmpPacket(attributes)});
+}
+
+const Bytes promptChunk = textChunk("parameters", "a lighthouse at dusk, Steps: 20");
+const Bytes promptPng = ImageMaker::png({.colorType = 2, .afterImage = {promptChunk}});
+
+class Clean : public testing::Test {
+protected:
+    ScratchDir sources;
+    ScratchDir target;
+
+    std::filesystem::path source(const Bytes& bytes, std::string_view name = "source") {
+        const std::filesystem::path path = sources / name;
+        ImageMaker::writeFile(path, bytes);
+        return path;
+    }
+};
+
+struct RefusalCase {
+    const char* name;
+    Bytes bytes;
+    FieldSet remove;
+    const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Refusal : public Clean, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, NamesTheReasonAndWritesNothing) {
+    const RefusalCase& c = GetParam();
+    const std::filesystem::path path = source(c.bytes);
+    try {
+        PhotoAudit::clean(path, target.path(), id, c.remove);
+        FAIL() << "no refusal";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), c.message);
+    }
+    EXPECT_TRUE(target.names().empty());
+    EXPECT_EQ(ImageMaker::readFile(path), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Refusal,
+    testing::Values(RefusalCase{"EmptySelection", ImageMaker::jpeg({}), {}, Fault::noSelection},
+                    // A claim is refused whatever else was selected.
+                    RefusalCase{"ProvenanceKept",
+                                ImageMaker::png({.beforeImage = {ImageMaker::pngChunk(
+                                                     "caBX", ImageMaker::view("jumb"))}}),
+                                {Field::gps, Field::prompt},
+                                Fault::provenanceKept},
+                    RefusalCase{"PromptOnlyInXmpKept",
+                                xmpJpeg(R"(xmp:CreatorTool="comfyui workflow")"),
+                                {Field::gps},
+                                Fault::promptEncoding},
+                    RefusalCase{"LocationOnlyInXmpKept",
+                                xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
+                                {Field::prompt},
+                                Fault::xmpOnlyLocation},
+                    RefusalCase{"SixteenBitPng",
+                                ImageMaker::png({.colorType = 2, .bitDepth = 16}),
+                                {Field::gps},
+                                Fault::notStandardRendition}),
+    CaseName());
+
+TEST_F(Clean, EmptySelectionOnAnUnreadableSourceReportsTheReadError) {
+    EXPECT_THROW(PhotoAudit::clean(sources / "missing.jpg", target.path(), id, {}),
+                 std::system_error);
+    try {
+        PhotoAudit::clean(source(Bytes{'n', 'o', 'p', 'e'}), target.path(), id, {});
+        FAIL() << "no refusal";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), Fault::notSingleImage);
+    }
+    EXPECT_TRUE(target.names().empty());
+}
+
+struct CopyCase {
+    const char* name;
+    Bytes bytes;
+    FieldSet remove;
+    std::vector<Field> before;
+    std::vector<Field> after;
+    int width;
+    int height;
+    friend void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Copies : public Clean, public testing::WithParamInterface<CopyCase> {};
+
+TEST_P(Copies, AreVerifiedAndNamedAfterTheItem) {
+    const CopyCase& c = GetParam();
+    const std::filesystem::path path = source(c.bytes);
+    const auto [row, location] = PhotoAudit::clean(path, target.path(), id, c.remove);
+
+    EXPECT_EQ(location, target / finalName);
+    EXPECT_EQ(target.names(), std::set<std::string>{finalName});
+    EXPECT_EQ(ImageMaker::readFile(path), c.bytes);
+
+    const Bytes copyBytes = ImageMaker::readFile(location);
+    EXPECT_EQ(row.id(), id);
+    EXPECT_EQ(row.originalHash(), PhotoAudit::digest(c.bytes));
+    EXPECT_EQ(row.copyHash(), PhotoAudit::digest(copyBytes));
+    EXPECT_EQ(row.before(), c.before);
+    EXPECT_EQ(row.after(), c.after);
+    EXPECT_EQ(row.sourceUnchanged(), true);
+    EXPECT_EQ(row.pixelsMatch(), true);
+
+    const PhotoAudit::Input copy = PhotoAudit::read(location);
+    EXPECT_EQ(copy.width, c.width);
+    EXPECT_EQ(copy.height, c.height);
+    EXPECT_EQ(copy.orientation, 1);
+    // The source's pixels, the copy's pixels and libpng's reading of the copy agree.
+    EXPECT_EQ(row.pixelHash(), PhotoAudit::raster(PhotoAudit::read(path)).second);
+    const Picture independent = decodeWithLibpng(copyBytes);
+    EXPECT_EQ(row.pixelHash(), PhotoAudit::digest(premultiply(independent.rgba)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Copies,
+    testing::Values(
+        CopyCase{"NoFields", ImageMaker::png({.colorType = 6}), {Field::gps}, {}, {}, 16, 12},
+        CopyCase{"OrientationSixTurnsUpright", gpsJpeg(6), {Field::gps}, {Field::gps}, {}, 48, 64},
+        CopyCase{"GpsKept", gpsJpeg(), {Field::prompt}, {Field::gps}, {Field::gps}, 64, 48},
+        CopyCase{"GpsRemoved", gpsJpeg(), {Field::gps}, {Field::gps}, {}, 64, 48},
+        CopyCase{"XmpOnlyGpsRemoved",
+                 xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
+                 {Field::gps},
+                 {Field::gps},
+                 {},
+                 64,
+                 48},
+        CopyCase{"PromptKept", promptPng, {Field::gps}, {Field::prompt}, {Field::prompt}, 16, 12},
+        CopyCase{"PromptRemoved", promptPng, {Field::prompt}, {Field::prompt}, {}, 16, 12},
+        CopyCase{"HeicGpsKept",
+                 ImageMaker::heic({.exif = ImageMaker::exifTiff({.gps = ImageMaker::Gps{}})}),
+                 {Field::c2pa},
+                 {Field::gps},
+                 {Field::gps},
+                 64,
+                 48}),
+    CaseName());
+
+TEST_F(Clean, KeptPromptChunksStandByteForByteDirectlyBeforeIend) {
+    const Bytes second = textChunk("workflow", "{\"nodes\":[]}");
+    const Bytes png =
+        ImageMaker::png({.colorType = 2, .beforeImage = {promptChunk}, .afterImage = {second}});
+    const auto [row, location] = PhotoAudit::clean(source(png), target.path(), id, {Field::gps});
+    const Bytes copy = ImageMaker::readFile(location);
+    Bytes tail = promptChunk;
+    tail.insert(tail.end(), second.begin(), second.end());
+    const Bytes iend = ImageMaker::pngChunk("IEND", {});
+    tail.insert(tail.end(), iend.begin(), iend.end());
+    ASSERT_GE(copy.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(),
+                           copy.end() - static_cast<std::ptrdiff_t>(tail.size())));
+
+    const auto [removedRow, removedLocation] = PhotoAudit::clean(
+        source(png, "again"), target.path(), "ffffffffffffffffffffffff", {Field::prompt});
+    const Bytes without = ImageMaker::readFile(removedLocation);
+    EXPECT_FALSE(contains(without, promptChunk));
+    EXPECT_FALSE(contains(without, ImageMaker::view("tEXt")));
+}
+
+TEST_F(Clean, KeptGpsReadsBackAsTheSameGroup) {
+    const std::filesystem::path path = source(gpsJpeg());
+    const auto [row, location] = PhotoAudit::clean(path, target.path(), id, {Field::prompt});
+    const PhotoAudit::Input before = PhotoAudit::read(path);
+    const PhotoAudit::Input after = PhotoAudit::read(location);
+    const PhotoAudit::PropertyValue* sourceGroup =
+        PhotoAudit::find(before.properties, PhotoAudit::Key::gps);
+    const PhotoAudit::PropertyValue* copyGroup =
+        PhotoAudit::find(after.properties, PhotoAudit::Key::gps);
+    ASSERT_NE(sourceGroup, nullptr);
+    ASSERT_NE(copyGroup, nullptr);
+    EXPECT_EQ(PhotoAudit::describe({{"GPS", *copyGroup}}),
+              PhotoAudit::describe({{"GPS", *sourceGroup}}));
+    // Nothing else from the source's EXIF travels: not the camera, not the orientation.
+    EXPECT_EQ(PhotoAudit::find(after.properties, PhotoAudit::Key::tiff), nullptr);
+    EXPECT_FALSE(contains(ImageMaker::readFile(location), ImageMaker::view("Camera")));
+}
+
+TEST_F(Clean, SourceChangedBeforeTheMoveLeavesNothing) {
+    const Bytes original = gpsJpeg();
+    const std::filesystem::path path = source(original);
+    std::filesystem::path seen;
+    PhotoAudit::Copies::CleanProbe probe;
+    probe.afterWrite = [&](const std::filesystem::path& temporary) {
+        seen = temporary;
+        ImageMaker::writeFile(path, ImageMaker::jpeg({.seed = 2}));
+    };
+    try {
+        PhotoAudit::Copies::clean(path, target.path(), id, {Field::gps}, probe);
+        FAIL() << "no refusal";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), Fault::readbackMismatch);
+    }
+    // The temporary copy had a fresh upper-case UUID name next to the final one.
+    EXPECT_EQ(seen.parent_path(), target.path());
+    EXPECT_TRUE(std::regex_match(
+        seen.filename().string(),
+        std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.png")));
+    EXPECT_TRUE(target.names().empty());
+}
+
+struct TamperCase {
+    const char* name;
+    std::function<Bytes(const Bytes& copy)> tamper;
+    friend void PrintTo(const TamperCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Tampered : public Clean, public testing::WithParamInterface<TamperCase> {};
+
+// Whatever changed in the written copy before its read-back, no copy is kept.
+TEST_P(Tampered, CopyIsDeletedAndTheMismatchReported) {
+    const std::filesystem::path path = source(ImageMaker::png({.colorType = 2}));
+    PhotoAudit::Copies::CleanProbe probe;
+    probe.afterWrite = [&](const std::filesystem::path& temporary) {
+        ImageMaker::writeFile(temporary, GetParam().tamper(ImageMaker::readFile(temporary)));
+    };
+    try {
+        PhotoAudit::Copies::clean(path, target.path(), id, {Field::gps}, probe);
+        FAIL() << "no refusal";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), Fault::readbackMismatch);
+    }
+    EXPECT_TRUE(target.names().empty());
+}
+
+Bytes beforeIend(Bytes png, const Bytes& chunk) {
+    png.insert(png.end() - 12, chunk.begin(), chunk.end());
+    return png;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Tampered,
+    testing::Values(TamperCase{"OtherPixels",
+                               [](const Bytes&) {
+                                   return ImageMaker::png({.colorType = 2, .seed = 9});
+                               }},
+                    TamperCase{"OtherSize",
+                               [](const Bytes&) {
+                                   return ImageMaker::png({.width = 12, .height = 16});
+                               }},
+                    TamperCase{"FieldAdded",
+                               [](const Bytes& copy) {
+                                   return beforeIend(copy, textChunk("prompt", "x"));
+                               }},
+                    TamperCase{"OrientationAdded",
+                               [](const Bytes& copy) {
+                                   const Bytes exif = ImageMaker::exifTiff({.orientation = 6});
+                                   return beforeIend(copy, ImageMaker::pngChunk("eXIf", exif));
+                               }}),
+    CaseName());
+
+TEST_F(Clean, ExistingFinalNameIsLeftUntouched) {
+    const std::string_view earlier = "an earlier copy";
+    const Bytes mine(earlier.begin(), earlier.end());
+    ImageMaker::writeFile(target / finalName, mine);
+    try {
+        PhotoAudit::clean(source(ImageMaker::jpeg({})), target.path(), id, {Field::gps});
+        FAIL() << "no refusal";
+    } catch (const std::filesystem::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::file_exists);
+    }
+    EXPECT_EQ(target.names(), std::set<std::string>{finalName});
+    EXPECT_EQ(ImageMaker::readFile(target / finalName), mine);
+}
+
+TEST_F(Clean, FailedWriteReportsThePlatformErrorAndLeavesNothing) {
+    const std::filesystem::path path = source(ImageMaker::jpeg({.width = 256, .height = 256}));
+    // A file-size limit makes the write fail part way, as a full disk would.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::error_code code;
+    try {
+        PhotoAudit::clean(path, target.path(), id, {Field::gps});
+    } catch (const std::system_error& error) {
+        code = error.code();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, std::errc::file_too_large);
+    EXPECT_TRUE(target.names().empty());
+}
+
+TEST_F(Clean, MissingTargetDirectoryIsThePlatformsError) {
+    EXPECT_THROW(
+        PhotoAudit::clean(source(ImageMaker::jpeg({})), target / "absent", id, {Field::gps}),
+        std::filesystem::filesystem_error);
+    EXPECT_TRUE(target.names().empty());
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// Real-world images: every file the corpus expects to be accepted yields a verified copy with
+// all three fields removed; every file it expects the normalisation to refuse is refused with
+// the rendition message and leaves nothing behind.
+
+#include "CopyFixtures.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace CopyFixtures;
+
+struct CorpusFile {
+    std::string path;
+    bool accepted = false;
+    std::string stage;
+    std::string refusal;
+    friend void PrintTo(const CorpusFile& c, std::ostream* os) { *os << c.path; }
+};
+
+const std::filesystem::path corpus = CORVALE_CORPUS_DIR;
+
+// The rows of expected.tsv that reach the copy: accepted, or refused at stage `copy`. Files
+// that the intake refuses are the intake's tests' business.
+std::vector<CorpusFile> copyRows() {
+    std::vector<CorpusFile> rows;
+    std::ifstream in(corpus / "expected.tsv");
+    std::string line;
+    std::getline(in, line); // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream split(line);
+        for (std::string cell; std::getline(split, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        cells.resize(8);
+        CorpusFile file{cells[0], cells[1] == "yes", cells[3], cells[2]};
+        if (file.accepted || file.stage == "copy") {
+            rows.push_back(std::move(file));
+        }
+    }
+    if (rows.empty()) {
+        rows.push_back({"absent", false, "", ""}); // one case, which skips
+    }
+    return rows;
+}
+
+class Corpus : public testing::TestWithParam<CorpusFile> {};
+
+TEST_P(Corpus, CopiesWhatItAcceptsAndRefusesWhatItCannotRender) {
+    const CorpusFile& file = GetParam();
+    if (!std::filesystem::exists(corpus / "expected.tsv")) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    ScratchDir target;
+    const FieldSet all{Field::gps, Field::prompt, Field::c2pa};
+    const std::string id = "00112233445566778899aabb";
+    if (file.accepted) {
+        const auto [row, location] = PhotoAudit::clean(corpus / file.path, target.path(), id, all);
+        EXPECT_EQ(row.after(), std::vector<Field>{});
+        EXPECT_EQ(target.names(), std::set<std::string>{"Photo-" + id + ".png"});
+        const Picture independent = decodeWithLibpng(ImageMaker::readFile(location));
+        EXPECT_EQ(row.pixelHash(), PhotoAudit::digest(premultiply(independent.rgba)));
+    } else {
+        try {
+            PhotoAudit::clean(corpus / file.path, target.path(), id, all);
+            FAIL() << "copied although the corpus expects a refusal (" << file.refusal << ")";
+        } catch (const PhotoFault& fault) {
+            EXPECT_STREQ(fault.what(), Fault::notStandardRendition);
+        }
+        EXPECT_TRUE(target.names().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(copyRows()),
+                         [](const testing::TestParamInfo<CorpusFile>& p) {
+                             std::string name = p.param.path;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+} // namespace

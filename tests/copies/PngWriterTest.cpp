@@ -1,0 +1,88 @@
+// The copy's PNG, checked by a second, independent decoder (libpng) and by our own reading.
+
+#include "copies/PngWriter.h"
+
+#include "CopyFixtures.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace CopyFixtures;
+
+// The chunk types of a PNG in file order, walked by hand.
+std::vector<std::string> chunkTypes(const Bytes& png) {
+    std::vector<std::string> types;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = (std::uint32_t{png[at]} << 24) |
+                                     (std::uint32_t{png[at + 1]} << 16) |
+                                     (std::uint32_t{png[at + 2]} << 8) | png[at + 3];
+        types.emplace_back(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        at += 12 + length;
+    }
+    EXPECT_EQ(at, png.size());
+    return types;
+}
+
+PhotoAudit::Rendition renditionOf(const Bytes& png) {
+    return PhotoAudit::raster(inputOf(png, PhotoAudit::ContentType::png)).first;
+}
+
+struct WriterCase {
+    const char* name;
+    Bytes source; // a PNG whose rendition is written again
+    bool withExif;
+    std::vector<std::string> chunks;
+    std::uint8_t colourType;
+    friend void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Writer : public testing::TestWithParam<WriterCase> {};
+
+TEST_P(Writer, WritesWhatLibpngDecodesToTheSameRendition) {
+    const WriterCase& c = GetParam();
+    const PhotoAudit::Rendition rendition = renditionOf(c.source);
+    const Bytes exif = c.withExif ? ImageMaker::exifTiff({.gps = ImageMaker::Gps{}}) : Bytes{};
+    const Bytes png = PhotoAudit::Copies::PngWriter().encode(rendition, exif);
+
+    EXPECT_EQ(chunkTypes(png), c.chunks);
+    EXPECT_EQ(png[8 + 8 + 9], c.colourType); // IHDR data: width, height, depth, colour type
+    if (c.withExif) {
+        EXPECT_TRUE(contains(png, exif));
+    }
+    const Picture picture = decodeWithLibpng(png);
+    EXPECT_EQ(picture.width, rendition.width);
+    EXPECT_EQ(picture.height, rendition.height);
+    EXPECT_EQ(premultiply(picture.rgba), rendition.pixels);
+    EXPECT_EQ(renditionOf(png).pixels, rendition.pixels);
+}
+
+Bytes everyAlphaPair() {
+    Bytes rgba;
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned c = 0; c < 256; ++c) {
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c ^ 0x55),
+                         static_cast<std::uint8_t>(255 - c), static_cast<std::uint8_t>(a)});
+        }
+    }
+    return pngOfPixels(256, 256, rgba);
+}
+
+const std::vector<std::string> plain{"IHDR", "sRGB", "IDAT", "IEND"};
+const std::vector<std::string> withExif{"IHDR", "sRGB", "eXIf", "IDAT", "IEND"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Writer,
+    testing::Values(
+        WriterCase{"OpaqueAsRgb", ImageMaker::png({.colorType = 2}), false, plain, 2},
+        WriterCase{"TranslucentAsRgba", ImageMaker::png({.colorType = 6}), false, plain, 6},
+        // Straight alpha stored, premultiplied again on reading: every pair must come back.
+        WriterCase{"EveryColourAlphaPair", everyAlphaPair(), false, plain, 6},
+        WriterCase{"OnePixel", pngOfPixels(1, 1, {1, 2, 3, 4}), false, plain, 6},
+        WriterCase{"WithGpsExif", ImageMaker::png({.colorType = 2}), true, withExif, 2}),
+    CaseName());
+
+} // namespace

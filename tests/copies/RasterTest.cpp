@@ -1,0 +1,309 @@
+// The standard display rendition: orientation, depth refusal, alpha, colour and the digest.
+
+#include "CopyFixtures.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace CopyFixtures;
+using PhotoAudit::raster;
+namespace ContentType = PhotoAudit::ContentType;
+
+// A 3 x 2 picture whose pixel k (0..5, row by row) has red 40 k + 10, so every position of the
+// rendition tells where it came from.
+Bytes sixPixels() {
+    Bytes rgba;
+    for (int k = 0; k < 6; ++k) {
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(40 * k + 10), 7, 200, 255});
+    }
+    return pngOfPixels(3, 2, rgba);
+}
+
+std::string layout(const PhotoAudit::Rendition& r) {
+    std::ostringstream text;
+    for (int y = 0; y < r.height; ++y) {
+        if (y > 0) {
+            text << " / ";
+        }
+        for (int x = 0; x < r.width; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y * r.width + x)) * 4;
+            text << (x > 0 ? " " : "") << (r.pixels[at] - 10) / 40;
+        }
+    }
+    return text.str();
+}
+
+struct OrientationCase {
+    const char* name;
+    std::int64_t orientation;
+    const char* expected; // stored picture "0 1 2 / 3 4 5" as displayed
+    friend void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Orientation : public testing::TestWithParam<OrientationCase> {};
+
+TEST_P(Orientation, TurnsAndMirrorsExactly) {
+    const auto [rendition, pixelDigest] =
+        raster(inputOf(sixPixels(), ContentType::png, GetParam().orientation));
+    EXPECT_EQ(layout(rendition), GetParam().expected);
+    EXPECT_EQ(rendition.pixels.size(),
+              static_cast<std::size_t>(rendition.width * rendition.height * 4));
+    EXPECT_EQ(pixelDigest, PhotoAudit::digest(rendition.pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Orientation,
+    testing::Values(OrientationCase{"Upright", 1, "0 1 2 / 3 4 5"},
+                    OrientationCase{"MirroredLeftRight", 2, "2 1 0 / 5 4 3"},
+                    OrientationCase{"HalfTurn", 3, "5 4 3 / 2 1 0"},
+                    OrientationCase{"MirroredTopBottom", 4, "3 4 5 / 0 1 2"},
+                    OrientationCase{"Transposed", 5, "0 3 / 1 4 / 2 5"},
+                    OrientationCase{"QuarterClockwise", 6, "3 0 / 4 1 / 5 2"},
+                    OrientationCase{"Transversed", 7, "5 2 / 4 1 / 3 0"},
+                    OrientationCase{"QuarterAnticlockwise", 8, "2 5 / 1 4 / 0 3"},
+                    // Values outside 1..8 carry no transform; the picture shows as stored.
+                    OrientationCase{"Zero", 0, "0 1 2 / 3 4 5"},
+                    OrientationCase{"Nine", 9, "0 1 2 / 3 4 5"}),
+    CaseName());
+
+TEST(Raster, JpegWithOrientationSixIsTheUprightPictureTurnedClockwise) {
+    const Bytes jpeg = ImageMaker::jpeg({.width = 400, .height = 300});
+    const auto [stored, storedDigest] = raster(inputOf(jpeg, ContentType::jpeg, 1));
+    const auto [turned, turnedDigest] = raster(inputOf(jpeg, ContentType::jpeg, 6));
+    ASSERT_EQ(stored.width, 400);
+    ASSERT_EQ(stored.height, 300);
+    ASSERT_EQ(turned.width, 300);
+    ASSERT_EQ(turned.height, 400);
+    // Displayed (x, y) shows stored (y, H - 1 - x).
+    bool same = true;
+    for (int y = 0; y < turned.height && same; ++y) {
+        for (int x = 0; x < turned.width && same; ++x) {
+            const auto* a = &turned.pixels[static_cast<std::size_t>(y * 300 + x) * 4];
+            const auto* b = &stored.pixels[static_cast<std::size_t>((299 - x) * 400 + y) * 4];
+            same = std::equal(a, a + 4, b);
+        }
+    }
+    EXPECT_TRUE(same);
+    EXPECT_NE(turnedDigest, storedDigest);
+}
+
+struct RefusedCase {
+    const char* name;
+    Bytes bytes;
+    std::string_view type;
+    std::int64_t orientation;
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, WithTheRenditionMessage) {
+    const RefusedCase& c = GetParam();
+    PhotoAudit::Input input;
+    input.bytes = c.bytes;
+    input.source.type = c.type; // a HEIF type without the intake's decoder context included
+    input.orientation = c.orientation;
+    try {
+        raster(input);
+        FAIL() << "no refusal";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), Fault::notStandardRendition);
+    }
+}
+
+Bytes damagedIdat() {
+    Bytes png = ImageMaker::png({.colorType = 2});
+    // The IDAT data starts 8 bytes after its type; breaking its first bytes breaks the zlib
+    // header, whose own check catches it (the chunk CRC is then wrong as well).
+    const std::string_view idat = "IDAT";
+    const auto at = std::search(png.begin(), png.end(), idat.begin(), idat.end());
+    at[4] = 0xff;
+    at[5] = 0xff;
+    return png;
+}
+
+Bytes cutJpeg() {
+    Bytes jpeg = ImageMaker::jpeg({});
+    jpeg.resize(20);
+    return jpeg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Refused,
+    testing::Values(
+        // One rule for every orientation: more than 8 bits per component is never verified.
+        RefusedCase{"Png16BitRgba", ImageMaker::png({.colorType = 6, .bitDepth = 16}),
+                    ContentType::png, 1},
+        RefusedCase{"Png16BitGreyTurned", ImageMaker::png({.colorType = 0, .bitDepth = 16}),
+                    ContentType::png, 6},
+        RefusedCase{"Png16BitRgbMirrored", ImageMaker::png({.colorType = 2, .bitDepth = 16}),
+                    ContentType::png, 2},
+        RefusedCase{"PngDamagedIdat", damagedIdat(), ContentType::png, 1},
+        RefusedCase{"JpegCutInsideItsHeader", cutJpeg(), ContentType::jpeg, 1},
+        // The pixels decode, but the file ends without IEND: no strict reader vouches for it.
+        RefusedCase{"PngWithoutEnd", ImageMaker::png({.end = false}), ContentType::png, 1},
+        RefusedCase{"PngBytesCalledJpeg", ImageMaker::png({}), ContentType::jpeg, 1},
+        RefusedCase{"HeifWithoutDecoder", ImageMaker::png({}), ContentType::heic, 1},
+        RefusedCase{"UnknownType", ImageMaker::png({}), "com.compuserve.gif", 1}),
+    CaseName());
+
+TEST(Raster, OneOpaqueWhitePixelDigestsToFourFfBytes) {
+    const auto [rendition, pixelDigest] =
+        raster(inputOf(pngOfPixels(1, 1, {255, 255, 255, 255}), ContentType::png));
+    EXPECT_EQ(rendition.pixels, (Bytes{255, 255, 255, 255}));
+    EXPECT_EQ(pixelDigest, "ad95131bc0b799c0b1af477fb14fcf26a6a9f76079e48bf090acb7e8367bfd0e");
+}
+
+// Every (colour, alpha) pair: the rendition holds round(c * a / 255), a transparent pixel is
+// all zeros, no colour exceeds its alpha.
+TEST(Raster, PremultipliesEveryColourAndAlphaPairWithExactRounding) {
+    Bytes rgba;
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned c = 0; c < 256; ++c) {
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(255 - c),
+                         static_cast<std::uint8_t>(c / 2), static_cast<std::uint8_t>(a)});
+        }
+    }
+    const auto [rendition, pixelDigest] =
+        raster(inputOf(pngOfPixels(256, 256, rgba), ContentType::png));
+    ASSERT_EQ(rendition.pixels.size(), rgba.size());
+    EXPECT_EQ(rendition.pixels, premultiply(rgba));
+    for (std::size_t c = 0; c < 256; ++c) {
+        EXPECT_EQ(rendition.pixels[c * 4] | rendition.pixels[c * 4 + 1] |
+                      rendition.pixels[c * 4 + 2] | rendition.pixels[c * 4 + 3],
+                  0);
+    }
+}
+
+struct LayoutCase {
+    const char* name;
+    Bytes bytes;
+    std::string_view type;
+    int width;
+    int height;
+    bool grey;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Layouts : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layouts, GiveFourPremultipliedBytesPerPixel) {
+    const LayoutCase& c = GetParam();
+    const auto [r, pixelDigest] = raster(inputOf(c.bytes, c.type));
+    ASSERT_EQ(r.width, c.width);
+    ASSERT_EQ(r.height, c.height);
+    ASSERT_EQ(r.pixels.size(), static_cast<std::size_t>(c.width * c.height * 4));
+    for (std::size_t i = 0; i < r.pixels.size(); i += 4) {
+        const std::uint8_t alpha = r.pixels[i + 3];
+        ASSERT_LE(r.pixels[i], alpha) << "pixel " << i / 4;
+        ASSERT_LE(r.pixels[i + 1], alpha) << "pixel " << i / 4;
+        ASSERT_LE(r.pixels[i + 2], alpha) << "pixel " << i / 4;
+        if (c.grey) {
+            ASSERT_TRUE(r.pixels[i] == r.pixels[i + 1] && r.pixels[i] == r.pixels[i + 2]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Layouts,
+    testing::Values(
+        LayoutCase{"PngGrey", ImageMaker::png({.colorType = 0}), ContentType::png, 16, 12, true},
+        LayoutCase{"PngGreyAlpha", ImageMaker::png({.colorType = 4}), ContentType::png, 16, 12,
+                   true},
+        LayoutCase{"PngPalette", ImageMaker::png({.colorType = 3}), ContentType::png, 16, 12,
+                   false},
+        LayoutCase{"PngRgb", ImageMaker::png({.colorType = 2}), ContentType::png, 16, 12, false},
+        LayoutCase{"PngRgba", ImageMaker::png({.colorType = 6}), ContentType::png, 16, 12, false},
+        LayoutCase{"JpegGrey", ImageMaker::jpeg({.components = 1}), ContentType::jpeg, 64, 48,
+                   true},
+        LayoutCase{"JpegColour", ImageMaker::jpeg({}), ContentType::jpeg, 64, 48, false},
+        LayoutCase{"Heic", ImageMaker::heic({}), ContentType::heic, 64, 48, false},
+        LayoutCase{"HeicWithAlpha", ImageMaker::heic({.alpha = true}), ContentType::heic, 64, 48,
+                   false}),
+    CaseName());
+
+TEST(Raster, TransparentPixelsAreAllZero) {
+    // The fixture's left column is fully transparent.
+    const auto [r, pixelDigest] =
+        raster(inputOf(ImageMaker::png({.colorType = 6}), ContentType::png));
+    for (int y = 0; y < r.height; ++y) {
+        const auto* p = &r.pixels[static_cast<std::size_t>(y * r.width) * 4];
+        EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0) << "row " << y;
+    }
+}
+
+TEST(Raster, MetadataOtherThanColourLeavesTheDigestAlone) {
+    using ImageMaker::textChunk;
+    const auto digestOf = [](Bytes bytes, std::string_view type) {
+        return raster(inputOf(std::move(bytes), type)).second;
+    };
+    EXPECT_EQ(digestOf(ImageMaker::png({}), ContentType::png),
+              digestOf(ImageMaker::png({.beforeImage = {textChunk("parameters", "a cat")},
+                                        .afterImage = {textChunk("Comment", "c2pa")}}),
+                       ContentType::png));
+    const Bytes gps = ImageMaker::exifTiff({.gps = ImageMaker::Gps{}, .make = "Camera"});
+    EXPECT_EQ(digestOf(ImageMaker::jpeg({}), ContentType::jpeg),
+              digestOf(ImageMaker::jpeg(
+                           {.exif = gps, .xmp = ImageMaker::xmpPacket(R"(exif:GPSLatitude="1")")}),
+                       ContentType::jpeg));
+}
+
+struct ColourCase {
+    const char* name;
+    Bytes bytes;
+    Bytes sameAs; // the untagged picture, when the description must not change it
+    bool expectSame;
+    std::string_view type;
+    friend void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Colour : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(Colour, ReachesSrgbOnlyWhenTheSourceIsNotSrgbAlready) {
+    const ColourCase& c = GetParam();
+    const auto [tagged, taggedDigest] = raster(inputOf(c.bytes, c.type));
+    const auto [plain, plainDigest] = raster(inputOf(c.sameAs, c.type));
+    if (c.expectSame) {
+        EXPECT_EQ(taggedDigest, plainDigest);
+    } else {
+        EXPECT_NE(taggedDigest, plainDigest);
+    }
+    // The same stored image always gives the same bytes.
+    EXPECT_EQ(raster(inputOf(c.bytes, c.type)).second, taggedDigest);
+}
+
+Bytes pngWith(std::vector<Bytes> chunks) {
+    return ImageMaker::png({.colorType = 2, .beforeImage = std::move(chunks)});
+}
+
+Bytes jpegWith(const Bytes& profile) {
+    return ImageMaker::jpeg({.segments = {{0xE2, iccSegment(profile)}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Colour,
+    testing::Values(
+        ColourCase{"PngSrgbChunk", pngWith({srgbChunk()}), pngWith({}), true, ContentType::png},
+        // An sRGB chunk wins over the other colour chunks, as the PNG format orders it.
+        ColourCase{"PngSrgbChunkBesideGamma", pngWith({srgbChunk(), gamaChunk(1.0)}), pngWith({}),
+                   true, ContentType::png},
+        ColourCase{"PngSrgbProfile", pngWith({iccpChunk(srgbProfile())}), pngWith({}), true,
+                   ContentType::png},
+        ColourCase{"PngWideGamutProfile", pngWith({iccpChunk(wideGamutProfile())}), pngWith({}),
+                   false, ContentType::png},
+        ColourCase{"PngLinearGamma", pngWith({gamaChunk(1.0)}), pngWith({}), false,
+                   ContentType::png},
+        ColourCase{"JpegSrgbProfile", jpegWith(srgbProfile()), ImageMaker::jpeg({}), true,
+                   ContentType::jpeg},
+        ColourCase{"JpegWideGamutProfile", jpegWith(wideGamutProfile()), ImageMaker::jpeg({}),
+                   false, ContentType::jpeg},
+        // A profile that cannot be parsed is no description: the pixels are taken as sRGB.
+        ColourCase{"JpegBrokenProfile", jpegWith(Bytes(200, 0x41)), ImageMaker::jpeg({}), true,
+                   ContentType::jpeg}),
+    CaseName());
+
+} // namespace
