@@ -1,0 +1,405 @@
+// End-to-end tests of the built corvale-cli on trees made here, with a fixed key file so that
+// item IDs, and with them whole reports, are byte-stable.
+
+#include "PhotoAudit.h"
+#include "records/PhotoFault.h"
+#include "runs/Fixtures.h"
+#include "support/CaseName.h"
+#include "support/ImageMaker.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+std::string text(const ImageMaker::Bytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string slurp(const fs::path& path) {
+    return text(ImageMaker::readFile(path));
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    ImageMaker::writeFile(path, ImageMaker::view(bytes));
+}
+
+std::string quoted(const std::string& argument) {
+    std::string result = "'";
+    for (const char c : argument) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+// Two prompt chunks around one that is not, so that the keywords' order and filter show.
+std::string promptPng() {
+    ImageMaker::PngOptions options;
+    options.seed = 3;
+    options.afterImage = {ImageMaker::textChunk("parameters", "a lighthouse"),
+                          ImageMaker::textChunk("Comment", "kept out"),
+                          ImageMaker::textChunk("workflow", "{}")};
+    return text(ImageMaker::png(options));
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Cli : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto pattern = (fs::temp_directory_path() / "corvale-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        // The children inherit these: no test may reach the user's home or secret store, even
+        // one that forgets --key-file.
+        ::setenv("HOME", (scratch / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (scratch / "no-bus").string()).c_str(),
+                 1);
+
+        tree = scratch / "photos";
+        put(tree / "a.jpg", runs_test::gpsJpeg());
+        put(tree / "b.PNG", promptPng());
+        put(tree / "sub/c.jpg", runs_test::plainJpeg());
+        put(tree / "claims/d.png", runs_test::claimPng());
+        put(tree / "notes.txt", "not audited");
+        put(tree / "x.jpg", "GIF89a not a jpeg");
+        keyFile = scratch / "golden.key";
+        put(keyFile, "corvale golden key, any length will do");
+    }
+    static void TearDownTestSuite() { fs::remove_all(scratch); }
+
+    static Outcome run(const std::vector<std::string>& arguments) {
+        static int counter = 0;
+        const auto out = scratch / ("out" + std::to_string(++counter));
+        const auto err = scratch / ("err" + std::to_string(counter));
+        std::string command = quoted(CORVALE_CLI);
+        for (const auto& argument : arguments) {
+            command += " " + quoted(argument);
+        }
+        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = slurp(out);
+        outcome.err = slurp(err);
+        return outcome;
+    }
+
+    static std::string id(const std::string& relative) {
+        const auto key = ImageMaker::readFile(keyFile);
+        return PhotoAudit::identifier(relative, key);
+    }
+
+    // A golden file with "@sha256:PATH@" for the digest of the fixture at PATH: the rest of the
+    // report is fixed by the key and the tree, but the fixture bytes come from the codecs
+    // installed on this machine.
+    static std::string golden(const std::string& name) {
+        auto expected = slurp(fs::path(CORVALE_GOLDEN_DIR) / name);
+        const std::regex placeholder("@sha256:([^@]+)@");
+        std::string result;
+        auto begin = expected.cbegin();
+        for (std::sregex_iterator it(expected.begin(), expected.end(), placeholder), end; it != end;
+             ++it) {
+            result.append(begin, (*it)[0].first);
+            result += PhotoAudit::digest(ImageMaker::readFile(tree / (*it)[1].str()));
+            begin = (*it)[0].second;
+        }
+        result.append(begin, expected.cend());
+        return result;
+    }
+
+    // The inverse of golden(): with CORVALE_UPDATE_GOLDEN set, the tests write what the CLI
+    // printed back into the golden folder, digests of the fixtures turned into placeholders.
+    static bool updateGolden(const std::string& name, std::string actual) {
+        if (std::getenv("CORVALE_UPDATE_GOLDEN") == nullptr) {
+            return false;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            const auto hash = PhotoAudit::digest(ImageMaker::readFile(entry.path()));
+            const auto marker = "@sha256:" + entry.path().lexically_relative(tree).string() + "@";
+            for (auto at = actual.find(hash); at != std::string::npos; at = actual.find(hash)) {
+                actual.replace(at, hash.size(), marker);
+            }
+        }
+        put(fs::path(CORVALE_GOLDEN_DIR) / name, actual);
+        return true;
+    }
+
+    static inline fs::path scratch;
+    static inline fs::path tree;
+    static inline fs::path keyFile;
+};
+
+const std::string statusLine = "4 images audited \u00b7 1 unreadable\n";
+
+TEST_F(Cli, AuditStoresTheGoldenManifestAndCsv) {
+    const auto json = scratch / "reports/audit.json";
+    const auto csv = scratch / "reports/audit.csv";
+    fs::create_directories(json.parent_path());
+    const auto outcome = run({"audit", tree.string(), "--json", json.string(), "--csv",
+                              csv.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, statusLine);
+    if (updateGolden("audit.json", slurp(json)) && updateGolden("audit.csv", slurp(csv)) &&
+        updateGolden("table.txt", outcome.out)) {
+        GTEST_SKIP() << "golden files written";
+    }
+    EXPECT_EQ(slurp(json), golden("audit.json"));
+    EXPECT_EQ(slurp(csv), golden("audit.csv"));
+    EXPECT_EQ(slurp(fs::path(CORVALE_GOLDEN_DIR) / "table.txt"), outcome.out);
+}
+
+struct StdoutCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* golden;
+    friend void PrintTo(const StdoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReportToStdout : public Cli, public testing::WithParamInterface<StdoutCase> {};
+
+TEST_P(ReportToStdout, IsTheExactBytesAndReplacesTheTable) {
+    std::vector<std::string> arguments{"audit", tree.string(), "--key-file", keyFile.string()};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    const auto outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, golden(GetParam().golden));
+    EXPECT_EQ(outcome.err, statusLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReportToStdout,
+    testing::Values(StdoutCase{"Json", {"--json", "-"}, "audit.json"},
+                    StdoutCase{"Csv", {"--csv", "-"}, "audit.csv"},
+                    StdoutCase{"JsonWithTwoWorkers", {"--json", "-", "--jobs", "2"}, "audit.json"},
+                    StdoutCase{"CsvWithManyWorkers", {"--csv", "-", "-j", "16"}, "audit.csv"}),
+    CaseName{});
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> arguments; // "DIR" and "SUB" stand for the tree and a part of it
+    int status;
+    friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExitStatus : public Cli, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ExitStatus, Is) {
+    std::vector<std::string> arguments;
+    for (const auto& argument : GetParam().arguments) {
+        arguments.push_back(argument == "DIR"   ? tree.string()
+                            : argument == "SUB" ? (tree / "sub").string()
+                            : argument == "KEY" ? keyFile.string()
+                                                : argument);
+    }
+    const auto outcome = run(arguments);
+    EXPECT_EQ(outcome.status, GetParam().status) << outcome.err;
+    if (GetParam().status == 2) {
+        EXPECT_FALSE(outcome.err.empty());
+        EXPECT_TRUE(outcome.out.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatus,
+    testing::Values(
+        StatusCase{"FailOnAFieldThatIsThere",
+                   {"audit", "DIR", "--key-file", "KEY", "--fail-on", "GPS"},
+                   3},
+        StatusCase{"FailOnOneOfSeveral",
+                   {"audit", "DIR", "--key-file", "KEY", "--fail-on", "C2PA,Prompt"},
+                   3},
+        StatusCase{"FailOnFieldsThatAreAbsent",
+                   {"audit", "SUB", "--key-file", "KEY", "--fail-on", "GPS,Prompt,C2PA"},
+                   0},
+        StatusCase{
+            "FieldInTheWrongCase", {"audit", "DIR", "--key-file", "KEY", "--fail-on", "gps"}, 2},
+        StatusCase{
+            "UnknownFieldToRemove", {"copy", "DIR", "--to", "SUB", "--remove", "GPS,Exif"}, 2},
+        StatusCase{"EmptyFieldList", {"copy", "DIR", "--to", "SUB", "--remove", ""}, 2},
+        StatusCase{"NoSubcommand", {}, 2}, StatusCase{"UnknownSubcommand", {"publish", "DIR"}, 2},
+        StatusCase{"MissingDirectory", {"audit"}, 2},
+        StatusCase{"DirectoryThatDoesNotExist", {"audit", "/nonexistent/corvale"}, 2},
+        StatusCase{"CopyWithoutDestination", {"copy", "DIR"}, 2},
+        StatusCase{"BothReportsToStdout", {"audit", "DIR", "--json", "-", "--csv", "-"}, 2},
+        StatusCase{"NoWorkers", {"audit", "DIR", "--jobs", "0"}, 2},
+        StatusCase{"InspectWithoutFiles", {"inspect"}, 2}, StatusCase{"Help", {"--help"}, 0},
+        StatusCase{"SubcommandHelp", {"copy", "--help"}, 0},
+        StatusCase{"ReportThatCannotBeStored",
+                   {"audit", "DIR", "--key-file", "KEY", "--json", "/nonexistent/corvale/a.json"},
+                   1},
+        StatusCase{"KeyFileThatIsAFolder", {"audit", "DIR", "--key-file", "SUB"}, 1}),
+    CaseName{});
+
+TEST_F(Cli, AKeyFileIsCreatedPrivatelyAndGivesTheSameIdsNextTime) {
+    const auto fresh = scratch / "keys/fresh.key";
+    const auto first = run({"audit", tree.string(), "--json", "-", "--key-file", fresh.string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    struct stat info {};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777u, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+    const auto second = run({"audit", tree.string(), "--json", "-", "--key-file", fresh.string()});
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_NE(first.out, golden("audit.json")); // a different key, different IDs
+    EXPECT_EQ(first.out.find(slurp(fresh)), std::string::npos);
+}
+
+TEST_F(Cli, CopyRefusesADestinationInsideTheScannedDirectory) {
+    const auto before = std::distance(fs::recursive_directory_iterator(tree), {});
+    for (const auto& destination : {tree, tree / "sub"}) {
+        const auto outcome = run(
+            {"copy", tree.string(), "--to", destination.string(), "--key-file", keyFile.string()});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "Choose a destination outside the scanned directory.\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(tree), {}), before);
+}
+
+TEST_F(Cli, CopyWritesTheFolderSaysWhatWasSkippedAndItsManifestCompares) {
+    const auto destination = scratch / "copies";
+    fs::create_directories(destination);
+    const auto outcome = run({"copy", tree.string(), "--to", destination.string(), "--remove",
+                              "GPS,Prompt", "--key-file", keyFile.string(), "--jobs", "2"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        outcome.out, match,
+        std::regex("3 verified copies \u00b7 1 skipped \u00b7 (Verified photos [0-9A-F]{8})\n")))
+        << outcome.out;
+    EXPECT_EQ(outcome.err,
+              statusLine + "skipped " + id("claims/d.png") + ": " + Fault::provenanceKept + "\n");
+
+    const auto folder = destination / match[1].str();
+    EXPECT_TRUE(fs::exists(folder / ("Photo-" + id("a.jpg") + ".png")));
+    EXPECT_FALSE(fs::exists(folder / ("Photo-" + id("claims/d.png") + ".png")));
+
+    const auto compared = run({"compare", (folder / "audit.json").string(), tree.string(),
+                               "--key-file", keyFile.string()});
+    EXPECT_EQ(compared.status, 0) << compared.err;
+    EXPECT_THAT(compared.out, testing::EndsWith(" differences compared by local item ID.\n"));
+}
+
+TEST_F(Cli, CompareListsTheDifferencesByItemId) {
+    const auto same = scratch / "same.json";
+    put(same, golden("audit.json"));
+    const auto unchanged =
+        run({"compare", same.string(), tree.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(unchanged.status, 0) << unchanged.err;
+    EXPECT_EQ(unchanged.out, "0 differences compared by local item ID.\n");
+    EXPECT_EQ(unchanged.err, statusLine);
+
+    const auto other = scratch / "other.json";
+    put(other, R"([{"id":"000000000000000000000000","originalHash":"h","before":[]}])");
+    const auto changed =
+        run({"compare", other.string(), tree.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_THAT(changed.out, testing::EndsWith("\n5 differences compared by local item ID.\n"));
+}
+
+struct BadManifestCase {
+    const char* name;
+    const char* bytes;   // null: the file does not exist
+    const char* message; // exact, when the message is ours
+    friend void PrintTo(const BadManifestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BadManifest : public Cli, public testing::WithParamInterface<BadManifestCase> {};
+
+TEST_P(BadManifest, FailsWithTheErrorsDescription) {
+    const auto prior = scratch / (std::string(GetParam().name) + ".json");
+    if (GetParam().bytes != nullptr) {
+        put(prior, GetParam().bytes);
+    }
+    const auto outcome =
+        run({"compare", prior.string(), tree.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    if (GetParam().message != nullptr) {
+        EXPECT_EQ(outcome.err, std::string(GetParam().message) + "\n");
+    } else {
+        EXPECT_THAT(outcome.err, testing::EndsWith("\n"));
+        EXPECT_GT(outcome.err.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadManifest,
+    testing::Values(BadManifestCase{"NotJson", "not json", nullptr},
+                    BadManifestCase{"Object", "{}", nullptr}, BadManifestCase{"Empty", "", nullptr},
+                    BadManifestCase{"Missing", nullptr, nullptr},
+                    BadManifestCase{"RepeatedId",
+                                    R"([{"id":"a","originalHash":"h","before":[]},)"
+                                    R"({"id":"a","originalHash":"h","before":["GPS"]}])",
+                                    Fault::duplicateItem}),
+    CaseName{});
+
+TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
+    const auto outcome = run({"inspect", (tree / "a.jpg").string(), (tree / "b.PNG").string(),
+                              (tree / "x.jpg").string(), "--pixels"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::istringstream lines(outcome.out);
+    std::vector<nlohmann::ordered_json> objects;
+    for (std::string line; std::getline(lines, line);) {
+        objects.push_back(nlohmann::ordered_json::parse(line));
+    }
+    ASSERT_EQ(objects.size(), 3u);
+
+    const auto& jpeg = objects[0];
+    std::vector<std::string> members;
+    for (const auto& [name, value] : jpeg.items()) {
+        members.push_back(name);
+    }
+    EXPECT_THAT(members, testing::ElementsAre("path", "type", "width", "height", "orientation",
+                                              "fields", "promptKeywords", "sha256", "pixelHash",
+                                              "renditionWidth", "renditionHeight"));
+    EXPECT_EQ(jpeg["path"], (tree / "a.jpg").string());
+    EXPECT_EQ(jpeg["type"], "public.jpeg");
+    EXPECT_EQ(jpeg["width"], 64);
+    EXPECT_EQ(jpeg["height"], 48);
+    EXPECT_EQ(jpeg["orientation"], 1);
+    EXPECT_EQ(jpeg["fields"], nlohmann::json::array({"GPS"}));
+    EXPECT_EQ(jpeg["sha256"], PhotoAudit::digest(ImageMaker::readFile(tree / "a.jpg")));
+    EXPECT_EQ(jpeg["renditionWidth"], 64);
+    EXPECT_EQ(jpeg["pixelHash"].get<std::string>().size(), 64u);
+
+    const auto& png = objects[1];
+    EXPECT_EQ(png["type"], "public.png");
+    EXPECT_EQ(png["fields"], nlohmann::json::array({"Prompt"}));
+    EXPECT_EQ(png["promptKeywords"], nlohmann::json::array({"parameters", "workflow"}));
+
+    EXPECT_EQ(objects[2], (nlohmann::ordered_json{{"path", (tree / "x.jpg").string()},
+                                                  {"error", Fault::notSingleImage}}));
+}
+
+TEST_F(Cli, InspectWithoutPixelsDoesNotDecode) {
+    const auto outcome = run({"inspect", (tree / "sub/c.jpg").string()});
+    EXPECT_EQ(outcome.status, 0);
+    const auto object = nlohmann::json::parse(outcome.out);
+    EXPECT_FALSE(object.contains("pixelHash"));
+    EXPECT_EQ(object["promptKeywords"], nlohmann::json::array());
+    EXPECT_EQ(object["fields"], nlohmann::json::array());
+}
+
+} // namespace
