@@ -1,0 +1,716 @@
+// The intake and the field detection, over small images that each test makes itself.
+
+#include "PhotoAudit.h"
+#include "support/CaseName.h"
+#include "support/ImageMaker.h"
+
+#include <algorithm>
+#include <exiv2/exiv2.hpp>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <libheif/heif.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace im = ImageMaker;
+using PhotoAudit::Bytes;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using namespace std::string_view_literals;
+
+// ---------------------------------------------------------------- fixtures made here
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+Bytes be32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+const Bytes pngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+Bytes ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t depth = 8,
+           std::uint8_t colorType = 6) {
+    return im::pngChunk("IHDR", be32(width) + be32(height) + Bytes{depth, colorType, 0, 0, 0});
+}
+
+const Bytes iend = im::pngChunk("IEND", {});
+
+// A PNG header with the given chunks after IHDR: the intake decodes no pixels, so IDAT is
+// only needed where a test is about it.
+Bytes pngOf(const std::vector<Bytes>& chunks, std::uint32_t width = 16, std::uint32_t height = 12) {
+    Bytes out = pngSignature + ihdr(width, height);
+    for (const Bytes& chunk : chunks) {
+        out = out + chunk;
+    }
+    return out;
+}
+
+Bytes zlib(const Bytes& data) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(9), libdeflate_free_compressor);
+    Bytes out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(),
+                                        out.size()));
+    return out;
+}
+
+// ImageMagick's hex form of a profile, as it writes "Raw profile type …" chunks.
+Bytes rawProfile(std::string_view name, const Bytes& profile) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text = "\n" + std::string(name) + "\n" + std::string(8, ' ') +
+                       std::to_string(profile.size()) + "\n";
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+        text += digits[profile[i] >> 4];
+        text += digits[profile[i] & 15];
+        if (i % 36 == 35) {
+            text += '\n';
+        }
+    }
+    return bytesOf(text + "\n");
+}
+
+Bytes zTXt(std::string_view keyword, const Bytes& text) {
+    return im::pngChunk("zTXt", bytesOf(keyword) + Bytes{0, 0} + zlib(text));
+}
+
+Bytes jpegWith(const std::vector<std::pair<std::uint8_t, Bytes>>& segments, Bytes exif = {},
+               std::string xmp = {}) {
+    im::JpegOptions options;
+    options.segments = segments;
+    options.exif = std::move(exif);
+    options.xmp = std::move(xmp);
+    return im::jpeg(options);
+}
+
+Bytes gpsExif() {
+    im::ExifOptions options;
+    options.gps = im::Gps{};
+    return im::exifTiff(options);
+}
+
+// EXIF whose UserComment holds `raw` exactly (charset header included): ImageMaker writes
+// ASCII comments only, and generators write UTF-16 of either byte order.
+Bytes userCommentExif(const Bytes& raw) {
+    Exiv2::ExifData data;
+    Exiv2::DataValue value(Exiv2::undefined);
+    value.read(raw.data(), static_cast<long>(raw.size()), Exiv2::littleEndian);
+    data.add(Exiv2::ExifKey("Exif.Photo.UserComment"), &value);
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+    return {blob.begin(), blob.end()};
+}
+
+Bytes utf16(std::string_view ascii, bool bigEndian) {
+    Bytes out;
+    for (char c : ascii) {
+        out.push_back(bigEndian ? 0 : static_cast<std::uint8_t>(c));
+        out.push_back(bigEndian ? static_cast<std::uint8_t>(c) : 0);
+    }
+    return out;
+}
+
+// Offset of the first occurrence of `what` in `bytes`.
+std::size_t offsetOf(const Bytes& bytes, std::string_view what) {
+    const auto at =
+        std::search(bytes.begin(), bytes.end(), what.begin(), what.end(),
+                    [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+    if (at == bytes.end()) {
+        throw std::logic_error("fixture lacks the bytes to patch");
+    }
+    return static_cast<std::size_t>(at - bytes.begin());
+}
+
+void overwrite(Bytes& bytes, std::size_t at, std::string_view with) {
+    std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::string fieldsOf(const PhotoAudit::Input& input) {
+    std::string text;
+    for (Field f : sortedList(input.fields)) {
+        text += (text.empty() ? "" : ",") + std::string(rawValue(f));
+    }
+    return text;
+}
+
+void expectFault(const Bytes& bytes, const char* message) {
+    try {
+        PhotoAudit::inspect(bytes);
+        ADD_FAILURE() << "accepted; expected \"" << message << "\"";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), message);
+    }
+}
+
+// ---------------------------------------------------------------- content type and frames
+
+struct TypeCase {
+    const char* name;
+    Bytes bytes;
+    std::string_view type; // empty: refused
+    friend void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// A file-type box with the given brands and nothing after it but a minimal meta.
+Bytes ftyp(std::string_view major, std::vector<std::string_view> compatible) {
+    Bytes body = bytesOf(major) + be32(0);
+    for (std::string_view brand : compatible) {
+        body = body + bytesOf(brand);
+    }
+    return be32(static_cast<std::uint32_t>(body.size() + 8)) + bytesOf("ftyp") + body;
+}
+
+// Our HEIC with its file-type box replaced; the rest of the file stays a valid HEIF.
+Bytes rebrand(std::string_view major, std::vector<std::string_view> compatible) {
+    const Bytes heic = im::heic({});
+    const std::size_t size = (std::size_t{heic[2]} << 8) | heic[3];
+    return ftyp(major, std::move(compatible)) +
+           Bytes(heic.begin() + static_cast<std::ptrdiff_t>(size), heic.end());
+}
+
+class ContentTypes : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(ContentTypes, RecognisedFromTheBytes) {
+    const TypeCase& c = GetParam();
+    if (c.type.empty()) {
+        expectFault(c.bytes, Fault::notSingleImage);
+    } else {
+        EXPECT_EQ(PhotoAudit::inspect(c.bytes).source.type, c.type);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, ContentTypes,
+    testing::Values(TypeCase{"Jpeg", im::jpeg({}), PhotoAudit::ContentType::jpeg},
+                    TypeCase{"Png", im::png({}), PhotoAudit::ContentType::png},
+                    TypeCase{"Heic", im::heic({}), PhotoAudit::ContentType::heic},
+                    TypeCase{"HeifMif1WithoutHevcBrand", rebrand("mif1", {"mif1", "miaf", "MiHE"}),
+                             PhotoAudit::ContentType::heif},
+                    TypeCase{"HevcBrandAmongCompatible", rebrand("mif1", {"mif1", "heic", "miaf"}),
+                             PhotoAudit::ContentType::heic},
+                    TypeCase{"AvifListingMif1", rebrand("mif1", {"mif1", "avif", "miaf"}), {}},
+                    TypeCase{"AvifMajor", rebrand("avif", {"mif1", "miaf", "MA1B"}), {}},
+                    TypeCase{"ImageSequence", rebrand("msf1", {"msf1", "heic", "mif1"}), {}},
+                    TypeCase{"HevcMovieBrand", rebrand("hevc", {"heic", "mif1", "miaf"}), {}},
+                    TypeCase{"Gif", bytesOf("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), {}},
+                    TypeCase{"Tiff", bytesOf(std::string_view("II*\0\x08\0\0\0\0\0", 10)), {}},
+                    TypeCase{"WebP", bytesOf("RIFF\x1a\0\0\0WEBPVP8 "), {}},
+                    TypeCase{"Empty", Bytes{}, {}},
+                    TypeCase{"DamagedPngSignature",
+                             [] {
+                                 Bytes b = im::png({});
+                                 b[1] = 'Q';
+                                 return b;
+                             }(),
+                             {}},
+                    TypeCase{"PngHeaderCrcWrong",
+                             [] {
+                                 Bytes b = im::png({});
+                                 b[29] ^= 1;
+                                 return b;
+                             }(),
+                             {}},
+                    TypeCase{"PngBitDepth3", pngSignature + ihdr(4, 4, 3, 2) + iend, {}},
+                    TypeCase{"JpegWithoutFrameHeader", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, {}}),
+    CaseName{});
+
+struct FrameCase {
+    const char* name;
+    Bytes bytes;
+    bool accepted;
+    friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+Bytes actl(std::uint32_t frames) {
+    return im::pngChunk("acTL", be32(frames) + be32(0));
+}
+
+Bytes apng(std::uint32_t frames, bool beforeImage) {
+    im::PngOptions options;
+    (beforeImage ? options.beforeImage : options.afterImage).push_back(actl(frames));
+    return im::png(options);
+}
+
+// Two HEVC images, both top-level and neither derived from the other: a collection.
+Bytes heicCollection() {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+    for (int i = 0; i < 2; ++i) {
+        heif_image* image = nullptr;
+        heif_image_create(32, 32, heif_colorspace_monochrome, heif_chroma_monochrome, &image);
+        heif_image_add_plane(image, heif_channel_Y, 32, 32, 8);
+        heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+        heif_image_release(image);
+    }
+    heif_encoder_release(encoder);
+    Bytes out;
+    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* sink) {
+                           auto* bytes = static_cast<Bytes*>(sink);
+                           const auto* p = static_cast<const std::uint8_t*>(data);
+                           bytes->insert(bytes->end(), p, p + size);
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    heif_context_write(context, &writer, &out);
+    heif_context_free(context);
+    return out;
+}
+
+class Frames : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(Frames, OnlyOnePictureIsAccepted) {
+    if (GetParam().accepted) {
+        EXPECT_NO_THROW(PhotoAudit::inspect(GetParam().bytes));
+    } else {
+        expectFault(GetParam().bytes, Fault::notSingleImage);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, Frames,
+    testing::Values(FrameCase{"AnimatedPngOfTwo", apng(2, true), false},
+                    FrameCase{"AnimatedPngOfNone", apng(0, true), false},
+                    FrameCase{"AnimatedPngOfOne", apng(1, true), true},
+                    // acTL after the image data is not an animation control chunk.
+                    FrameCase{"AnimationControlAfterImage", apng(2, false), true},
+                    // Secondary images and gain maps appended after EOI are not frames.
+                    FrameCase{"JpegWithAppendedJpeg", im::jpeg({}) + im::jpeg({}), true},
+                    FrameCase{"HeifCollection", heicCollection(), false}),
+    CaseName{});
+
+// ---------------------------------------------------------------- size limits
+
+struct SizeCase {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    bool accepted;
+    friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Sizes : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(Sizes, PixelLimitsApplyBeforeDecoding) {
+    const SizeCase& c = GetParam();
+    const Bytes png = pngSignature + ihdr(c.width, c.height) + iend;
+    if (c.accepted) {
+        const PhotoAudit::Input input = PhotoAudit::inspect(png);
+        EXPECT_EQ(input.width, static_cast<int>(c.width));
+        EXPECT_EQ(input.height, static_cast<int>(c.height));
+    } else {
+        expectFault(png, Fault::notSingleImage);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Intake, Sizes,
+                         testing::Values(SizeCase{"ExactlyFiftyMegapixels", 10000, 5000, true},
+                                         SizeCase{"WidestSideWithinPixels", 32000, 1562, true},
+                                         SizeCase{"SideOverLimit", 32001, 1, false},
+                                         SizeCase{"TallSideOverLimit", 1, 32001, false},
+                                         SizeCase{"SquareOverPixels", 7072, 7072, false},
+                                         SizeCase{"ZeroWidth", 0, 32, false},
+                                         SizeCase{"WidthBeyondInt", 0x80000000u, 1, false},
+                                         SizeCase{"OnePixel", 1, 1, true}),
+                         CaseName{});
+
+// ---------------------------------------------------------------- the file layer
+
+class FileLayer : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("intake-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const Bytes& bytes) {
+        const fs::path path = dir_ / name;
+        im::writeFile(path, bytes);
+        return path;
+    }
+
+    // A PNG padded after IEND to `size` bytes: sparse, so the test stays cheap.
+    fs::path paddedPng(const std::string& name, std::uintmax_t size) {
+        const fs::path path = write(name, im::png({}));
+        fs::resize_file(path, size);
+        return path;
+    }
+
+    static void expectRefused(const fs::path& path, const char* message) {
+        try {
+            PhotoAudit::read(path);
+            ADD_FAILURE() << "accepted " << path;
+        } catch (const PhotoFault& fault) {
+            EXPECT_STREQ(fault.what(), message);
+        }
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(FileLayer, SizeLimitCountsBytes) {
+    EXPECT_EQ(PhotoAudit::read(paddedPng("edge.png", 80'000'000)).bytes.size(), 80'000'000u);
+    expectRefused(paddedPng("over.png", 80'000'001), Fault::tooLarge);
+}
+
+TEST_F(FileLayer, OnlyRegularFilesAreOpened) {
+    const fs::path photo = write("photo.jpg", im::jpeg({}));
+    fs::create_symlink(photo, dir_ / "link.jpg");
+    expectRefused(dir_ / "link.jpg", Fault::tooLarge);
+    fs::create_directory(dir_ / "folder.jpg");
+    expectRefused(dir_ / "folder.jpg", Fault::tooLarge);
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.jpg").c_str(), 0600), 0);
+    expectRefused(dir_ / "pipe.jpg", Fault::tooLarge);
+    expectRefused("/dev/null", Fault::tooLarge);
+}
+
+TEST_F(FileLayer, MissingFileIsThePlatformsError) {
+    try {
+        PhotoAudit::read(dir_ / "missing.jpg");
+        FAIL() << "read a missing file";
+    } catch (const PhotoFault&) {
+        FAIL() << "a missing file is not a refusal";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    }
+}
+
+TEST_F(FileLayer, UnreadableFileIsThePlatformsError) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    const fs::path photo = write("locked.jpg", im::jpeg({}));
+    fs::permissions(photo, fs::perms::none);
+    EXPECT_THROW(PhotoAudit::read(photo), std::system_error);
+}
+
+TEST_F(FileLayer, NameDoesNotDecideTheType) {
+    EXPECT_EQ(PhotoAudit::read(write("really.jpg", im::png({}))).source.type,
+              PhotoAudit::ContentType::png);
+    expectRefused(write("animation.png", bytesOf("GIF89a\x01\x00\x01\x00\x00\x00\x00;")),
+                  Fault::notSingleImage);
+}
+
+TEST_F(FileLayer, ScanGivesTheSortedFieldsAndTheFileDigest) {
+    im::JpegOptions options;
+    options.exif = gpsExif();
+    options.segments = {{0xEB, bytesOf("JP\0\x01jumbc2pa manifest"sv)}};
+    const Bytes bytes = im::jpeg(options);
+    const fs::path photo = write("both.jpg", bytes);
+
+    const AuditRow row = PhotoAudit::scan(photo, "not an item id");
+    EXPECT_EQ(row.id(), "not an item id");
+    EXPECT_EQ(row.originalHash(), PhotoAudit::digest(bytes));
+    EXPECT_THAT(row.before(), ElementsAre(Field::c2pa, Field::gps));
+    EXPECT_FALSE(row.copyHash() || row.pixelHash() || row.after() || row.sourceUnchanged() ||
+                 row.pixelsMatch());
+
+    const AuditRow plain = PhotoAudit::scan(write("plain.png", im::png({})), "x");
+    EXPECT_THAT(plain.before(), IsEmpty());
+    EXPECT_FALSE(plain.after().has_value());
+
+    // A large file and then a small one through the same thread's scratch buffer.
+    EXPECT_THROW(PhotoAudit::scan(paddedPng("over.png", 80'000'001), "x"), PhotoFault);
+    EXPECT_THAT(PhotoAudit::scan(photo, "again").before(), ElementsAre(Field::c2pa, Field::gps));
+}
+
+// ---------------------------------------------------------------- the PNG chunk walk
+
+struct ChunkCase {
+    const char* name;
+    std::vector<Bytes> chunks; // after IHDR
+    std::string fields;
+    std::vector<std::size_t> promptChunks; // indexes into `chunks`
+    const char* fault = nullptr;
+    friend void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChunkWalk : public testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkWalk, FindsSignsInChunkHeadersAndKeywords) {
+    const ChunkCase& c = GetParam();
+    const Bytes png = pngOf(c.chunks);
+    if (c.fault != nullptr) {
+        expectFault(png, c.fault);
+        return;
+    }
+    const PhotoAudit::Input input = PhotoAudit::inspect(png);
+    EXPECT_EQ(fieldsOf(input), c.fields);
+    std::vector<Bytes> expected;
+    for (std::size_t i : c.promptChunks) {
+        expected.push_back(c.chunks[i]);
+    }
+    EXPECT_EQ(input.promptChunks, expected);
+}
+
+const Bytes parameters = im::textChunk("Parameters", "a castle, Steps: 20");
+const Bytes workflow = im::textChunk("workflow", "{\"nodes\": []}");
+
+INSTANTIATE_TEST_SUITE_P(
+    Detection, ChunkWalk,
+    testing::Values(
+        ChunkCase{"KeywordInAnyCase", {parameters, iend}, "Prompt", {0}},
+        ChunkCase{"KeywordBySubstring",
+                  {im::textChunk("negative_prompt", "blurry"), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{"DescriptionMentioningPrompt",
+                  {im::pngChunk("iTXt", bytesOf(std::string_view("Description\0\0\0\0\0the prompt "
+                                                                 "was a castle",
+                                                                 40))),
+                   iend},
+                  "",
+                  {}},
+        ChunkCase{"BothInFileOrder",
+                  {parameters, im::textChunk("Author", "me"), workflow, iend},
+                  "Prompt",
+                  {0, 2}},
+        ChunkCase{"CompressedTextKeptWhole", {zTXt("prompt", bytesOf("{}")), iend}, "Prompt", {0}},
+        ChunkCase{"KeywordWithoutZeroByte",
+                  {im::pngChunk("tEXt", bytesOf("comfyui")), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{
+            "EmptyChunkAdvancesTwelve", {im::pngChunk("abCD", {}), workflow, iend}, "Prompt", {1}},
+        ChunkCase{"ManifestChunk", {im::pngChunk("caBX", bytesOf("jumb")), iend}, "C2PA", {}},
+        ChunkCase{"NothingAfterEnd", {iend, workflow, im::pngChunk("caBX", {})}, "", {}},
+        ChunkCase{"EndsShortOfAChunkWithoutEnd", {workflow, Bytes(5, 0)}, "Prompt", {0}},
+        ChunkCase{"LengthPastTheEnd",
+                  {parameters, be32(100) + bytesOf("tEXt") + Bytes(50, 'a')},
+                  "",
+                  {},
+                  Fault::truncatedChunk},
+        ChunkCase{"HugeLength",
+                  {be32(0xFFFFFFFFu) + bytesOf("IDAT") + Bytes(4, 0)},
+                  "",
+                  {},
+                  Fault::truncatedChunk}),
+    CaseName{});
+
+// ---------------------------------------------------------------- signs in metadata
+
+struct SignCase {
+    const char* name;
+    Bytes bytes;
+    std::string fields;
+    friend void PrintTo(const SignCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Signs : public testing::TestWithParam<SignCase> {};
+
+TEST_P(Signs, AreFoundWhereRealFilesKeepThem) {
+    const PhotoAudit::Input input = PhotoAudit::inspect(GetParam().bytes);
+    EXPECT_EQ(fieldsOf(input), GetParam().fields) << PhotoAudit::describe(input.properties);
+}
+
+Bytes jpegWithScanBytes(std::string_view text) {
+    Bytes jpeg = im::jpeg({});
+    const std::size_t scan = offsetOf(jpeg, "\xFF\xDA");
+    overwrite(jpeg, scan + 2 + ((std::size_t{jpeg[scan + 2]} << 8) | jpeg[scan + 3]) + 16, text);
+    return jpeg;
+}
+
+Bytes pngWithImageDataBytes(std::string_view text) {
+    Bytes png = im::png({});
+    overwrite(png, offsetOf(png, "IDAT") + 12, text);
+    return png;
+}
+
+Bytes heicWithCodedBytes(std::string_view text) {
+    Bytes heic = im::heic({});
+    overwrite(heic, offsetOf(heic, "mdat") + 40, text);
+    return heic;
+}
+
+Bytes heicWith(Bytes exif, std::string xmp) {
+    im::HeicOptions options;
+    options.exif = std::move(exif);
+    options.xmp = std::move(xmp);
+    return im::heic(options);
+}
+
+Bytes pngWithExifChunk(const Bytes& tiff) {
+    return pngOf({im::pngChunk("eXIf", tiff), iend});
+}
+
+const std::string workflowXmp = im::xmpPacket(R"(xmp:CreatorTool="my workflow v2")");
+const std::string locationXmp = im::xmpPacket(R"(exif:GPSLatitude="48,51.5N")");
+
+INSTANTIATE_TEST_SUITE_P(
+    Detection, Signs,
+    testing::Values(
+        SignCase{"JpegGpsGroup", jpegWith({}, gpsExif()), "GPS"},
+        SignCase{"JpegXmpLocation", jpegWith({}, {}, locationXmp), "GPS"},
+        SignCase{"JpegXmpWorkflow", jpegWith({}, {}, workflowXmp), "Prompt"},
+        SignCase{"JpegAsciiUserComment",
+                 jpegWith({}, userCommentExif(bytesOf(std::string_view("ASCII\0\0\0castle, "
+                                                                       "Negative prompt: fog",
+                                                                       35)))),
+                 "Prompt"},
+        SignCase{"UserCommentUtf16BigEndian",
+                 jpegWith({}, userCommentExif(bytesOf(std::string_view("UNICODE\0", 8)) +
+                                              utf16("Negative Prompt: fog", true))),
+                 "Prompt"},
+        SignCase{"UserCommentUtf16LittleEndian",
+                 jpegWith({}, userCommentExif(bytesOf(std::string_view("UNICODE\0", 8)) +
+                                              utf16("Workflow", false))),
+                 "Prompt"},
+        SignCase{"ImageDescription",
+                 jpegWith({},
+                          [] {
+                              im::ExifOptions o;
+                              o.imageDescription = "ComfyUI output";
+                              return im::exifTiff(o);
+                          }()),
+                 "Prompt"},
+        // Only the two characters whose lower case is ASCII can complete a word.
+        SignCase{"DottedCapitalI",
+                 jpegWith({}, {}, im::xmpPacket("", "<dc:s>COMFYU\xC4\xB0</dc:s>")), "Prompt"},
+        SignCase{"ManifestSegment", jpegWith({{0xEB, bytesOf("JP\0\x01jumbc2pa"sv)}}), "C2PA"},
+        SignCase{"ProvenanceInComment", jpegWith({{0xFE, bytesOf("see c2pa.org")}}), "C2PA"},
+        SignCase{"UpperCaseProvenance", jpegWith({{0xFE, bytesOf("see C2PA.ORG")}}), ""},
+        SignCase{"XmpProvenanceInAnyCase",
+                 jpegWith({}, {}, im::xmpPacket(R"(dc:source="C2PA manifest")")), "C2PA"},
+        // Compressed pixels are never searched: chance hits there are not claims.
+        SignCase{"ProvenanceBytesInJpegScan", jpegWithScanBytes("c2pa"), ""},
+        SignCase{"ProvenanceBytesInPngImageData", pngWithImageDataBytes("c2pa"), ""},
+        SignCase{"ProvenanceBytesInHeifCodedData", heicWithCodedBytes("c2pa"), ""},
+        SignCase{"ProvenanceAfterTheImage", im::jpeg({}) + bytesOf("c2pa"), "C2PA"},
+        SignCase{"HeicGps", heicWith(gpsExif(), {}), "GPS"},
+        SignCase{"HeicXmpWorkflow", heicWith({}, workflowXmp), "Prompt"},
+        SignCase{"PngExifChunk", pngWithExifChunk(gpsExif()), "GPS"},
+        SignCase{
+            "PngRawProfileExif",
+            pngOf({zTXt("Raw profile type exif",
+                        rawProfile("exif", bytesOf(std::string_view("Exif\0\0", 6)) + gpsExif())),
+                   iend}),
+            "GPS"},
+        SignCase{
+            "PngRawProfileXmp",
+            pngOf({zTXt("Raw profile type xmp", rawProfile("xmp", bytesOf(locationXmp))), iend}),
+            "GPS"},
+        SignCase{
+            "PngRawProfileApp11",
+            pngOf({zTXt("Raw profile type app11", rawProfile("app11", bytesOf("jumbc2pa"))), iend}),
+            "C2PA"},
+        SignCase{"PngMagickGpsText",
+                 pngOf({im::textChunk("exif:GPSLatitude", "48/1, 51/1, 3030/100"),
+                        im::textChunk("exif:GPSLatitudeRef", "N"), iend}),
+                 "GPS"},
+        // Text chunk contents are judged by the chunk walk alone.
+        SignCase{"PngDescriptionText",
+                 pngOf({im::textChunk("Description", "prompt: a castle"), iend}), ""},
+        // A profile that would inflate past the bound is ignored, not inflated.
+        SignCase{"PngInflationBomb",
+                 pngOf({zTXt("Raw profile type exif", Bytes(20u << 20, '0')), iend}), ""},
+        SignCase{"DamagedExifIsAbsent",
+                 jpegWith({}, bytesOf(std::string_view("MM\0*\0\0\0\x08\xFF\xFF", 10))), ""}),
+    CaseName{});
+
+// ---------------------------------------------------------------- properties and orientation
+
+TEST(Properties, HoldEveryTagOfTheMetadataGroups) {
+    im::ExifOptions options;
+    options.gps = im::Gps{};
+    options.make = "Examplecam";
+    options.userComment = "hello there";
+    options.orientation = 6;
+    const PhotoAudit::Input input = PhotoAudit::inspect(jpegWith({}, im::exifTiff(options)));
+
+    EXPECT_EQ(input.orientation, 6);
+    EXPECT_EQ(input.width, 64); // stored, not turned
+    EXPECT_EQ(input.height, 48);
+    EXPECT_EQ(*PhotoAudit::find(input.properties, PhotoAudit::Key::pixelWidth)->integer(), 64);
+    const PhotoAudit::PropertyMap* gps =
+        PhotoAudit::find(input.properties, PhotoAudit::Key::gps)->map();
+    ASSERT_NE(gps, nullptr);
+    EXPECT_NE(PhotoAudit::find(*gps, "GPSLatitude"), nullptr);
+    EXPECT_EQ(*PhotoAudit::find(*gps, "GPSLatitudeRef")->text(), "N");
+    const PhotoAudit::PropertyMap* tiff =
+        PhotoAudit::find(input.properties, PhotoAudit::Key::tiff)->map();
+    EXPECT_EQ(*PhotoAudit::find(*tiff, "Make")->text(), "Examplecam");
+    const PhotoAudit::PropertyMap* exif =
+        PhotoAudit::find(input.properties, PhotoAudit::Key::exif)->map();
+    EXPECT_EQ(*PhotoAudit::find(*exif, "UserComment")->text(), "hello there");
+    const std::string text = PhotoAudit::describe(input.properties);
+    for (const char* part : {"PixelWidth", "64", "GPSLatitude", "Examplecam", "hello there"}) {
+        EXPECT_THAT(text, testing::HasSubstr(part));
+    }
+    // The copy re-encodes the GPS tags from the block that supplied them.
+    ASSERT_GE(input.gpsExif.size(), 8u);
+    EXPECT_TRUE(std::equal(input.gpsExif.begin(), input.gpsExif.begin() + 4, "II*\0"));
+}
+
+TEST(Properties, GpsGroupOnlyWithGpsTags) {
+    im::ExifOptions options;
+    options.make = "Examplecam";
+    const PhotoAudit::Input input = PhotoAudit::inspect(jpegWith({}, im::exifTiff(options)));
+    EXPECT_EQ(PhotoAudit::find(input.properties, PhotoAudit::Key::gps), nullptr);
+    EXPECT_THAT(input.gpsExif, IsEmpty());
+    EXPECT_EQ(input.orientation, 1);
+}
+
+TEST(Properties, MagickGpsTextBecomesATiffBlock) {
+    const PhotoAudit::Input input =
+        PhotoAudit::inspect(pngOf({im::textChunk("exif:GPSLongitude", "2/1, 17/1, 4020/100"),
+                                   im::textChunk("exif:GPSLongitudeRef", "E"), iend}));
+    const PhotoAudit::PropertyMap* gps =
+        PhotoAudit::find(input.properties, PhotoAudit::Key::gps)->map();
+    ASSERT_NE(gps, nullptr);
+    EXPECT_EQ(gps->size(), 2u);
+    EXPECT_FALSE(input.gpsExif.empty());
+}
+
+TEST(Orientation, StoredValueStandsEvenOutsideTheRange) {
+    im::ExifOptions options;
+    options.orientation = 0;
+    EXPECT_EQ(PhotoAudit::inspect(jpegWith({}, im::exifTiff(options))).orientation, 0);
+    options.orientation = 9;
+    EXPECT_EQ(PhotoAudit::inspect(jpegWith({}, im::exifTiff(options))).orientation, 9);
+}
+
+TEST(Orientation, HeifIgnoresExifOrientation) {
+    im::ExifOptions options;
+    options.orientation = 6;
+    const PhotoAudit::Input input = PhotoAudit::inspect(heicWith(im::exifTiff(options), {}));
+    EXPECT_EQ(input.orientation, 1);
+    EXPECT_EQ(input.width, 64);
+    EXPECT_EQ(input.height, 48);
+    EXPECT_NE(input.source.heif, nullptr);
+}
+
+TEST(Source, HeifContextOutlivesTheBytesItWasOpenedOn) {
+    std::shared_ptr<heif_context> context;
+    {
+        const PhotoAudit::Input input = PhotoAudit::inspect(im::heic({}));
+        const PhotoAudit::Input copy = input; // NOLINT: the copy is the point
+        context = copy.source.heif;
+    }
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &handle).code, heif_error_Ok);
+    heif_image* image = nullptr;
+    EXPECT_EQ(
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+            .code,
+        heif_error_Ok);
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+}
+
+} // namespace
