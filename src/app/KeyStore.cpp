@@ -4,9 +4,11 @@
 #include "KeyStore.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -211,13 +213,23 @@ private:
             return;
         }
         thread_->quit();
-        thread_->wait();
+        // A bus that accepted the connection but never answers blocks the thread inside
+        // QtDBus, where quit() cannot reach it. Leave such a thread to the end of the process
+        // rather than hang the application's shutdown on it.
+        if (!thread_->wait(QDeadlineTimer(std::chrono::milliseconds(500)))) {
+            return;
+        }
         delete context_; // its thread has ended, so nothing else can touch it
         delete thread_;
         context_ = nullptr;
         thread_ = nullptr;
     }
 
+public:
+    // Requests sent to the store that have not been answered yet, timed out ones included.
+    static inline std::atomic<int> unanswered{0};
+
+private:
     static inline std::mutex mutex_;
     static inline QThread* thread_ = nullptr;
     static inline QObject* context_ = nullptr;
@@ -237,6 +249,7 @@ std::optional<JobOutcome> runJob(Make make, std::chrono::milliseconds timeout) {
     }
     auto promise = std::make_shared<std::promise<JobOutcome>>();
     auto outcome = promise->get_future();
+    ++KeychainThread::unanswered;
     QMetaObject::invokeMethod(
         KeychainThread::context(),
         [make, promise] {
@@ -250,6 +263,7 @@ std::optional<JobOutcome> runJob(Make make, std::chrono::milliseconds timeout) {
                     result.data = reading->binaryData();
                 }
                 promise->set_value(std::move(result));
+                --KeychainThread::unanswered;
             });
             job->start();
         },
@@ -261,6 +275,10 @@ std::optional<JobOutcome> runJob(Make make, std::chrono::milliseconds timeout) {
 }
 
 } // namespace
+
+bool lookupUnanswered() {
+    return KeychainThread::unanswered.load() > 0;
+}
 
 QByteArray randomKey() {
     QByteArray key(newKeySize, '\0');

@@ -123,6 +123,11 @@ private:
 // The key store of this user's installation: dataFolder() and the desktop's secret store.
 std::unique_ptr<Source> forInstallation();
 
+// True while a request to the desktop's secret store is still without an answer (one that
+// timed out, most likely on a bus that accepts connections but never replies). Qt's shutdown
+// would then wait for the bus; a command-line process may prefer to end without it.
+bool lookupUnanswered();
+
 // 32 bytes from OpenSSL's random generator. Throws Unavailable if it has no entropy.
 QByteArray randomKey();
 

@@ -5,7 +5,6 @@
 #include "Terminal.h"
 #include "runs/Runs.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -49,16 +48,12 @@ std::string readWhole(const fs::path& path) {
 }
 
 // The key for this run. A --key-file is strict: a file that can be neither read nor created is
-// an error, since the caller asked for reproducible IDs. The installation's store needs a
-// QCoreApplication for its bus connection; it lives only as long as the lookup.
+// an error, since the caller asked for reproducible IDs. The installation's store needs the
+// QCoreApplication that main() makes for its bus connection.
 PhotoAudit::Bytes obtainKey(const KeyChoice& choice) {
     if (choice.keyFile) {
         return IdentifierKey::toBytes(IdentifierKey::FileStore(*choice.keyFile).key());
     }
-    int argc = 1;
-    char name[] = "corvale-cli";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
     try {
         return IdentifierKey::toBytes(IdentifierKey::forInstallation()->key());
     } catch (const IdentifierKey::Unavailable& error) {

@@ -2,10 +2,15 @@
 // for batches, scripts and publishing pipelines.
 
 #include "Commands.h"
+#include "KeyStore.h"
 #include "Terminal.h"
 
 #include <CLI/CLI.hpp>
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -102,19 +107,36 @@ int main(int argc, char** argv) {
         return shown == 0 ? Cli::Exit::ok : Cli::Exit::usage;
     }
 
+    // The installation's key store talks to the desktop's secret store over the session bus,
+    // which needs an application object for the whole run.
+    std::optional<QCoreApplication> application;
+    const bool installationKey = (audit->parsed() && !auditOptions.key.keyFile) ||
+                                 (copy->parsed() && !copyOptions.key.keyFile) ||
+                                 (compare->parsed() && !compareOptions.key.keyFile);
+    if (installationKey) {
+        application.emplace(argc, argv);
+    }
+
     Terminal::catchInterrupt();
+    int status = Cli::Exit::ok;
     if (audit->parsed()) {
         if (!failOn.empty()) {
             Cli::parseFields(failOn, auditOptions.failOn);
         }
-        return Cli::audit(auditOptions);
-    }
-    if (copy->parsed()) {
+        status = Cli::audit(auditOptions);
+    } else if (copy->parsed()) {
         Cli::parseFields(remove, copyOptions.remove);
-        return Cli::copy(copyOptions);
+        status = Cli::copy(copyOptions);
+    } else if (compare->parsed()) {
+        status = Cli::compare(compareOptions);
+    } else {
+        status = Cli::inspect(inspectOptions);
     }
-    if (compare->parsed()) {
-        return Cli::compare(compareOptions);
+    if (IdentifierKey::lookupUnanswered()) {
+        // A session bus that never answered holds threads inside QtDBus that Qt's shutdown
+        // would wait for; every file is written and closed by now, so end without it.
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
-    return Cli::inspect(inspectOptions);
+    return status;
 }
