@@ -50,9 +50,11 @@ Corvale::Corvale(Dialogs& dialogs, KeySource keySource, std::optional<fs::path> 
     : QObject(parent), dialogs_(dialogs), keySource_(std::move(keySource)),
       resources_(std::move(resources)) {}
 
-// A run still under way keeps going on the pool with its own copies; its watcher dies with us,
-// so its result is simply dropped.
-Corvale::~Corvale() = default;
+// A run still under way works on its own copies; it is asked to stop after the current file, and
+// its watcher dies with us, so whatever it hands back is dropped.
+Corvale::~Corvale() {
+    closing_->store(true);
+}
 
 void Corvale::notify() {
     emit changed();
@@ -122,7 +124,11 @@ void Corvale::scan(const fs::path& directory, bool sample) {
     notify();
 
     runInBackground<PhotoAudit::AuditResult>(
-        [directory, key = key()] { return PhotoAudit::auditDirectory(directory, key); },
+        [directory, key = key(), closing = closing_] {
+            PhotoAudit::RunControl control;
+            control.cancel = closing.get();
+            return PhotoAudit::auditDirectory(directory, key, control);
+        },
         [this](Outcome<PhotoAudit::AuditResult> outcome) {
             if (outcome.value) {
                 status_ = PhotoAudit::auditStatus(*outcome.value);
@@ -167,8 +173,10 @@ void Corvale::clean() {
     notify();
 
     runInBackground<PhotoAudit::CopyResult>(
-        [rows = rows_, files = files_, remove = remove_, folder] {
-            return PhotoAudit::copyAll(rows, files, remove, folder);
+        [rows = rows_, files = files_, remove = remove_, folder, closing = closing_] {
+            PhotoAudit::RunControl control;
+            control.cancel = closing.get();
+            return PhotoAudit::copyAll(rows, files, remove, folder, control);
         },
         [this](Outcome<PhotoAudit::CopyResult> outcome) {
             if (outcome.value) {

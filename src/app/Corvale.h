@@ -10,10 +10,12 @@
 #include "runs/Runs.h"
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +101,10 @@ private:
     bool example_ = false;
 
     std::uint64_t rowsGeneration_ = 0;
+
+    // Raised when the workspace goes away, so that a run still under way stops after its current
+    // file instead of writing on for a window that no longer exists.
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // What the window derives from the state on every render. Kept here, beside the state, so the

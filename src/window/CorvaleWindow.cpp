@@ -140,7 +140,9 @@ QLayout* CorvaleWindow::buildMainRow() {
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(RowsModel::item, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(RowsModel::found, QHeaderView::Stretch);
-    header->setSectionResizeMode(RowsModel::copy, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(RowsModel::copy, QHeaderView::Fixed);
+    // Wide enough for "Verified", so the column does not jump when the copies arrive.
+    header->resizeSection(RowsModel::copy, 90);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CorvaleWindow::selectionEdited);
 
@@ -342,18 +344,26 @@ void CorvaleWindow::showEvent(QShowEvent* event) {
     }
 }
 
-// A folder dropped on the window is audited as if it had been chosen.
+bool CorvaleWindow::acceptsDrop(const QMimeData* mime) const {
+    return !workspace_.busy() && !droppedDirectory(mime).isEmpty();
+}
+
+bool CorvaleWindow::auditDropped(const QMimeData* mime) {
+    if (!acceptsDrop(mime)) {
+        return false;
+    }
+    workspace_.scan(QFile::encodeName(droppedDirectory(mime)).toStdString(), false);
+    return true;
+}
+
 void CorvaleWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!workspace_.busy() && !droppedDirectory(event->mimeData()).isEmpty()) {
+    if (acceptsDrop(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void CorvaleWindow::dropEvent(QDropEvent* event) {
-    const QString directory = droppedDirectory(event->mimeData());
-    if (workspace_.busy() || directory.isEmpty()) {
-        return;
+    if (auditDropped(event->mimeData())) {
+        event->acceptProposedAction();
     }
-    event->acceptProposedAction();
-    workspace_.scan(QFile::encodeName(directory).toStdString(), false);
 }

@@ -10,6 +10,7 @@ class BusyIndicator;
 class Corvale;
 class QCheckBox;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QScrollArea;
 class QTableView;
@@ -29,6 +30,11 @@ public:
     static constexpr int minimumHeight = 490;
     static constexpr int sidePanelWidth = 206;
     static constexpr int changesMaximumHeight = 82;
+
+    // A folder dropped on the window is audited as if it had been chosen; anything else, or
+    // anything while a run is under way, is refused. True when an audit started.
+    bool acceptsDrop(const QMimeData* mime) const;
+    bool auditDropped(const QMimeData* mime);
 
 protected:
     void showEvent(QShowEvent* event) override;

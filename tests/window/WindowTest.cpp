@@ -8,10 +8,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 #include <gmock/gmock.h>
 
 using testing::MatchesRegex;
@@ -252,6 +254,26 @@ TEST_F(WindowTest, CompareShowsTheChangesAreaAndKeepsItThroughABadFile) {
     workspace.scan(folder.root, false);
     EXPECT_TRUE(area->isHidden());
     finishRun(workspace);
+}
+
+TEST_F(WindowTest, DroppedFolderIsAuditedUnlessARunIsUnderWay) {
+    // What the drop event hands over; a synthetic drop event never gets past QApplication
+    // without a real drag in progress.
+    const auto drop = [this](const fs::path& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+        return window.auditDropped(&mime);
+    };
+    EXPECT_FALSE(drop(folder.root / "b.PNG"));
+    EXPECT_FALSE(workspace.root()) << "a file is not a folder to audit";
+
+    EXPECT_TRUE(drop(folder.root / "trip"));
+    EXPECT_TRUE(workspace.busy());
+    EXPECT_FALSE(drop(folder.root));
+    EXPECT_EQ(workspace.root(), folder.root / "trip") << "ignored while busy";
+    finishRun(workspace);
+    EXPECT_EQ(text(label("status")), "1 images audited \u00b7 0 unreadable");
+    EXPECT_FALSE(workspace.example());
 }
 
 #ifdef CORVALE_EXAMPLE_RESOURCES
