@@ -6,11 +6,13 @@
 
 namespace PhotoAudit::Copies {
 
+constexpr int compressionLevel = 2;
+
 std::uint32_t crc32(std::uint32_t crc, ByteView bytes) noexcept {
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
-ZlibCompressor::ZlibCompressor() : compressor_(libdeflate_alloc_compressor(1)) {
+ZlibCompressor::ZlibCompressor() : compressor_(libdeflate_alloc_compressor(compressionLevel)) {
     if (compressor_ == nullptr) {
         throw PhotoFault(Fault::writerUnavailable);
     }

@@ -13,8 +13,10 @@ namespace PhotoAudit::Copies {
 // CRC-32 as PNG chunks use it (ISO 3309), continued from `crc` (0 to start).
 std::uint32_t crc32(std::uint32_t crc, ByteView bytes) noexcept;
 
-// One zlib stream per call. Level 1: on photographs filtered with Up it gives smaller files
-// than zlib's level 6 with adaptive filters, in a twentieth of the time.
+// One zlib stream per call, at libdeflate's level 2. On photographs filtered with Up, level 1
+// leaves files 4 to 11 % larger than zlib's default with adaptive filters; level 2 closes most
+// of that gap (smaller on noisy pictures) for about 40 % more compression time, still a small
+// fraction of zlib's.
 class ZlibCompressor {
 public:
     // Throws PhotoFault(writerUnavailable) when libdeflate cannot allocate its state.
