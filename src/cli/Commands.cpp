@@ -11,6 +11,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -173,9 +174,17 @@ int audit(const AuditOptions& options) {
         const auto deliver = [](const std::string& target, const std::string& bytes) {
             if (target == "-") {
                 writeStdout(bytes);
-            } else {
-                PhotoAudit::storeAtomically(target, bytes);
+                return;
             }
+            // The store replaces the target by renaming a new file onto it: pointed at
+            // /dev/null or /dev/stdout it would replace the device itself.
+            std::error_code ec;
+            const auto status = fs::status(target, ec);
+            if (fs::exists(status) && !fs::is_regular_file(status)) {
+                throw std::runtime_error("Cannot store a report at " + target +
+                                         ": not a regular file (use - for stdout)");
+            }
+            PhotoAudit::storeAtomically(target, bytes);
         };
         if (options.json) {
             deliver(*options.json, PhotoAudit::writeManifest(result.rows));

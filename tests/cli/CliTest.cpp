@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ReportThatCannotBeStored",
                    {"audit", "DIR", "--key-file", "KEY", "--json", "/nonexistent/corvale/a.json"},
                    1},
+        StatusCase{
+            "ReportOntoADevice", {"audit", "DIR", "--key-file", "KEY", "--csv", "/dev/null"}, 1},
         StatusCase{"KeyFileThatIsAFolder", {"audit", "DIR", "--key-file", "SUB"}, 1}),
     CaseName{});
 
