@@ -12,16 +12,40 @@ namespace PhotoAudit {
 // The properties of image 0 as a small tree of our own: numbers, texts, lists and nested
 // groups (EXIF, TIFF, GPS, IPTC). Groups keep their entries in insertion order.
 struct PropertyValue;
+struct PropertyEntry;
 using PropertyList = std::vector<PropertyValue>;
-using PropertyMap = std::vector<std::pair<std::string, PropertyValue>>;
+using PropertyMap = std::vector<PropertyEntry>;
 
 struct PropertyValue {
     std::variant<std::int64_t, double, std::string, PropertyList, PropertyMap> value;
 
-    const PropertyMap* map() const noexcept { return std::get_if<PropertyMap>(&value); }
-    const std::string* text() const noexcept { return std::get_if<std::string>(&value); }
-    const std::int64_t* integer() const noexcept { return std::get_if<std::int64_t>(&value); }
+    const PropertyMap* map() const noexcept;
+    const std::string* text() const noexcept;
+    const std::int64_t* integer() const noexcept;
 };
+
+// A key and its value. Not a std::pair: a pair of a type that holds vectors of the same pair
+// cannot be instantiated with clang and libstdc++ (its constructor constraints ask whether the
+// value type is constructible while the pair itself is still incomplete). The member names
+// stay those of a pair, so structured bindings and `.first` read the same.
+struct PropertyEntry {
+    PropertyEntry(std::string key, PropertyValue entryValue);
+    std::string first;
+    PropertyValue second;
+};
+
+inline PropertyEntry::PropertyEntry(std::string key, PropertyValue entryValue)
+    : first(std::move(key)), second(std::move(entryValue)) {}
+
+inline const PropertyMap* PropertyValue::map() const noexcept {
+    return std::get_if<PropertyMap>(&value);
+}
+inline const std::string* PropertyValue::text() const noexcept {
+    return std::get_if<std::string>(&value);
+}
+inline const std::int64_t* PropertyValue::integer() const noexcept {
+    return std::get_if<std::int64_t>(&value);
+}
 
 // The entry with this key in a group, or null.
 const PropertyValue* find(const PropertyMap& map, std::string_view key) noexcept;

@@ -1,0 +1,22 @@
+// Feeds arbitrary bytes through the intake and the field detection, below the file layer.
+// Refusals are the expected outcome for most inputs; only crashes, sanitizer reports and
+// exceptions other than our own refusal count as findings.
+
+#include "PhotoAudit.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        const PhotoAudit::Input input = PhotoAudit::inspect(PhotoAudit::Bytes(data, data + size));
+        // Touch what later steps rely on, so a bad value shows up here rather than in a copy.
+        (void)PhotoAudit::describe(input.properties);
+        if (input.width < 1 || input.height < 1) {
+            __builtin_trap();
+        }
+    } catch (const PhotoFault&) {
+        // A refusal: the input is not an image we accept.
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the intake fuzz target with clang-14 and runs it, seeded from the image corpus.
+#   fuzz/run-intake-fuzz.sh [seconds] [build-dir]
+# New interesting inputs go to <build-dir>/intake-corpus; crashes to <build-dir>/findings.
+# Reproduce a finding without libFuzzer: <build-dir>/fuzz/intake_replay <file>
+set -euo pipefail
+
+seconds=${1:-600}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${2:-$root/build/fuzz}
+seeds=${CORVALE_CORPUS_DIR:-$root/../shared/corpus}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCORVALE_BUILD_FUZZ=ON -DCORVALE_BUILD_TESTS=OFF -DCORVALE_BUILD_APP=OFF >/dev/null
+cmake --build "$build" --target intake_fuzz intake_replay -j "${JOBS:-2}"
+
+mkdir -p "$build/intake-corpus" "$build/findings"
+# exiv2 is not instrumented; leaks inside it are not ours to chase here.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+dirs=("$build/intake-corpus")
+[[ -d "$seeds" ]] && dirs+=("$seeds")
+exec "$build/fuzz/intake_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout=10 \
+    -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/intake.dict" \
+    -artifact_prefix="$build/findings/" "${dirs[@]}"
