@@ -241,6 +241,7 @@ QWidget* CorvaleWindow::buildChanges() {
     changesText_->setTextFormat(Qt::PlainText);
     changesText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     changesText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    changesText_->setMargin(4);
     changes_->setWidget(changesText_);
     changes_->hide();
     return changes_;

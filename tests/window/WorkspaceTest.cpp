@@ -3,7 +3,9 @@
 #include "Harness.h"
 #include "support/CaseName.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
 #include <algorithm>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -94,6 +96,21 @@ TEST_F(WorkspaceTest, ChooseAuditsThePickedDirectoryAndCancelChangesNothing) {
     finishRun(workspace);
     EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus);
     EXPECT_THAT(dialogs.asked, ElementsAre("directory", "directory"));
+}
+
+// Closing the window destroys the workspace while its run may still be going; the run must
+// neither call back into the dead workspace nor keep writing copies for it.
+TEST(WorkspaceLifetime, ARunOutlivingItsWorkspaceIsDroppedSafely) {
+    PhotoFolder folder;
+    ScriptedDialogs dialogs;
+    {
+        Corvale workspace(dialogs, fixedKey(), std::nullopt);
+        workspace.scan(folder.root, false);
+        ASSERT_TRUE(workspace.busy());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    SUCCEED();
 }
 
 TEST_F(WorkspaceTest, ANewAuditHidesTheLastComparison) {
