@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspection/IntakeLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,11 +11,11 @@ namespace PhotoAudit::CopyLimits {
 // Every rendition pixel is red, green, blue, alpha at 8 bits each.
 inline constexpr std::size_t bytesPerPixel = 4;
 
-// The intake refuses a side above 32,000 pixels or more than 50,000,000 pixels; the decoders
-// repeat the side limit so that a header which disagrees with the intake's view (a HEIF whose
-// decoded size differs from its `ispe`) is still bounded before anything is allocated.
-inline constexpr std::uint32_t largestSide = 32'000;
-inline constexpr std::uint64_t largestPixelCount = 50'000'000;
+// The intake's side and pixel limits, repeated by the decoders against the size they are about
+// to decode: a header that disagrees with the intake's view (a HEIF whose decoded size differs
+// from its `ispe`) is still bounded before anything is allocated.
+inline constexpr std::uint32_t largestSide = static_cast<std::uint32_t>(Limits::side);
+inline constexpr std::uint64_t largestPixelCount = static_cast<std::uint64_t>(Limits::pixels);
 
 // An embedded colour profile bigger than this is hostile or broken; real profiles, even
 // device-link LUT profiles, stay well below 4 MB.

@@ -37,7 +37,8 @@ struct Decoded {
     ColourSource colour;
 };
 
-// width * height * 4, or PhotoFault(notStandardRendition) when the product cannot be held.
+// width * height * 4, or PhotoFault(notStandardRendition) when the product cannot be held or
+// the picture is larger than the intake admits.
 std::size_t pixelBytes(std::uint64_t width, std::uint64_t height);
 
 // The decoders. Each refuses with PhotoFault(notStandardRendition) an image it cannot decode or

@@ -14,7 +14,8 @@ namespace Copies {
 
 std::size_t pixelBytes(std::uint64_t width, std::uint64_t height) {
     constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
-    if (width == 0 || height == 0 || width > most / CopyLimits::bytesPerPixel / height) {
+    if (width == 0 || height == 0 || width > most / CopyLimits::bytesPerPixel / height ||
+        width * height > CopyLimits::largestPixelCount) {
         throw PhotoFault(Fault::notStandardRendition);
     }
     return static_cast<std::size_t>(width * height * CopyLimits::bytesPerPixel);
