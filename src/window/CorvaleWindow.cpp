@@ -56,7 +56,7 @@ CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     : QWidget(parent), workspace_(workspace) {
     setWindowTitle(tr("Corvale"));
     setObjectName(QStringLiteral("corvaleWindow"));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(contentMinimumWidth, contentMinimumHeight);
     resize(defaultWidth, defaultHeight);
     setAcceptDrops(true);
 
@@ -69,6 +69,10 @@ CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     content->addWidget(buildChanges());
     content->addWidget(divider(this));
     content->addLayout(buildStatusRow());
+
+    // The content's own minimum can exceed the design size when the desktop's fonts are larger
+    // than the ones it was drawn for; widgets are never squeezed on top of each other.
+    setMinimumSize(minimumSize().expandedTo(content->minimumSize()));
 
     connect(&workspace_, &Corvale::changed, this, &CorvaleWindow::render);
     render();
@@ -195,6 +199,9 @@ QWidget* CorvaleWindow::buildSidePanel() {
     note->setFont(TextStyle::caption());
     note->setWordWrap(true);
     TextStyle::makeSecondary(note);
+    // A wrapped label asks for one line's height unless told how tall its lines make it at the
+    // panel's fixed width; without this a small window cuts the note off.
+    note->setMinimumHeight(note->heightForWidth(sidePanelWidth));
     panel->addWidget(note);
 
     const auto button = [this](const char* name, const QString& label) {

@@ -26,8 +26,8 @@ public:
     // The layout's fixed measures, in logical pixels.
     static constexpr int defaultWidth = 1020;
     static constexpr int defaultHeight = 655;
-    static constexpr int minimumWidth = 810;
-    static constexpr int minimumHeight = 490;
+    static constexpr int contentMinimumWidth = 810;
+    static constexpr int contentMinimumHeight = 490;
     static constexpr int sidePanelWidth = 206;
     static constexpr int changesMaximumHeight = 82;
 
