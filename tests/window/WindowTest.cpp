@@ -257,6 +257,27 @@ TEST_F(WindowTest, CompareShowsTheChangesAreaAndKeepsItThroughABadFile) {
     finishRun(workspace);
 }
 
+TEST_F(WindowTest, ButtonsNameTheirShortcutsAndEveryControlHasAnAccessibleName) {
+    const std::pair<const char*, QKeySequence> shortcuts[] = {
+        {"chooseDirectory", QKeySequence::Open},
+        {"saveCopies", QKeySequence::Save},
+        {"exportJson", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"exportCsv", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+        {"compare", QKeySequence(Qt::CTRL | Qt::Key_D)}};
+    for (const auto& [name, keys] : shortcuts) {
+        auto* b = button(name);
+        EXPECT_EQ(b->shortcut(), keys) << name;
+        EXPECT_TRUE(b->toolTip().contains(keys.toString(QKeySequence::NativeText))) << name;
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << name;
+    }
+    for (const char* field : {"GPS", "Prompt", "C2PA"}) {
+        EXPECT_EQ(toggle(field)->accessibleName().toStdString(),
+                  std::string("Remove ") + field + " from copies");
+    }
+    EXPECT_FALSE(table()->accessibleName().isEmpty());
+    EXPECT_FALSE(label("status")->accessibleName().isEmpty());
+}
+
 TEST_F(WindowTest, DroppedFolderIsAuditedUnlessARunIsUnderWay) {
     // What the drop event hands over; a synthetic drop event never gets past QApplication
     // without a real drag in progress.
