@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <lcms2.h>
+#include <spng.h>
 #include <stdlib.h>
 #include <string>
 #include <unistd.h>
@@ -147,6 +148,37 @@ void encode(benchmark::State& state) {
     state.counters["png_MB"] = static_cast<double>(size) / 1e6;
 }
 
+// The usual way for comparison: libspng's encoder at zlib's default level 6 with adaptive
+// filters (its defaults), on the same pixels (opaque, so RGB).
+void encodeZlibAdaptive(benchmark::State& state) {
+    const PhotoAudit::Rendition& r = rendition();
+    Bytes rgb;
+    rgb.reserve(r.pixels.size() / 4 * 3);
+    for (std::size_t i = 0; i < r.pixels.size(); i += 4) {
+        rgb.insert(rgb.end(), {r.pixels[i], r.pixels[i + 1], r.pixels[i + 2]});
+    }
+    std::size_t size = 0;
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+        spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+        spng_ihdr ihdr{};
+        ihdr.width = static_cast<std::uint32_t>(r.width);
+        ihdr.height = static_cast<std::uint32_t>(r.height);
+        ihdr.bit_depth = 8;
+        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+        spng_set_ihdr(ctx, &ihdr);
+        if (spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) !=
+            0) {
+            state.SkipWithError("libspng encode failed");
+        }
+        int error = 0;
+        void* png = spng_get_png_buffer(ctx, &size, &error);
+        std::free(png);
+        spng_ctx_free(ctx);
+    }
+    state.counters["png_MB"] = static_cast<double>(size) / 1e6;
+}
+
 const Bytes& copyBytes() {
     static const Bytes png = PhotoAudit::Copies::PngWriter().encode(rendition(), {});
     return png;
@@ -238,6 +270,7 @@ BENCHMARK(colour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(uprightAndPremultiply)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(digest)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(encode)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(encodeZlibAdaptive)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(write)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(readBack)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(sourceAgain)->Unit(benchmark::kMillisecond)->MinTime(1);
