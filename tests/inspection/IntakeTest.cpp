@@ -619,6 +619,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A profile that would inflate past the bound is ignored, not inflated.
         SignCase{"PngInflationBomb",
                  pngOf({zTXt("Raw profile type exif", Bytes(20u << 20, '0')), iend}), ""},
+        // The bound holds for the file, not per chunk: a second chunk cannot restart it.
+        SignCase{
+            "InflationBoundCoversTheWholeFile",
+            pngOf({zTXt("Raw profile type exif", Bytes(12u << 20, '0')),
+                   zTXt("Raw profile type xmp", rawProfile("xmp", bytesOf(locationXmp))), iend}),
+            ""},
         SignCase{"DamagedExifIsAbsent",
                  jpegWith({}, bytesOf(std::string_view("MM\0*\0\0\0\x08\xFF\xFF", 10))), ""}),
     CaseName{});

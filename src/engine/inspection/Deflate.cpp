@@ -17,7 +17,10 @@ std::uint32_t crc32(ByteView bytes) noexcept {
     return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
-std::optional<Bytes> inflate(ByteView zlib, std::size_t limit) {
+std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work) {
+    if (limit == 0) {
+        return std::nullopt;
+    }
     const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
         libdeflate_alloc_decompressor());
     if (!decompressor) {
@@ -31,6 +34,7 @@ std::optional<Bytes> inflate(ByteView zlib, std::size_t limit) {
             capacity = limit;
         }
         Bytes out(capacity);
+        work += capacity;
         std::size_t produced = 0;
         const libdeflate_result result = libdeflate_zlib_decompress(
             decompressor.get(), zlib.data(), zlib.size(), out.data(), out.size(), &produced);

@@ -14,6 +14,7 @@ namespace PhotoAudit::detail {
 std::uint32_t crc32(ByteView bytes) noexcept;
 
 // The inflated zlib stream, or none when it is malformed or would exceed `limit` bytes.
-std::optional<Bytes> inflate(ByteView zlib, std::size_t limit);
+// `work` grows by the output space that the attempt used, which bounds the time it took.
+std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work);
 
 } // namespace PhotoAudit::detail

@@ -7,6 +7,7 @@
 #include "ExifReader.h"
 #include "IntakeLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -106,7 +107,9 @@ void collectProperties(Inspection& in) {
 
     std::optional<ExifGroups> primary;
     PropertyMap gps;
-    for (const Bytes& block : c.exif) {
+    const std::size_t exifBlocks = std::min(c.exif.size(), Limits::metadataBlocks);
+    for (std::size_t i = 0; i < exifBlocks; ++i) {
+        const Bytes& block = c.exif[i];
         std::optional<ExifGroups> groups = readExif(block);
         if (!groups) {
             continue;
@@ -154,8 +157,9 @@ void collectProperties(Inspection& in) {
     if (!gps.empty()) {
         add(p, Key::gps, std::move(gps));
     }
-    for (const Bytes& block : c.iptc) {
-        if (PropertyMap iptc = readIptc(block); !iptc.empty()) {
+    const std::size_t iptcBlocks = std::min(c.iptc.size(), Limits::metadataBlocks);
+    for (std::size_t i = 0; i < iptcBlocks; ++i) {
+        if (PropertyMap iptc = readIptc(c.iptc[i]); !iptc.empty()) {
             add(p, Key::iptc, std::move(iptc));
             break;
         }

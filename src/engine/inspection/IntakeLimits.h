@@ -22,8 +22,12 @@ inline constexpr std::int64_t pixels = 50'000'000;
 inline constexpr std::int64_t frames = 1;
 
 // ImageMagick's legacy "Raw profile" text chunks and compressed XMP are inflated to be read.
-// Real profiles are a few hundred kilobytes; the bound keeps a kilobyte-sized chunk from
-// inflating into gigabytes.
+// Real profiles are a few hundred kilobytes; the bound, for all chunks of a file together,
+// keeps kilobyte-sized chunks from inflating into gigabytes.
 inline constexpr std::size_t inflatedBytes = 16u << 20;
+
+// EXIF and IPTC blocks decoded per file. A photo has one, a converted one two or three; a file
+// of a thousand tiny EXIF segments would otherwise cost a thousand decodes.
+inline constexpr std::size_t metadataBlocks = 8;
 
 } // namespace PhotoAudit::Limits

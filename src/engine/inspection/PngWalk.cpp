@@ -36,9 +36,20 @@ bool is(ByteView type, std::string_view name) {
     return text(type) == name;
 }
 
+// Inflates within what is left of the file's budget, which every attempt spends by the work it
+// did, failed or not: many small chunks that each inflate to just under the bound cannot
+// multiply the work.
+std::optional<Bytes> inflateWithin(ByteView zlib, std::size_t& budget) {
+    std::size_t work = 0;
+    std::optional<Bytes> out = inflate(zlib, budget, work);
+    budget -= std::min(budget, work);
+    return out;
+}
+
 // The text of a tEXt, zTXt or iTXt chunk after its keyword, inflated where it is compressed;
 // none when it cannot be read.
-std::optional<Bytes> chunkText(ByteView type, ByteView data, std::size_t keywordEnd) {
+std::optional<Bytes> chunkText(ByteView type, ByteView data, std::size_t keywordEnd,
+                               std::size_t& budget) {
     ByteView rest = data.subspan(keywordEnd + 1);
     if (is(type, "tEXt")) {
         return Bytes(rest.begin(), rest.end());
@@ -47,7 +58,7 @@ std::optional<Bytes> chunkText(ByteView type, ByteView data, std::size_t keyword
         if (rest.empty() || rest[0] != 0) {
             return std::nullopt;
         }
-        return inflate(rest.subspan(1), Limits::inflatedBytes);
+        return inflateWithin(rest.subspan(1), budget);
     }
     // iTXt: compression flag and method, then language tag and translated keyword.
     if (rest.size() < 2) {
@@ -63,7 +74,7 @@ std::optional<Bytes> chunkText(ByteView type, ByteView data, std::size_t keyword
         rest = rest.subspan(static_cast<std::size_t>(zero - rest.begin()) + 1);
     }
     if (compressed) {
-        return inflate(rest, Limits::inflatedBytes);
+        return inflateWithin(rest, budget);
     }
     return Bytes(rest.begin(), rest.end());
 }
@@ -124,7 +135,7 @@ std::optional<Bytes> rawProfile(ByteView t) {
     return out;
 }
 
-void textChunk(Container& c, ByteView type, ByteView data) {
+void textChunk(Container& c, ByteView type, ByteView data, std::size_t& budget) {
     const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
     if (zero == data.end()) {
         return;
@@ -137,7 +148,7 @@ void textChunk(Container& c, ByteView type, ByteView data) {
     if (!wanted) {
         return;
     }
-    std::optional<Bytes> content = chunkText(type, data, keywordEnd);
+    std::optional<Bytes> content = chunkText(type, data, keywordEnd, budget);
     if (!content) {
         return;
     }
@@ -185,6 +196,7 @@ Container walkPng(ByteView b) {
     // A lenient pass: the strict walk of the detection reports truncation later, after the
     // frame and size checks have had their say.
     bool imageData = false, animation = false;
+    std::size_t budget = Limits::inflatedBytes;
     std::size_t pos = signatureSize;
     while (pos + 12 <= b.size()) {
         const std::size_t length = be32(b, pos);
@@ -204,7 +216,7 @@ Container walkPng(ByteView b) {
         } else if (is(type, "eXIf")) {
             c.exif.emplace_back(data.begin(), data.end());
         } else if (is(type, "tEXt") || is(type, "zTXt") || is(type, "iTXt")) {
-            textChunk(c, type, data);
+            textChunk(c, type, data, budget);
         }
         pos += length + 12;
         if (is(type, "IEND")) {
