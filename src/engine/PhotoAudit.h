@@ -38,7 +38,10 @@ inline constexpr std::string_view heif = "public.heif";
 
 // The decoder's view of the bytes: what `raster` needs to decode image 0 without reading the
 // file again. JPEG and PNG are decoded straight from `Input::bytes`; HEIF keeps the libheif
-// context that the intake opened.
+// context that the intake opened. That context holds its own copy of the bytes, so it stays
+// valid when the Input is copied or outlived (a copy of an Input shares the context). Decode
+// it with libheif's transforms applied: HEIF turns its picture with irot/imir, and
+// `Input::orientation` only reports that turn as the equivalent EXIF code.
 struct ImageSource {
     std::string_view type; // one of ContentType
     std::shared_ptr<heif_context> heif;
@@ -65,6 +68,8 @@ Input read(const std::filesystem::path& location);
 Input inspect(Bytes bytes);
 
 // Audits one image: its row under the given item ID, with originalHash and sorted `before`.
+// Reads into a buffer kept per thread, so a run over many files does not pay for fresh memory
+// each time; no pixel is decoded.
 AuditRow scan(const std::filesystem::path& location, const std::string& id);
 
 // SHA-256 as 64 lower-case hexadecimal digits.
