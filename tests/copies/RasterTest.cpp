@@ -306,4 +306,18 @@ INSTANTIATE_TEST_SUITE_P(
                    ContentType::jpeg}),
     CaseName());
 
+TEST(Raster, ColourConversionKeepsAlphaAsStored) {
+    const Bytes plain = ImageMaker::png({.colorType = 6});
+    const Bytes tagged =
+        ImageMaker::png({.colorType = 6, .beforeImage = {iccpChunk(wideGamutProfile())}});
+    const auto [a, aDigest] = raster(inputOf(plain, ContentType::png));
+    const auto [b, bDigest] = raster(inputOf(tagged, ContentType::png));
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_NE(aDigest, bDigest);
+    for (std::size_t i = 3; i < a.pixels.size(); i += 4) {
+        ASSERT_EQ(a.pixels[i], b.pixels[i]) << "pixel " << i / 4;
+        ASSERT_LE(b.pixels[i - 1], b.pixels[i]) << "pixel " << i / 4;
+    }
+}
+
 } // namespace

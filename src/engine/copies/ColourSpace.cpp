@@ -191,8 +191,9 @@ void convertToSrgb(Decoded& image) {
     if (!source) {
         return; // no description: the pixels are taken as sRGB
     }
-    Transform t(cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8, intent,
-                                   cmsFLAGS_COPY_ALPHA));
+    // Without cmsFLAGS_COPY_ALPHA lcms never writes the alpha byte, which the in-place transform
+    // then keeps as decoded; it also lets lcms take its faster 8-bit matrix-shaper path.
+    Transform t(cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8, intent, 0));
     if (!t || isIdentity(t.get())) {
         return;
     }
