@@ -42,7 +42,10 @@ public:
         u32(crc32(0, ByteView(head + 4, 4 + size)));
     }
     void chunk(std::string_view type, ByteView data) {
-        std::memcpy(at_ + 8, data.data(), data.size());
+        // IEND's empty data may come with a null pointer, which memcpy must not be given.
+        if (!data.empty()) {
+            std::memcpy(at_ + 8, data.data(), data.size());
+        }
         close(type, data.size());
     }
     std::uint8_t* data() const { return at_ + 8; }
