@@ -691,6 +691,22 @@ TEST(Orientation, StoredValueStandsEvenOutsideTheRange) {
     EXPECT_EQ(PhotoAudit::inspect(jpegWith({}, im::exifTiff(options))).orientation, 9);
 }
 
+TEST(Orientation, NonIntegerValueCountsAsUpright) {
+    Exiv2::ExifData data;
+    Exiv2::AsciiValue text("6");
+    data.add(Exiv2::ExifKey("Exif.Image.Orientation"), &text);
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::bigEndian, data);
+    const PhotoAudit::Input input =
+        PhotoAudit::inspect(jpegWith({}, Bytes(blob.begin(), blob.end())));
+    EXPECT_EQ(input.orientation, 1);
+    EXPECT_EQ(PhotoAudit::find(input.properties, PhotoAudit::Key::orientation), nullptr);
+    const PhotoAudit::PropertyValue* tiff =
+        PhotoAudit::find(input.properties, PhotoAudit::Key::tiff);
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_EQ(*PhotoAudit::find(*tiff->map(), "Orientation")->text(), "6"); // the tag is there
+}
+
 TEST(Orientation, HeifIgnoresExifOrientation) {
     im::ExifOptions options;
     options.orientation = 6;
