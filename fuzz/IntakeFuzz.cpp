@@ -12,7 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const PhotoAudit::Input input = PhotoAudit::inspect(PhotoAudit::Bytes(data, data + size));
         // Touch what later steps rely on, so a bad value shows up here rather than in a copy.
         (void)PhotoAudit::describe(input.properties);
-        if (input.width < 1 || input.height < 1) {
+        const bool withinLimits = input.width >= 1 && input.height >= 1 && input.width <= 32000 &&
+                                  input.height <= 32000 &&
+                                  std::int64_t{input.width} * input.height <= 50'000'000;
+        const bool chunksOnlyInPng =
+            input.promptChunks.empty() || input.source.type == PhotoAudit::ContentType::png;
+        const bool heifHasContext =
+            (input.source.heif != nullptr) == (input.source.type == PhotoAudit::ContentType::heic ||
+                                               input.source.type == PhotoAudit::ContentType::heif);
+        if (!withinLimits || !chunksOnlyInPng || !heifHasContext) {
             __builtin_trap();
         }
     } catch (const PhotoFault&) {
