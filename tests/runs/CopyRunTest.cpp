@@ -114,6 +114,7 @@ TEST_F(CopyRun, CopiesEveryRowAndWritesTheManifest) {
         EXPECT_EQ(row.after(), std::vector<Field>{});
         EXPECT_EQ(row.sourceUnchanged(), true);
         EXPECT_EQ(row.pixelsMatch(), true);
+        EXPECT_EQ(row.pixelHash().value_or("").size(), 64u);
         ASSERT_TRUE(row.copyHash());
         EXPECT_EQ(*row.copyHash(), PhotoAudit::digest(ImageMaker::readFile(
                                        folder / ("Photo-" + row.id() + ".png"))));
