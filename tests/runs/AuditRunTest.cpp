@@ -2,9 +2,11 @@
 #include "runs/Runs.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sstream>
 
 using namespace runs_test;
 using PhotoAudit::auditDirectory;
@@ -132,6 +134,57 @@ TEST(AuditRun, ADirectoryThatCannotBeOpenedEndsWithNothing) {
     const auto result = auditDirectory(tree / "missing", key);
     EXPECT_EQ(PhotoAudit::auditStatus(result), "0 images audited \u00b7 0 unreadable");
     EXPECT_TRUE(result.files.empty());
+}
+
+} // namespace
+
+namespace {
+
+bool offered(const std::string& path) {
+    auto extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !extension.empty() && std::find(PhotoAudit::formats.begin(), PhotoAudit::formats.end(),
+                                           extension.substr(1)) != PhotoAudit::formats.end();
+}
+
+// The whole corpus in one audit: every file the intake accepts becomes a row with the fields
+// listed for it, every file it refuses is counted, and nothing else is visited.
+TEST(AuditRun, MatchesTheCorpusExpectations) {
+    const std::filesystem::path corpus = CORVALE_CORPUS_DIR;
+    std::ifstream expected(corpus / "expected.tsv");
+    if (!expected) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    std::map<std::string, std::string> fieldsById; // rows the audit must make
+    std::size_t refused = 0;
+    std::string line;
+    std::getline(expected, line); // header
+    while (std::getline(expected, line)) {
+        std::vector<std::string> columns;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) {
+            columns.push_back(cell);
+        }
+        columns.resize(5);
+        if (columns[1] == "yes" || columns[3] == "copy") {
+            fieldsById[PhotoAudit::identifier(columns[0], key)] = columns[4];
+        } else if (offered(columns[0])) {
+            ++refused; // the audit never opens the refused files that are not named as images
+        }
+    }
+
+    const auto result = auditDirectory(corpus, key, {.jobs = 2});
+    EXPECT_EQ(result.unreadable, refused);
+    std::map<std::string, std::string> actual;
+    for (const auto& row : result.rows) {
+        std::string fields;
+        for (const auto field : row.before()) {
+            fields += (fields.empty() ? "" : ",") + std::string(rawValue(field));
+        }
+        actual[row.id()] = fields;
+    }
+    EXPECT_EQ(actual, fieldsById);
 }
 
 } // namespace
