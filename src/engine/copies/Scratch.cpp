@@ -32,16 +32,15 @@ void askForHugePages(std::uint8_t* data, std::size_t size) noexcept {
 } // namespace
 
 Bytes take(std::size_t size) {
-    // The smallest spare buffer that already holds `size` bytes, so a big one stays for a big
-    // request; otherwise the biggest, which grows least.
+    // The smallest spare buffer that holds `size` bytes without wasting much: a buffer handed
+    // out may leave this file inside a Rendition, and a one-pixel picture must not carry a
+    // 48 MB allocation with it. Photos of one run mostly share a size, so this still reuses.
+    const std::size_t mostWorthReusing = size / 2 * 3 + (std::size_t{1} << 20);
     auto best = spare.end();
     for (auto it = spare.begin(); it != spare.end(); ++it) {
-        const bool fits = it->capacity() >= size;
-        if (best == spare.end()) {
-            best = it;
-        } else if (fits && (best->capacity() < size || it->capacity() < best->capacity())) {
-            best = it;
-        } else if (!fits && best->capacity() < size && it->capacity() > best->capacity()) {
+        const std::size_t capacity = it->capacity();
+        if (capacity >= size && capacity <= mostWorthReusing &&
+            (best == spare.end() || capacity < best->capacity())) {
             best = it;
         }
     }
@@ -49,9 +48,7 @@ Bytes take(std::size_t size) {
     if (best != spare.end()) {
         buffer = std::move(*best);
         spare.erase(best);
-    }
-    if (buffer.capacity() < size) {
-        buffer = Bytes();
+    } else {
         buffer.reserve(size);
         askForHugePages(buffer.data(), size);
     }
