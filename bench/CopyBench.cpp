@@ -226,8 +226,9 @@ void verifiedCopy(benchmark::State& state) {
     state.counters["png_MB"] = static_cast<double>(size) / 1e6;
 }
 
-// Peak resident memory of a fresh process that makes one verified copy. The child reports its
-// own high-water mark: a spawned child's rusage would include the parent's memory up to exec.
+// Peak resident memory of a fresh process that makes verified copies of the photo. The child
+// reports its own high-water mark: a spawned child's rusage would include the parent's memory up to
+// exec.
 void verifiedCopyPeakMemory(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
@@ -246,7 +247,6 @@ void verifiedCopyPeakMemory(benchmark::State& state) {
             return;
         }
         peak = std::strtod(line, nullptr) * 1024.0 / 1e6;
-        fs::remove(workspace().copies / ("Photo-" + id + ".png"));
     }
     state.counters["peak_MB"] = peak;
     state.counters["limit_MB"] = 5.0 * width * height * 4 / 1e6;
@@ -291,7 +291,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 4 && std::string(argv[1]) == "--copy-once") {
-        PhotoAudit::clean(argv[2], argv[3], id, {Field::gps});
+        // Three copies in a row, as a run makes them, so that the buffers kept for reuse count
+        // too; each copy is removed before the next.
+        for (int i = 0; i < 3; ++i) {
+            const auto [row, location] = PhotoAudit::clean(argv[2], argv[3], id, {Field::gps});
+            fs::remove(location);
+        }
         // VmHWM: the peak resident set of this process, in kB.
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);) {

@@ -3,6 +3,7 @@
 #include "copies/PngWriter.h"
 
 #include "CopyFixtures.h"
+#include "copies/Alpha.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -84,5 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"OnePixel", pngOfPixels(1, 1, {1, 2, 3, 4}), false, plain, 6},
         WriterCase{"WithGpsExif", ImageMaker::png({.colorType = 2}), true, withExif, 2}),
     CaseName());
+
+// The copy stores straight alpha; reading it back premultiplies again. For every alpha and every
+// premultiplied value that alpha allows, the stored colour must bring back exactly that value.
+TEST(Alpha, EveryPremultipliedValueSurvivesTheWayThroughStraightAlpha) {
+    int failures = 0;
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned c = 0; c < 256; ++c) {
+            const std::uint8_t p = PhotoAudit::Alpha::premultiply(c, a);
+            failures += p != premultiplied(c, a);
+        }
+        for (unsigned p = 0; p <= a; ++p) {
+            const std::uint8_t c = PhotoAudit::Alpha::unpremultiply(p, a);
+            failures += PhotoAudit::Alpha::premultiply(c, a) != p;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
 
 } // namespace
