@@ -9,6 +9,7 @@
 #include "copies/Scratch.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace PhotoAudit {
 namespace {
@@ -67,6 +68,13 @@ std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& so
 std::pair<AuditRow, std::filesystem::path>
 Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::path& to,
               const std::string& id, const FieldSet& remove, const CleanProbe& probe) {
+    // The item ID becomes part of a file name; one that could name another directory is a
+    // caller's fault, refused before anything is read or written.
+    if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
+        throw std::invalid_argument("An item ID cannot contain a path separator.");
+    }
+    const std::string finalName = "Photo-" + id + ".png";
+
     Input source = read(sourcePath);
     const std::string originalHash = digest(source.bytes);
     if (remove.empty()) {
@@ -113,12 +121,13 @@ Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::pa
             throw PhotoFault(Fault::readbackMismatch);
         }
 
-        const std::string finalName = "Photo-" + id + ".png";
-        directory.moveNoReplace(temporary, finalName);
-
+        // Everything that could still fail is done before the move, so that a copy under its
+        // final name always comes with a row.
         AuditRow row(id, originalHash, digest(copy.bytes), encoded.pixelDigest, sortedList(before),
                      sortedList(copy.fields), true, true);
-        return {std::move(row), directory.path() / finalName};
+        std::filesystem::path location = directory.path() / finalName;
+        directory.moveNoReplace(temporary, finalName);
+        return {std::move(row), std::move(location)};
     } catch (...) {
         directory.remove(temporary);
         throw;
