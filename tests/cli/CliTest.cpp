@@ -107,39 +107,57 @@ protected:
         return PhotoAudit::identifier(relative, key);
     }
 
-    // A golden file with "@sha256:PATH@" for the digest of the fixture at PATH: the rest of the
-    // report is fixed by the key and the tree, but the fixture bytes come from the codecs
-    // installed on this machine.
-    static std::string golden(const std::string& name) {
-        auto expected = slurp(fs::path(CORVALE_GOLDEN_DIR) / name);
-        const std::regex placeholder("@sha256:([^@]+)@");
-        std::string result;
-        auto begin = expected.cbegin();
-        for (std::sregex_iterator it(expected.begin(), expected.end(), placeholder), end; it != end;
-             ++it) {
-            result.append(begin, (*it)[0].first);
-            result += PhotoAudit::digest(ImageMaker::readFile(tree / (*it)[1].str()));
-            begin = (*it)[0].second;
-        }
-        result.append(begin, expected.cend());
-        return result;
-    }
-
-    // The inverse of golden(): with CORVALE_UPDATE_GOLDEN set, the tests write what the CLI
-    // printed back into the golden folder, digests of the fixtures turned into placeholders.
-    static bool updateGolden(const std::string& name, std::string actual) {
-        if (std::getenv("CORVALE_UPDATE_GOLDEN") == nullptr) {
-            return false;
-        }
+    // Golden files name the values that depend on the codecs installed here by placeholders:
+    // "@sha256:PATH@" for the digest of the fixture at PATH and, for a copies folder,
+    // "@copy:PATH@" and "@pixels:PATH@" for its copy's digest and its pixel digest. Everything
+    // else in a report is fixed by the key and the tree.
+    static std::vector<std::pair<std::string, std::string>>
+    placeholders(const std::optional<fs::path>& copies) {
+        std::vector<std::pair<std::string, std::string>> list;
         for (const auto& entry : fs::recursive_directory_iterator(tree)) {
             if (!entry.is_regular_file()) {
                 continue;
             }
-            const auto hash = PhotoAudit::digest(ImageMaker::readFile(entry.path()));
-            const auto marker = "@sha256:" + entry.path().lexically_relative(tree).string() + "@";
-            for (auto at = actual.find(hash); at != std::string::npos; at = actual.find(hash)) {
-                actual.replace(at, hash.size(), marker);
+            const auto relative = entry.path().lexically_relative(tree).string();
+            list.emplace_back("@sha256:" + relative + "@",
+                              PhotoAudit::digest(ImageMaker::readFile(entry.path())));
+            const auto copy = copies ? *copies / ("Photo-" + id(relative) + ".png") : fs::path{};
+            if (copies && fs::exists(copy)) {
+                list.emplace_back("@copy:" + relative + "@",
+                                  PhotoAudit::digest(ImageMaker::readFile(copy)));
+                list.emplace_back("@pixels:" + relative + "@",
+                                  PhotoAudit::raster(PhotoAudit::read(entry.path())).second);
             }
+        }
+        return list;
+    }
+
+    static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+            text.replace(at, from.size(), to);
+            at += to.size();
+        }
+        return text;
+    }
+
+    static std::string golden(const std::string& name,
+                              const std::optional<fs::path>& copies = std::nullopt) {
+        auto text = slurp(fs::path(CORVALE_GOLDEN_DIR) / name);
+        for (const auto& [marker, value] : placeholders(copies)) {
+            text = replaced(text, marker, value);
+        }
+        return text;
+    }
+
+    // The inverse of golden(): with CORVALE_UPDATE_GOLDEN set, the tests write what the CLI
+    // printed back into the golden folder, with the placeholders put back.
+    static bool updateGolden(const std::string& name, std::string actual,
+                             const std::optional<fs::path>& copies = std::nullopt) {
+        if (std::getenv("CORVALE_UPDATE_GOLDEN") == nullptr) {
+            return false;
+        }
+        for (const auto& [marker, value] : placeholders(copies)) {
+            actual = replaced(actual, value, marker);
         }
         put(fs::path(CORVALE_GOLDEN_DIR) / name, actual);
         return true;
@@ -294,6 +312,10 @@ TEST_F(Cli, CopyWritesTheFolderSaysWhatWasSkippedAndItsManifestCompares) {
               statusLine + "skipped " + id("claims/d.png") + ": " + Fault::provenanceKept + "\n");
 
     const auto folder = destination / match[1].str();
+    if (updateGolden("copy.json", slurp(folder / "audit.json"), folder)) {
+        GTEST_SKIP() << "golden file written";
+    }
+    EXPECT_EQ(slurp(folder / "audit.json"), golden("copy.json", folder));
     EXPECT_TRUE(fs::exists(folder / ("Photo-" + id("a.jpg") + ".png")));
     EXPECT_FALSE(fs::exists(folder / ("Photo-" + id("claims/d.png") + ".png")));
 
