@@ -17,6 +17,9 @@ struct CorpusFile {
     bool accepted = false;
     std::string stage;
     std::string refusal;
+    int orientation = 1;
+    int width = 0; // stored, before orientation
+    int height = 0;
     friend void PrintTo(const CorpusFile& c, std::ostream* os) { *os << c.path; }
 };
 
@@ -37,6 +40,11 @@ std::vector<CorpusFile> copyRows() {
         }
         cells.resize(8);
         CorpusFile file{cells[0], cells[1] == "yes", cells[3], cells[2]};
+        if (!cells[5].empty() && !cells[6].empty() && !cells[7].empty()) {
+            file.orientation = std::stoi(cells[5]);
+            file.width = std::stoi(cells[6]);
+            file.height = std::stoi(cells[7]);
+        }
         if (file.accepted || file.stage == "copy") {
             rows.push_back(std::move(file));
         }
@@ -60,6 +68,12 @@ TEST_P(Corpus, CopiesWhatItAcceptsAndRefusesWhatItCannotRender) {
     if (file.accepted) {
         const auto [row, location] = PhotoAudit::clean(corpus / file.path, target.path(), id, all);
         EXPECT_EQ(row.after(), std::vector<Field>{});
+        // Verification compares the copy with the source's own rendition, so a picture turned
+        // twice (or not at all) would still verify; the displayed size tells.
+        const bool quarterTurn = file.orientation >= 5 && file.orientation <= 8;
+        const PhotoAudit::Input copy = PhotoAudit::read(location);
+        EXPECT_EQ(copy.width, quarterTurn ? file.height : file.width);
+        EXPECT_EQ(copy.height, quarterTurn ? file.width : file.height);
         EXPECT_EQ(target.names(), std::set<std::string>{"Photo-" + id + ".png"});
         const Picture independent = decodeWithLibpng(ImageMaker::readFile(location));
         EXPECT_EQ(row.pixelHash(), PhotoAudit::digest(premultiply(independent.rgba)));
