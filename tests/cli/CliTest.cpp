@@ -285,6 +285,24 @@ TEST_F(Cli, AKeyFileIsCreatedPrivatelyAndGivesTheSameIdsNextTime) {
     EXPECT_EQ(first.out.find(slurp(fresh)), std::string::npos);
 }
 
+TEST_F(Cli, WithoutAKeyFileTheInstallationsKeyFileIsMadeOnceAndKept) {
+    // The suite points XDG_DATA_HOME into its scratch folder and the session bus nowhere, so
+    // this is the path of a server or CI machine: no secret store answers.
+    const auto data = scratch / "data/corvale";
+    const auto first = run({"audit", tree.string(), "--json", "-"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((data / "manifestKey").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777u, 0600u);
+    ASSERT_EQ(::stat(data.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777u, 0700u);
+    EXPECT_EQ(run({"audit", tree.string(), "--json", "-"}).out, first.out);
+    EXPECT_EQ(
+        run({"audit", tree.string(), "--json", "-", "--key-file", (data / "manifestKey").string()})
+            .out,
+        first.out);
+}
+
 TEST_F(Cli, CopyRefusesADestinationInsideTheScannedDirectory) {
     const auto before = std::distance(fs::recursive_directory_iterator(tree), {});
     for (const auto& destination : {tree, tree / "sub"}) {
