@@ -370,7 +370,7 @@ QByteArray FileStore::key() {
 }
 
 fs::path dataFolder() {
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // XDG's base directory rules say a relative XDG_DATA_HOME is to be ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
         return fs::path(xdg) / "corvale";
     }
