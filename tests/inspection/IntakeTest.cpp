@@ -1,6 +1,7 @@
 // The intake and the field detection, over small images that each test makes itself.
 
 #include "PhotoAudit.h"
+#include "inspection/Container.h"
 #include "support/CaseName.h"
 #include "support/ImageMaker.h"
 
@@ -549,6 +550,21 @@ Bytes pngWithExifChunk(const Bytes& tiff) {
     return pngOf({im::pngChunk("eXIf", tiff), iend});
 }
 
+// Extended XMP: the packet's tail split into parts that carry their offset, stored here out of
+// order and cut in the middle of the word that gives the location away.
+Bytes jpegWithExtendedXmp() {
+    const std::string tail = "<rdf:Description exif:GPSLatitude=\"48,51.5N\"/>";
+    const std::size_t cut = tail.find("Lati") + 2;
+    const std::string guid(32, 'A');
+    const auto part = [&](std::size_t offset, std::string_view piece) {
+        return bytesOf("http://ns.adobe.com/xmp/extension/\0"sv) + bytesOf(guid) +
+               be32(static_cast<std::uint32_t>(tail.size())) +
+               be32(static_cast<std::uint32_t>(offset)) + bytesOf(piece);
+    };
+    return jpegWith({{0xE1, part(cut, std::string_view(tail).substr(cut))},
+                     {0xE1, part(0, std::string_view(tail).substr(0, cut))}});
+}
+
 const std::string workflowXmp = im::xmpPacket(R"(xmp:CreatorTool="my workflow v2")");
 const std::string locationXmp = im::xmpPacket(R"(exif:GPSLatitude="48,51.5N")");
 
@@ -557,6 +573,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SignCase{"JpegGpsGroup", jpegWith({}, gpsExif()), "GPS"},
         SignCase{"JpegXmpLocation", jpegWith({}, {}, locationXmp), "GPS"},
+        SignCase{"JpegExtendedXmpLocation", jpegWithExtendedXmp(), "GPS"},
         SignCase{"JpegXmpWorkflow", jpegWith({}, {}, workflowXmp), "Prompt"},
         SignCase{"JpegAsciiUserComment",
                  jpegWith({}, userCommentExif(bytesOf(std::string_view("ASCII\0\0\0castle, "
@@ -716,6 +733,40 @@ TEST(Orientation, HeifIgnoresExifOrientation) {
     EXPECT_EQ(input.height, 48);
     EXPECT_NE(input.source.heif, nullptr);
 }
+
+struct TurnCase {
+    const char* name;
+    std::vector<PhotoAudit::detail::Transform> transforms; // in association order
+    std::int64_t code;
+    friend void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeifTurns : public testing::TestWithParam<TurnCase> {};
+
+TEST_P(HeifTurns, ReportAsTheEquivalentExifCode) {
+    EXPECT_EQ(PhotoAudit::detail::orientationCode(GetParam().transforms), GetParam().code);
+}
+
+constexpr PhotoAudit::detail::Transform turn(int quarters) {
+    return {false, quarters};
+}
+constexpr PhotoAudit::detail::Transform mirror(int axis) {
+    return {true, axis};
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientation, HeifTurns,
+                         testing::Values(TurnCase{"None", {}, 1},
+                                         TurnCase{"QuarterAnticlockwise", {turn(1)}, 8},
+                                         TurnCase{"HalfTurn", {turn(2)}, 3},
+                                         TurnCase{"ThreeQuartersAnticlockwise", {turn(3)}, 6},
+                                         TurnCase{"MirrorLeftRight", {mirror(0)}, 2},
+                                         TurnCase{"MirrorTopBottom", {mirror(1)}, 4},
+                                         TurnCase{"TurnThenMirror", {turn(1), mirror(0)}, 7},
+                                         TurnCase{"MirrorThenTurn", {mirror(0), turn(1)}, 5},
+                                         TurnCase{"ClockwiseThenMirror", {turn(3), mirror(0)}, 5},
+                                         TurnCase{"HalfTurnThenMirror", {turn(2), mirror(0)}, 4},
+                                         TurnCase{"FullCircle", {turn(2), turn(2)}, 1}),
+                         CaseName{});
 
 TEST(Source, HeifContextOutlivesTheBytesItWasOpenedOn) {
     std::shared_ptr<heif_context> context;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,16 @@ inline bool startsWith(ByteView b, std::string_view prefix) {
 
 // The content type recognised from the first bytes, or none for anything we do not take.
 std::optional<std::string_view> recognise(ByteView bytes);
+
+// A transform property of a HEIF image: irot (`value` quarter turns anticlockwise) or imir
+// (`value` 0 mirrors about the vertical axis, left and right swap; 1 about the horizontal).
+struct Transform {
+    bool mirror = false;
+    int value = 0;
+};
+
+// The EXIF orientation code of the transforms applied in the given order.
+std::int64_t orientationCode(std::span<const Transform> transforms);
 
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);

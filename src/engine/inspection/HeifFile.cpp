@@ -172,10 +172,9 @@ Meta readMeta(ByteView meta) {
     return out;
 }
 
-// The primary image's irot and imir, applied in the order in which they are associated, as
-// the EXIF orientation code that describes the same turn.
-std::int64_t orientationOf(const Meta& meta) {
-    Matrix total{1, 0, 0, 1};
+// The primary image's irot and imir, in the order in which they are associated.
+std::vector<Transform> transformsOf(const Meta& meta) {
+    std::vector<Transform> out;
     for (const std::uint16_t index : meta.primaryAssociations) {
         if (index == 0 || index > meta.properties.size()) {
             continue;
@@ -185,21 +184,12 @@ std::int64_t orientationOf(const Meta& meta) {
             continue;
         }
         if (property.type == "irot") {
-            // Quarter turns anticlockwise.
-            for (int turn = 0; turn < (property.body[0] & 3); ++turn) {
-                total = times(orientations[7], total);
-            }
+            out.push_back({false, property.body[0] & 3});
         } else if (property.type == "imir") {
-            // Axis 0 is vertical (left and right swap), axis 1 horizontal.
-            total = times((property.body[0] & 1) == 0 ? orientations[1] : orientations[3], total);
+            out.push_back({true, property.body[0] & 1});
         }
     }
-    for (std::size_t code = 0; code < orientations.size(); ++code) {
-        if (orientations[code] == total) {
-            return static_cast<std::int64_t>(code + 1);
-        }
-    }
-    return 1;
+    return out;
 }
 
 struct ReleaseHandle {
@@ -261,6 +251,25 @@ void readMetadata(heif_image_handle* image, Container& c) {
 
 } // namespace
 
+std::int64_t orientationCode(std::span<const Transform> transforms) {
+    Matrix total{1, 0, 0, 1};
+    for (const Transform& t : transforms) {
+        if (t.mirror) {
+            total = times(t.value == 0 ? orientations[1] : orientations[3], total);
+        } else {
+            for (int turn = 0; turn < (t.value & 3); ++turn) {
+                total = times(orientations[7], total);
+            }
+        }
+    }
+    for (std::size_t code = 0; code < orientations.size(); ++code) {
+        if (orientations[code] == total) {
+            return static_cast<std::int64_t>(code + 1);
+        }
+    }
+    return 1; // unreachable: the eight codes are the whole group of turns and mirrors
+}
+
 Container walkHeif(ByteView bytes, bool stable) {
     Container c;
     Meta meta;
@@ -303,7 +312,7 @@ Container walkHeif(ByteView bytes, bool stable) {
         refuse();
     }
     const Handle image(primary);
-    const std::int64_t orientation = orientationOf(meta);
+    const std::int64_t orientation = orientationCode(transformsOf(meta));
     c.orientation = orientation;
     // libheif reports the displayed size, cropped and turned; the stored size is before the
     // turn, so a quarter turn swaps the sides back.
