@@ -16,6 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The HEVC encoder behind the HEIC fixtures keeps a few process-wide allocations that it never
+// frees; under the leak sanitizer they would fail every test of this program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
