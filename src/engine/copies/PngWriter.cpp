@@ -39,7 +39,7 @@ public:
         u32(static_cast<std::uint32_t>(size));
         bytes(type.data(), 4);
         at_ += size;
-        u32(crc32(0, ByteView(head + 4, 4 + size)));
+        u32(detail::crc32(ByteView(head + 4, 4 + size)));
     }
     void chunk(std::string_view type, ByteView data) {
         // IEND's empty data may come with a null pointer, which memcpy must not be given.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PhotoAudit.h"
-#include "copies/Deflate.h"
+#include "inspection/Deflate.h"
 
 namespace PhotoAudit::Copies {
 
@@ -18,7 +18,7 @@ public:
     Bytes encode(const Rendition& rendition, ByteView exif) const;
 
 private:
-    ZlibCompressor compressor_;
+    detail::ZlibCompressor compressor_;
 };
 
 } // namespace PhotoAudit::Copies

@@ -1,4 +1,6 @@
-#include "Deflate.h"
+#include "inspection/Deflate.h"
+
+#include "records/PhotoFault.h"
 
 #include <libdeflate.h>
 #include <memory>
@@ -13,8 +15,8 @@ struct FreeDecompressor {
 
 } // namespace
 
-std::uint32_t crc32(ByteView bytes) noexcept {
-    return libdeflate_crc32(0, bytes.data(), bytes.size());
+std::uint32_t crc32(ByteView bytes, std::uint32_t crc) noexcept {
+    return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
 std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work) {
@@ -47,6 +49,27 @@ std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work
         }
         capacity *= 2;
     }
+}
+
+constexpr int compressionLevel = 2;
+
+ZlibCompressor::ZlibCompressor() : compressor_(libdeflate_alloc_compressor(compressionLevel)) {
+    if (compressor_ == nullptr) {
+        throw PhotoFault(Fault::writerUnavailable);
+    }
+}
+
+ZlibCompressor::~ZlibCompressor() {
+    libdeflate_free_compressor(compressor_);
+}
+
+std::size_t ZlibCompressor::bound(std::size_t size) const noexcept {
+    return libdeflate_zlib_compress_bound(compressor_, size);
+}
+
+std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output,
+                                     std::size_t capacity) const noexcept {
+    return libdeflate_zlib_compress(compressor_, input.data(), input.size(), output, capacity);
 }
 
 } // namespace PhotoAudit::detail

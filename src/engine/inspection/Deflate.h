@@ -1,7 +1,7 @@
 #pragma once
 
-// The one door to libdeflate: CRC-32 for PNG headers and bounded zlib inflation for the few
-// text chunks whose content the intake reads.
+// The one door to libdeflate: CRC-32 of PNG chunks, bounded zlib inflation for the few text
+// chunks whose content the intake reads, and the zlib stream of a copy's IDAT.
 
 #include "PhotoAudit.h"
 
@@ -9,12 +9,37 @@
 #include <cstdint>
 #include <optional>
 
+struct libdeflate_compressor;
+
 namespace PhotoAudit::detail {
 
-std::uint32_t crc32(ByteView bytes) noexcept;
+// CRC-32 as PNG chunks use it (ISO 3309), continued from `crc` (0 to start).
+std::uint32_t crc32(ByteView bytes, std::uint32_t crc = 0) noexcept;
 
 // The inflated zlib stream, or none when it is malformed or would exceed `limit` bytes.
 // `work` grows by the output space that the attempt used, which bounds the time it took.
 std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work);
+
+// One zlib stream per call, at libdeflate's level 2. On photographs filtered with Up, level 1
+// leaves files 4 to 11 % larger than zlib's default with adaptive filters; level 2 closes most
+// of that gap (smaller on noisy pictures) for about 40 % more compression time, still a small
+// fraction of zlib's.
+class ZlibCompressor {
+public:
+    // Throws PhotoFault(writerUnavailable) when libdeflate cannot allocate its state.
+    ZlibCompressor();
+    ~ZlibCompressor();
+    ZlibCompressor(const ZlibCompressor&) = delete;
+    ZlibCompressor& operator=(const ZlibCompressor&) = delete;
+
+    // The most bytes that `compress` can write for an input of `size` bytes.
+    std::size_t bound(std::size_t size) const noexcept;
+    // Compresses `input` into `output` (at least bound(input.size()) bytes); returns the
+    // stream's length, or 0 when it did not fit.
+    std::size_t compress(ByteView input, std::uint8_t* output, std::size_t capacity) const noexcept;
+
+private:
+    libdeflate_compressor* compressor_;
+};
 
 } // namespace PhotoAudit::detail
