@@ -3,10 +3,9 @@
 // the rendition message and leaves nothing behind.
 
 #include "CopyFixtures.h"
+#include "support/Corpus.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -23,31 +22,23 @@ struct CorpusFile {
     friend void PrintTo(const CorpusFile& c, std::ostream* os) { *os << c.path; }
 };
 
-const std::filesystem::path corpus = CORVALE_CORPUS_DIR;
+const std::filesystem::path corpus = TestCorpus::folder;
 
 // The rows of expected.tsv that reach the copy: accepted, or refused at stage `copy`. Files
 // that the intake refuses are the intake's tests' business.
 std::vector<CorpusFile> copyRows() {
     std::vector<CorpusFile> rows;
-    std::ifstream in(corpus / "expected.tsv");
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::stringstream split(line);
-        for (std::string cell; std::getline(split, cell, '\t');) {
-            cells.push_back(cell);
+    for (const TestCorpus::Entry& entry : TestCorpus::entries()) {
+        if (!entry.audited()) {
+            continue;
         }
-        cells.resize(8);
-        CorpusFile file{cells[0], cells[1] == "yes", cells[3], cells[2]};
-        if (!cells[5].empty() && !cells[6].empty() && !cells[7].empty()) {
-            file.orientation = std::stoi(cells[5]);
-            file.width = std::stoi(cells[6]);
-            file.height = std::stoi(cells[7]);
+        CorpusFile file{entry.path, entry.accepted, entry.stage, entry.refusal};
+        if (!entry.orientation.empty() && !entry.width.empty() && !entry.height.empty()) {
+            file.orientation = std::stoi(entry.orientation);
+            file.width = std::stoi(entry.width);
+            file.height = std::stoi(entry.height);
         }
-        if (file.accepted || file.stage == "copy") {
-            rows.push_back(std::move(file));
-        }
+        rows.push_back(std::move(file));
     }
     if (rows.empty()) {
         rows.push_back({"absent", false, "", ""}); // one case, which skips

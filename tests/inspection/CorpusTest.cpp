@@ -1,57 +1,33 @@
 // The real-world corpus: every file's acceptance, refusal and fields against expected.tsv.
 
+#include "support/Corpus.h"
+
 #include "PhotoAudit.h"
 #include "support/CaseName.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Expectation {
-    std::string name; // test name made from the path
-    std::string path;
-    bool accepted = false;
-    std::string refusal;
-    std::string stage;
-    std::string fields;
-    std::string orientation;
-    std::string width;
-    std::string height;
+// A corpus line with a test name made from its path.
+struct Expectation : TestCorpus::Entry {
+    std::string name;
     friend void PrintTo(const Expectation& c, std::ostream* os) { *os << c.path; }
 };
 
-const fs::path corpus{CORVALE_CORPUS_DIR};
+const fs::path corpus = TestCorpus::folder;
 
 std::vector<Expectation> expectations() {
     std::vector<Expectation> rows;
-    std::ifstream in(corpus / "expected.tsv");
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::stringstream split(line);
-        for (std::string cell; std::getline(split, cell, '\t');) {
-            cells.push_back(cell);
-        }
-        cells.resize(8);
-        Expectation e;
-        e.path = cells[0];
-        e.accepted = cells[1] == "yes";
-        e.refusal = cells[2];
-        e.stage = cells[3];
-        e.fields = cells[4];
-        e.orientation = cells[5];
-        e.width = cells[6];
-        e.height = cells[7];
+    for (const TestCorpus::Entry& entry : TestCorpus::entries()) {
+        Expectation e{entry, {}};
         for (char c : e.path) {
             e.name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         }
-        rows.push_back(e);
+        rows.push_back(std::move(e));
     }
     if (rows.empty()) {
         Expectation absent;

@@ -1,12 +1,11 @@
 #include "Fixtures.h"
 #include "runs/Runs.h"
+#include "support/Corpus.h"
 
 #include <algorithm>
-#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <sstream>
 
 using namespace runs_test;
 using PhotoAudit::auditDirectory;
@@ -151,25 +150,17 @@ bool offered(const std::string& path) {
 // The whole corpus in one audit: every file the intake accepts becomes a row with the fields
 // listed for it, every file it refuses is counted, and nothing else is visited.
 TEST(AuditRun, MatchesTheCorpusExpectations) {
-    const std::filesystem::path corpus = CORVALE_CORPUS_DIR;
-    std::ifstream expected(corpus / "expected.tsv");
-    if (!expected) {
+    const std::filesystem::path corpus = TestCorpus::folder;
+    const auto entries = TestCorpus::entries();
+    if (entries.empty()) {
         GTEST_SKIP() << "no corpus at " << corpus;
     }
     std::map<std::string, std::string> fieldsById; // rows the audit must make
     std::size_t refused = 0;
-    std::string line;
-    std::getline(expected, line); // header
-    while (std::getline(expected, line)) {
-        std::vector<std::string> columns;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');) {
-            columns.push_back(cell);
-        }
-        columns.resize(5);
-        if (columns[1] == "yes" || columns[3] == "copy") {
-            fieldsById[PhotoAudit::identifier(columns[0], key)] = columns[4];
-        } else if (offered(columns[0])) {
+    for (const TestCorpus::Entry& entry : entries) {
+        if (entry.audited()) {
+            fieldsById[PhotoAudit::identifier(entry.path, key)] = entry.fields;
+        } else if (offered(entry.path)) {
             ++refused; // the audit never opens the refused files that are not named as images
         }
     }

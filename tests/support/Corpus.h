@@ -1,0 +1,50 @@
+#pragma once
+
+// The real-world image corpus beside the repository and its expected.tsv, read one way for
+// every test that walks it. Tests skip when the folder is absent.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace TestCorpus {
+
+inline const std::filesystem::path folder{CORVALE_CORPUS_DIR};
+
+// One line of expected.tsv; texts as written, empty where the file leaves a cell empty.
+struct Entry {
+    std::string path; // relative to `folder`
+    bool accepted = false;
+    std::string refusal; // type, frames, size, truncated, depth
+    std::string stage;   // read or copy, for refused files
+    std::string fields;  // sorted raw values joined by ","
+    std::string orientation;
+    std::string width; // stored, before orientation
+    std::string height;
+
+    // The audit keeps a row for every file the intake accepts, copyable or not.
+    bool audited() const { return accepted || stage == "copy"; }
+};
+
+// Every line after the header, in file order; empty when the corpus is absent.
+inline std::vector<Entry> entries() {
+    std::vector<Entry> rows;
+    std::ifstream in(folder / "expected.tsv");
+    std::string line;
+    std::getline(in, line); // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream split(line);
+        for (std::string cell; std::getline(split, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        cells.resize(8);
+        rows.push_back(Entry{cells[0], cells[1] == "yes", cells[2], cells[3], cells[4], cells[5],
+                             cells[6], cells[7]});
+    }
+    return rows;
+}
+
+} // namespace TestCorpus
