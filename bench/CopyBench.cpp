@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <lcms2.h>
 #include <spng.h>
 #include <stdlib.h>
 #include <string>
@@ -28,25 +27,6 @@ using PhotoAudit::Bytes;
 constexpr int width = 4000;
 constexpr int height = 3000;
 const std::string id = "0123456789abcdef01234567";
-
-// An APP2 payload with a matrix-shaper profile: Display P3 primaries, the sRGB tone curve.
-Bytes iccSegment() {
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    const std::string_view tag("ICC_PROFILE\0\1\1", 14);
-    Bytes out(tag.begin(), tag.end());
-    out.resize(tag.size() + size);
-    cmsSaveProfileToMem(profile, out.data() + tag.size(), &size);
-    cmsCloseProfile(profile);
-    return out;
-}
 
 struct Workspace {
     fs::path dir;
@@ -69,7 +49,7 @@ struct Workspace {
         options.quality = 90;
         ImageMaker::writeFile(photo, ImageMaker::jpeg(options));
         wideGamut = dir / "wide-gamut.jpg";
-        options.segments = {{0xE2, iccSegment()}};
+        options.segments = {{0xE2, ImageMaker::iccSegment(ImageMaker::wideGamutIcc())}};
         ImageMaker::writeFile(wideGamut, ImageMaker::jpeg(options));
     }
     ~Workspace() { fs::remove_all(dir); }

@@ -87,17 +87,6 @@ Bytes srgbProfile() {
     return saveProfile(cmsCreate_sRGBProfile());
 }
 
-Bytes wideGamutProfile() {
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    return saveProfile(profile);
-}
-
 Bytes iccpChunk(ByteView profile) {
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(6), libdeflate_free_compressor);
@@ -119,15 +108,6 @@ Bytes gamaChunk(double gamma) {
 Bytes srgbChunk() {
     const std::uint8_t intent = 0;
     return ImageMaker::pngChunk("sRGB", ByteView(&intent, 1));
-}
-
-Bytes iccSegment(ByteView profile) {
-    const std::string_view tag("ICC_PROFILE\0", 12);
-    Bytes out(tag.begin(), tag.end());
-    out.push_back(1); // sequence number
-    out.push_back(1); // of one segment
-    out.insert(out.end(), profile.begin(), profile.end());
-    return out;
 }
 
 PhotoAudit::Input inputOf(Bytes bytes, std::string_view type, std::int64_t orientation) {

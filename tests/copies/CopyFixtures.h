@@ -38,7 +38,9 @@ Bytes premultiply(const Bytes& rgba);
 
 // An ICC profile: the sRGB space, or a wide-gamut space with the Display P3 primaries.
 Bytes srgbProfile();
-Bytes wideGamutProfile();
+inline Bytes wideGamutProfile() {
+    return ImageMaker::wideGamutIcc();
+}
 
 // PNG ancillary chunks for colour.
 Bytes iccpChunk(ByteView profile);
@@ -46,7 +48,7 @@ Bytes gamaChunk(double gamma);
 Bytes srgbChunk();
 
 // A JPEG APP2 segment payload carrying a whole ICC profile.
-Bytes iccSegment(ByteView profile);
+using ImageMaker::iccSegment;
 
 // An Input as the intake would build it, for the decoder and orientation alone.
 PhotoAudit::Input inputOf(Bytes bytes, std::string_view type, std::int64_t orientation = 1);

@@ -7,6 +7,7 @@
 #include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <libdeflate.h>
 #include <libheif/heif.h>
 #include <memory>
@@ -389,6 +390,31 @@ Bytes heic(const HeicOptions& o) {
     Bytes out;
     heif_writer writer{1, appendToBytes};
     check(heif_context_write(context.get(), &writer, &out));
+    return out;
+}
+
+Bytes wideGamutIcc() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes out(size);
+    cmsSaveProfileToMem(profile, out.data(), &size);
+    cmsCloseProfile(profile);
+    return out;
+}
+
+Bytes iccSegment(ByteView profile) {
+    const std::string_view tag("ICC_PROFILE\0", 12);
+    Bytes out(tag.begin(), tag.end());
+    out.push_back(1); // sequence number
+    out.push_back(1); // of one segment
+    append(out, profile);
     return out;
 }
 

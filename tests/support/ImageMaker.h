@@ -28,8 +28,8 @@ inline ByteView view(std::string_view text) {
 Bytes photoPixels(int width, int height, int channels, std::uint32_t seed = 1);
 
 struct Gps {
-    double latitude = 48.8584;   // north positive
-    double longitude = 2.2945;   // east positive
+    double latitude = 48.8584; // north positive
+    double longitude = 2.2945; // east positive
     std::optional<double> altitude;
 };
 
@@ -92,6 +92,13 @@ struct HeicOptions {
 
 // A HEIC (HEVC still image) made with libheif's encoder.
 Bytes heic(const HeicOptions& options);
+
+// An ICC profile of a wide-gamut RGB space (Display P3 primaries, the sRGB tone curve), made
+// with lcms2, so that colour conversion has real work to do.
+Bytes wideGamutIcc();
+
+// A JPEG APP2 payload carrying a whole ICC profile in one segment.
+Bytes iccSegment(ByteView profile);
 
 void writeFile(const std::filesystem::path& path, ByteView bytes);
 Bytes readFile(const std::filesystem::path& path);
