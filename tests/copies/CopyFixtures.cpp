@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <libdeflate.h>
 #include <libheif/heif.h>
 #include <memory>
@@ -67,25 +66,12 @@ Bytes premultiply(const Bytes& rgba) {
 
 namespace {
 
-Bytes saveProfile(cmsHPROFILE profile) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    Bytes out(size);
-    cmsSaveProfileToMem(profile, out.data(), &size);
-    cmsCloseProfile(profile);
-    return out;
-}
-
 void appendBigEndian32(Bytes& out, std::uint32_t v) {
     out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
                            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
 }
 
 } // namespace
-
-Bytes srgbProfile() {
-    return saveProfile(cmsCreate_sRGBProfile());
-}
 
 Bytes iccpChunk(ByteView profile) {
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(

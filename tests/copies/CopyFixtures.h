@@ -37,7 +37,9 @@ std::uint8_t premultiplied(unsigned colour, unsigned alpha);
 Bytes premultiply(const Bytes& rgba);
 
 // An ICC profile: the sRGB space, or a wide-gamut space with the Display P3 primaries.
-Bytes srgbProfile();
+inline Bytes srgbProfile() {
+    return ImageMaker::srgbIcc();
+}
 inline Bytes wideGamutProfile() {
     return ImageMaker::wideGamutIcc();
 }

@@ -393,6 +393,23 @@ Bytes heic(const HeicOptions& o) {
     return out;
 }
 
+namespace {
+
+Bytes saveProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes out(size);
+    cmsSaveProfileToMem(profile, out.data(), &size);
+    cmsCloseProfile(profile);
+    return out;
+}
+
+} // namespace
+
+Bytes srgbIcc() {
+    return saveProfile(cmsCreate_sRGBProfile());
+}
+
 Bytes wideGamutIcc() {
     const cmsCIExyY white{0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
@@ -401,12 +418,7 @@ Bytes wideGamutIcc() {
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    Bytes out(size);
-    cmsSaveProfileToMem(profile, out.data(), &size);
-    cmsCloseProfile(profile);
-    return out;
+    return saveProfile(profile);
 }
 
 Bytes iccSegment(ByteView profile) {

@@ -93,6 +93,9 @@ struct HeicOptions {
 // A HEIC (HEVC still image) made with libheif's encoder.
 Bytes heic(const HeicOptions& options);
 
+// lcms2's sRGB profile, as an ICC byte string.
+Bytes srgbIcc();
+
 // An ICC profile of a wide-gamut RGB space (Display P3 primaries, the sRGB tone curve), made
 // with lcms2, so that colour conversion has real work to do.
 Bytes wideGamutIcc();
