@@ -2,7 +2,7 @@
 
 // The engine's whole interface: stateless operations on images, digests and reports.
 
-#include "inspection/Properties.h"
+#include "intake/Properties.h"
 #include "records/AuditRow.h"
 #include "records/Field.h"
 #include "records/FieldSet.h"

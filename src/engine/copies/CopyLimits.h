@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspection/IntakeLimits.h"
+#include "intake/IntakeLimits.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PhotoAudit.h"
-#include "inspection/Deflate.h"
+#include "intake/Deflate.h"
 
 namespace PhotoAudit::Copies {
 

@@ -1,7 +1,7 @@
 // The intake and the field detection, over small images that each test makes itself.
 
 #include "PhotoAudit.h"
-#include "inspection/Container.h"
+#include "intake/Container.h"
 #include "support/CaseName.h"
 #include "support/ImageMaker.h"
 

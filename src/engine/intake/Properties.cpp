@@ -1,4 +1,4 @@
-#include "inspection/Properties.h"
+#include "intake/Properties.h"
 
 #include <charconv>
 

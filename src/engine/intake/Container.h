@@ -2,7 +2,7 @@
 
 // What the container walkers learn about a file before any field is detected: the format's
 // header facts, the metadata blocks they found, and where the compressed pixels lie. Internal
-// to the inspection; nothing outside src/engine/inspection includes this header.
+// to the intake; nothing outside src/engine/intake includes this header.
 
 #include "PhotoAudit.h"
 

@@ -1,4 +1,4 @@
-#include "inspection/Deflate.h"
+#include "intake/Deflate.h"
 
 #include "records/PhotoFault.h"
 
