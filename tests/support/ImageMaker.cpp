@@ -184,6 +184,9 @@ Bytes jpeg(const JpegOptions& options) {
     info.in_color_space = options.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, options.quality, TRUE);
+    if (options.progressive) {
+        jpeg_simple_progression(&info);
+    }
     // Camera files start with the EXIF segment; a JFIF header is written only without one.
     info.write_JFIF_header = options.exif.empty() ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);

@@ -54,7 +54,8 @@ struct JpegOptions {
     int components = 3; // 1 grey, 3 YCbCr
     int quality = 90;
     std::uint32_t seed = 1;
-    Bytes exif;      // TIFF structure: written as APP1 "Exif\0\0" + exif when not empty
+    bool progressive = false; // libjpeg's standard progression of ten scans
+    Bytes exif;               // TIFF structure: written as APP1 "Exif\0\0" + exif when not empty
     std::string xmp; // written as APP1 "http://ns.adobe.com/xap/1.0/\0" + xmp when not empty
     // Further segments inserted after SOI, in order: marker byte (0xE0..0xEF, 0xFE) and payload.
     std::vector<std::pair<std::uint8_t, Bytes>> segments;

@@ -31,6 +31,11 @@ inline constexpr std::size_t largestPngCache = 128u << 20;
 // row) even an incompressible stream stays near 200 MB, far below it.
 inline constexpr std::size_t largestPngChunk31 = 0x7fff'ffff;
 
+// Scans of a progressive JPEG. Encoders write about ten and careful optimisers a few dozen;
+// every scan is a pass over all of the image's blocks, so a small file of thousands of empty
+// scans costs minutes of decoding while it declares a modest size.
+inline constexpr int largestJpegScanCount = 256;
+
 // Large buffers kept for the next image of a run on the same thread: decoded pixels, the
 // filtered rows and the PNG bytes of one image. More than this would only hold memory.
 inline constexpr std::size_t scratchBuffers = 3;

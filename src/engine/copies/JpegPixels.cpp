@@ -30,9 +30,19 @@ struct ErrorManager {
 void emitMessage(j_common_ptr, int) {}
 void outputMessage(j_common_ptr) {}
 
+// libjpeg reports progress while it consumes the scans of a progressive file; a file with
+// more scans than any encoder writes is stopped there, before the passes add up.
+void countScans(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > CopyLimits::largestJpegScanCount) {
+        std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    }
+}
+
 struct Decompressor {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
+    jpeg_progress_mgr progress{};
 
     Decompressor() {
         info.err = jpeg_std_error(&errors.base);
@@ -40,6 +50,8 @@ struct Decompressor {
         errors.base.emit_message = emitMessage;
         errors.base.output_message = outputMessage;
         jpeg_create_decompress(&info);
+        progress.progress_monitor = countScans;
+        info.progress = &progress;
     }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
     Decompressor(const Decompressor&) = delete;

@@ -4,6 +4,7 @@
 // header facts, the metadata blocks they found, and where the compressed pixels lie. Internal
 // to the intake; nothing outside src/engine/intake includes this header.
 
+#include "IntakeLimits.h"
 #include "PhotoAudit.h"
 
 #include <cstddef>
@@ -28,6 +29,10 @@ struct Container {
     std::string_view type;  // one of ContentType
     std::int64_t width = 0; // stored size of image 0, before orientation
     std::int64_t height = 0;
+    // The canvas of a derived image (a HEIF grid or overlay), which decoding allocates; 0 when
+    // image 0 is stored as it is.
+    std::int64_t canvasWidth = 0;
+    std::int64_t canvasHeight = 0;
     std::int64_t frames = 1;                 // pictures the file holds, as a viewer counts them
     std::optional<std::int64_t> depth;       // bits per component, where the header says
     std::optional<std::int64_t> orientation; // from the container itself (HEIF irot/imir)
@@ -76,6 +81,9 @@ std::int64_t orientationCode(std::span<const Transform> transforms);
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);
 Container walkPng(ByteView bytes);
+// What libheif is told: it refuses a side that reaches this value.
+inline constexpr int heifSideLimit = static_cast<int>(Limits::side) + 1;
+
 // `stable` says that `bytes` outlive every use of the returned context (a scan's scratch);
 // otherwise libheif keeps a copy of its own.
 Container walkHeif(ByteView bytes, bool stable);

@@ -8,7 +8,9 @@
 // has which (`ipma`), among them the transforms `irot` and `imir` that turn the picture.
 
 #include "Container.h"
+#include "IntakeLimits.h"
 
+#include <algorithm>
 #include <array>
 #include <libheif/heif.h>
 #include <set>
@@ -74,29 +76,44 @@ constexpr std::array<Matrix, 8> orientations{{
     {0, 1, -1, 0},  // 8 quarter turn anticlockwise
 }};
 
+// Where an item's data lies: in the file (construction method 0) or in the idat box (1).
+struct Extent {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0; // 0: to the end
+};
+struct Location {
+    int method = 0;
+    std::vector<Extent> extents;
+};
+
 struct Meta {
     std::uint32_t primary = 0;
+    std::string primaryType;               // the primary item's infe type: hvc1, grid, iovl…
     std::set<std::uint32_t> derivedInputs; // images that feed a grid, overlay or other derivation
     std::vector<Box> properties;           // ipco children; ipma index 1 is the first
     std::vector<std::uint16_t> primaryAssociations;
+    std::vector<std::pair<std::uint32_t, std::string>> itemTypes; // from iinf
+    std::vector<std::pair<std::uint32_t, Location>> locations;    // from iloc
+    ByteView idat;
 };
 
 struct Cursor {
     ByteView v;
     std::size_t at = 0;
     bool ok = true;
-    std::uint32_t take(std::size_t bytes) {
-        if (!ok || at + bytes > v.size()) {
+    std::uint64_t take(std::size_t bytes) {
+        if (!ok || bytes > 8 || at + bytes > v.size()) {
             ok = false;
             return 0;
         }
-        std::uint32_t value = 0;
+        std::uint64_t value = 0;
         for (std::size_t i = 0; i < bytes; ++i) {
             value = (value << 8) | v[at + i];
         }
         at += bytes;
         return value;
     }
+    std::uint32_t take32(std::size_t bytes) { return static_cast<std::uint32_t>(take(bytes)); }
 };
 
 void readReferences(ByteView body, Meta& meta) {
@@ -110,9 +127,9 @@ void readReferences(ByteView body, Meta& meta) {
         }
         Cursor c{ref.body};
         c.take(idSize); // the derived image
-        const std::uint32_t count = c.take(2);
+        const std::uint32_t count = c.take32(2);
         for (std::uint32_t i = 0; i < count && c.ok; ++i) {
-            const std::uint32_t input = c.take(idSize);
+            const std::uint32_t input = c.take32(idSize);
             if (c.ok) {
                 meta.derivedInputs.insert(input);
             }
@@ -122,20 +139,135 @@ void readReferences(ByteView body, Meta& meta) {
 
 void readAssociations(ByteView body, Meta& meta) {
     Cursor c{body};
-    const std::uint32_t version = c.take(1);
-    const std::uint32_t flags = c.take(3);
-    const std::uint32_t entries = c.take(4);
+    const std::uint32_t version = c.take32(1);
+    const std::uint32_t flags = c.take32(3);
+    const std::uint32_t entries = c.take32(4);
     for (std::uint32_t e = 0; e < entries && c.ok; ++e) {
-        const std::uint32_t item = c.take(version < 1 ? 2 : 4);
-        const std::uint32_t count = c.take(1);
+        const std::uint32_t item = c.take32(version < 1 ? 2 : 4);
+        const std::uint32_t count = c.take32(1);
         for (std::uint32_t a = 0; a < count && c.ok; ++a) {
             // The top bit marks an essential property; the rest is the 1-based ipco index.
-            const std::uint32_t index = (flags & 1) != 0 ? c.take(2) & 0x7FFF : c.take(1) & 0x7F;
+            const std::uint32_t index =
+                (flags & 1) != 0 ? c.take32(2) & 0x7FFF : c.take32(1) & 0x7F;
             if (c.ok && item == meta.primary) {
                 meta.primaryAssociations.push_back(static_cast<std::uint16_t>(index));
             }
         }
     }
+}
+
+// iinf lists one infe per item; from version 2 on, infe names the item's type.
+void readItemTypes(ByteView body, Meta& meta) {
+    if (body.size() < 4) {
+        return;
+    }
+    const std::size_t countSize = body[0] == 0 ? 2 : 4;
+    if (body.size() < 4 + countSize) {
+        return;
+    }
+    forEachBox(body.subspan(4 + countSize), [&](const Box& entry) {
+        if (entry.type != "infe") {
+            return;
+        }
+        Cursor c{entry.body};
+        const std::uint32_t version = c.take32(1);
+        c.take(3);
+        if (version < 2) {
+            return;
+        }
+        const std::uint32_t id = c.take32(version == 2 ? 2 : 4);
+        c.take(2); // protection index
+        if (c.ok && c.at + 4 <= entry.body.size()) {
+            meta.itemTypes.emplace_back(id, std::string(text(entry.body.subspan(c.at, 4))));
+        }
+    });
+}
+
+// iloc: per item, a construction method and extents whose field widths the header sets.
+void readLocations(ByteView body, Meta& meta) {
+    Cursor c{body};
+    const std::uint32_t version = c.take32(1);
+    c.take(3);
+    const std::uint32_t sizes = c.take32(2);
+    const std::size_t offsetSize = (sizes >> 12) & 15;
+    const std::size_t lengthSize = (sizes >> 8) & 15;
+    const std::size_t baseSize = (sizes >> 4) & 15;
+    const std::size_t indexSize = version == 1 || version == 2 ? sizes & 15 : 0;
+    const std::uint32_t items = c.take32(version < 2 ? 2 : 4);
+    for (std::uint32_t i = 0; i < items && c.ok; ++i) {
+        const std::uint32_t id = c.take32(version < 2 ? 2 : 4);
+        Location location;
+        if (version == 1 || version == 2) {
+            location.method = static_cast<int>(c.take32(2) & 15);
+        }
+        c.take(2); // data reference
+        const std::uint64_t base = c.take(baseSize);
+        const std::uint32_t extents = c.take32(2);
+        for (std::uint32_t e = 0; e < extents && c.ok; ++e) {
+            c.take(indexSize);
+            const std::uint64_t offset = c.take(offsetSize);
+            const std::uint64_t length = c.take(lengthSize);
+            if (c.ok && location.extents.size() < 16) {
+                location.extents.push_back({base + offset, length});
+            }
+        }
+        if (c.ok) {
+            meta.locations.emplace_back(id, std::move(location));
+        }
+    }
+}
+
+// The first bytes of an item's data, joined from its extents; the descriptors of derived
+// images are a few bytes long.
+Bytes itemHead(const Meta& meta, ByteView file, std::uint32_t item, std::size_t wanted) {
+    Bytes out;
+    for (const auto& [id, location] : meta.locations) {
+        if (id != item) {
+            continue;
+        }
+        const ByteView from = location.method == 1 ? meta.idat : file;
+        if (location.method > 1) {
+            return {};
+        }
+        for (const Extent& e : location.extents) {
+            if (e.offset >= from.size() || out.size() >= wanted) {
+                break;
+            }
+            const std::size_t available = from.size() - static_cast<std::size_t>(e.offset);
+            std::size_t length = e.length == 0 || e.length > available
+                                     ? available
+                                     : static_cast<std::size_t>(e.length);
+            length = std::min(length, wanted - out.size());
+            const ByteView part = from.subspan(static_cast<std::size_t>(e.offset), length);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        break;
+    }
+    return out;
+}
+
+// The canvas a grid or overlay is decoded into, which its descriptor sets, whatever its ispe
+// says: a decoder allocates this size before a single tile is decoded.
+std::optional<std::pair<std::int64_t, std::int64_t>> canvasOf(const Meta& meta, ByteView file) {
+    if (meta.primaryType != "grid" && meta.primaryType != "iovl") {
+        return std::nullopt;
+    }
+    const Bytes head = itemHead(meta, file, meta.primary, 16);
+    Cursor c{head};
+    c.take(1); // version
+    const std::uint32_t flags = c.take32(1);
+    if (meta.primaryType == "grid") {
+        c.take(2); // rows and columns, less one each
+    } else {
+        c.take(8); // the canvas fill colour, four 16-bit values
+    }
+    const std::size_t field = (flags & 1) != 0 ? 4 : 2;
+    const auto width = static_cast<std::int64_t>(c.take(field));
+    const auto height = static_cast<std::int64_t>(c.take(field));
+    if (!c.ok) {
+        return std::nullopt; // not decodable either; libheif's own bound still holds
+    }
+    return std::pair{width, height};
 }
 
 Meta readMeta(ByteView meta) {
@@ -148,14 +280,20 @@ Meta readMeta(ByteView meta) {
     forEachBox(children, [&](const Box& box) {
         if (box.type == "pitm") {
             Cursor c{box.body};
-            const std::uint32_t version = c.take(1);
+            const std::uint32_t version = c.take32(1);
             c.take(3);
-            const std::uint32_t id = c.take(version == 0 ? 2 : 4);
+            const std::uint32_t id = c.take32(version == 0 ? 2 : 4);
             if (c.ok) {
                 out.primary = id;
             }
         } else if (box.type == "iref") {
             readReferences(box.body, out);
+        } else if (box.type == "iinf") {
+            readItemTypes(box.body, out);
+        } else if (box.type == "iloc") {
+            readLocations(box.body, out);
+        } else if (box.type == "idat" && out.idat.empty()) {
+            out.idat = box.body;
         } else if (box.type == "iprp") {
             forEachBox(box.body, [&](const Box& part) {
                 if (part.type == "ipco") {
@@ -169,6 +307,12 @@ Meta readMeta(ByteView meta) {
     });
     // ipma may come before pitm in a file; read it once the primary item is known.
     readAssociations(associations, out);
+    for (const auto& [id, type] : out.itemTypes) {
+        if (id == out.primary) {
+            out.primaryType = type;
+            break;
+        }
+    }
     return out;
 }
 
@@ -281,11 +425,20 @@ Container walkHeif(ByteView bytes, bool stable) {
         }
     });
 
+    if (const auto canvas = canvasOf(meta, bytes)) {
+        c.canvasWidth = canvas->first;
+        c.canvasHeight = canvas->second;
+    }
+
     heif_context* raw = heif_context_alloc();
     if (raw == nullptr) {
         throw std::bad_alloc();
     }
     std::shared_ptr<heif_context> context(raw, heif_context_free);
+    // libheif's own bound, set before it reads a box: no image, tile or canvas wider or higher
+    // than ours (it refuses a side that reaches the value it is given). Its other limits (box
+    // nesting, item and extent counts, memory blocks) are fixed when it is built.
+    heif_context_set_maximum_image_size_limit(raw, heifSideLimit);
     // Input may be copied and outlive the caller's buffer, so libheif keeps its own copy
     // unless the caller guarantees that the bytes outlive the context.
     const heif_error opened =

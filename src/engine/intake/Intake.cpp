@@ -73,9 +73,16 @@ struct Inspection {
     std::int64_t orientation = 1;
 };
 
+bool withinLimits(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= Limits::side && height <= Limits::side &&
+           width * height <= Limits::pixels;
+}
+
+// A derived image is judged by the canvas it is decoded into as well as by the size it
+// declares, since a lying declaration is how such a file slips a huge canvas past the check.
 void checkSize(const Container& c) {
-    if (c.width < 1 || c.height < 1 || c.width > Limits::side || c.height > Limits::side ||
-        c.width * c.height > Limits::pixels) {
+    if (!withinLimits(c.width, c.height) || ((c.canvasWidth != 0 || c.canvasHeight != 0) &&
+                                             !withinLimits(c.canvasWidth, c.canvasHeight))) {
         refuse();
     }
 }
