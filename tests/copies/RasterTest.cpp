@@ -3,7 +3,10 @@
 #include "CopyFixtures.h"
 #include "support/CaseName.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <sstream>
 
 namespace {
@@ -125,6 +128,36 @@ Bytes damagedIdat() {
     return png;
 }
 
+std::size_t idatAt(const Bytes& png) {
+    const std::string_view idat = "IDAT";
+    return static_cast<std::size_t>(std::search(png.begin(), png.end(), idat.begin(), idat.end()) -
+                                    png.begin()) -
+           4;
+}
+
+Bytes idatCrcWrong() {
+    Bytes png = ImageMaker::png({.colorType = 2});
+    const std::size_t at = idatAt(png);
+    const std::size_t length = (std::size_t{png[at + 2]} << 8) | png[at + 3];
+    png[at + 8 + length] ^= 0x01; // the CRC's first byte; the data itself is intact
+    return png;
+}
+
+Bytes withoutIdat() {
+    Bytes png = ImageMaker::png({.colorType = 2});
+    const std::size_t at = idatAt(png);
+    const std::size_t length = (std::size_t{png[at + 2]} << 8) | png[at + 3];
+    png.erase(png.begin() + static_cast<std::ptrdiff_t>(at),
+              png.begin() + static_cast<std::ptrdiff_t>(at + length + 12));
+    return png;
+}
+
+Bytes cutInsideRows() {
+    Bytes png = ImageMaker::png({.width = 64, .height = 64, .colorType = 2});
+    png.resize(idatAt(png) + 200);
+    return png;
+}
+
 Bytes cutJpeg() {
     Bytes jpeg = ImageMaker::jpeg({});
     jpeg.resize(20);
@@ -143,8 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ContentType::png, 2},
         RefusedCase{"PngDamagedIdat", damagedIdat(), ContentType::png, 1},
         RefusedCase{"JpegCutInsideItsHeader", cutJpeg(), ContentType::jpeg, 1},
-        // The pixels decode, but the file ends without IEND: no strict reader vouches for it.
-        RefusedCase{"PngWithoutEnd", ImageMaker::png({.end = false}), ContentType::png, 1},
+        RefusedCase{"PngIdatCrcWrong", idatCrcWrong(), ContentType::png, 1},
+        RefusedCase{"PngWithoutIdat", withoutIdat(), ContentType::png, 1},
+        RefusedCase{"PngCutInsideItsRows", cutInsideRows(), ContentType::png, 1},
         RefusedCase{"PngBytesCalledJpeg", ImageMaker::png({}), ContentType::jpeg, 1},
         RefusedCase{"HeifWithoutDecoder", ImageMaker::png({}), ContentType::heic, 1},
         RefusedCase{"UnknownType", ImageMaker::png({}), "com.compuserve.gif", 1}),
@@ -252,6 +286,61 @@ TEST(Raster, MetadataOtherThanColourLeavesTheDigestAlone) {
                        ContentType::jpeg));
 }
 
+// Damage that lies outside the picture: the file's pixels are intact and decode as those of
+// the same file without the damage.
+struct DamageCase {
+    const char* name;
+    Bytes bytes;
+    Bytes intact;
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DamageOutsideThePicture : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamageOutsideThePicture, LeavesThePixelsToBeRead) {
+    const DamageCase& c = GetParam();
+    EXPECT_EQ(raster(inputOf(c.bytes, ContentType::png)).second,
+              raster(inputOf(c.intact, ContentType::png)).second);
+}
+
+using ImageMaker::pngChunk;
+
+Bytes rgbWith(std::vector<Bytes> before, std::vector<Bytes> after = {}, bool end = true) {
+    return ImageMaker::png({.colorType = 2,
+                            .beforeImage = std::move(before),
+                            .afterImage = std::move(after),
+                            .end = end});
+}
+
+Bytes cutAfterItsRows() {
+    Bytes png = rgbWith({}, {ImageMaker::textChunk("Comment", "a long comment")}, false);
+    png.resize(png.size() - 6); // a download cut inside the chunk after the image data
+    return png;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DamageOutsideThePicture,
+    testing::Values(
+        DamageCase{"NoEnd", rgbWith({}, {}, false), rgbWith({})},
+        DamageCase{"CutAfterTheRows", cutAfterItsRows(), rgbWith({})},
+        DamageCase{"TextKeywordOver79Bytes",
+                   rgbWith({ImageMaker::textChunk(std::string(80, 'k'), "text")}), rgbWith({})},
+        DamageCase{"GammaOfWrongLength", rgbWith({pngChunk("gAMA", Bytes{0, 1})}), rgbWith({})},
+        DamageCase{"SignificantBitsOfWrongLength", rgbWith({pngChunk("sBIT", Bytes{8, 8})}),
+                   rgbWith({})},
+        DamageCase{"EmptySuggestedPalette", rgbWith({pngChunk("PLTE", Bytes{})}), rgbWith({})},
+        DamageCase{"SuggestedPaletteOf257", rgbWith({pngChunk("PLTE", Bytes(257 * 3, 9))}),
+                   rgbWith({})},
+        DamageCase{
+            "SuggestedPaletteAfterTheRows",
+            rgbWith({}, {pngChunk("sPLT", ImageMaker::view(std::string_view("p\0\x08", 3)))}),
+            rgbWith({})},
+        // A malformed colour chunk is no description; the well-formed one beside it still is.
+        DamageCase{"MalformedChromaticitiesBesideGamma",
+                   rgbWith({pngChunk("cHRM", Bytes{1, 2, 3}), gamaChunk(1.0)}),
+                   rgbWith({gamaChunk(1.0)})}),
+    CaseName());
+
 struct ColourCase {
     const char* name;
     Bytes bytes;
@@ -318,6 +407,97 @@ TEST(Raster, ColourConversionKeepsAlphaAsStored) {
         ASSERT_EQ(a.pixels[i], b.pixels[i]) << "pixel " << i / 4;
         ASSERT_LE(b.pixels[i - 1], b.pixels[i]) << "pixel " << i / 4;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The ICC profile of a JPEG, joined from its APP2 "ICC_PROFILE" segments.
+Bytes jpegProfile(const Bytes& jpeg) {
+    Bytes profile;
+    constexpr std::string_view tag{"ICC_PROFILE\0", 12};
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+        if (marker == 0xDA || at + 2 + length > jpeg.size()) {
+            break;
+        }
+        const auto* body = jpeg.data() + at + 4;
+        if (marker == 0xE2 && length > 16 &&
+            std::string_view(reinterpret_cast<const char*>(body), tag.size()) == tag) {
+            profile.insert(profile.end(), body + 14, jpeg.data() + at + 2 + length);
+        }
+        at += 2 + length;
+    }
+    return profile;
+}
+
+// Every colour of the RGB cube in steps of 5, saturated ones included, as one PNG.
+Bytes colourCube(const Bytes& profile) {
+    Bytes rgba;
+    for (int r = 0; r <= 255; r += 5) {
+        for (int g = 0; g <= 255; g += 5) {
+            for (int b = 0; b <= 255; b += 5) {
+                rgba.insert(rgba.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                         static_cast<std::uint8_t>(b), 255});
+            }
+        }
+    }
+    // libpng marks what it writes as sRGB; the cube leaves its colour to the profile alone.
+    const Bytes written = pngOfPixels(52 * 52, 52, rgba);
+    Bytes png(written.begin(), written.begin() + 8);
+    for (std::size_t at = 8; at + 12 <= written.size();) {
+        const std::size_t length = (std::size_t{written[at]} << 24) |
+                                   (std::size_t{written[at + 1]} << 16) |
+                                   (std::size_t{written[at + 2]} << 8) | written[at + 3];
+        const std::string_view type(reinterpret_cast<const char*>(&written[at + 4]), 4);
+        if (type != "sRGB" && type != "gAMA" && type != "cHRM") {
+            png.insert(png.end(), written.begin() + static_cast<std::ptrdiff_t>(at),
+                       written.begin() + static_cast<std::ptrdiff_t>(at + length + 12));
+        }
+        at += length + 12;
+    }
+    if (!profile.empty()) {
+        const Bytes chunk = iccpChunk(profile);
+        png.insert(png.begin() + 33, chunk.begin(), chunk.end()); // right after IHDR
+    }
+    return png;
+}
+
+// sRGB's primaries and white under sRGB's name, with a plain 2.2 curve as some cameras write.
+Bytes namedSrgbWithOtherCurve() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsMLU* name = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(name, "en", "US", "sRGB IEC61966-2.1");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, name);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsMLUfree(name);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+TEST(Raster, TheStandardSrgbProfileLeavesEveryColourAsUntagged) {
+    const auto photo = std::filesystem::path(CORVALE_CORPUS_DIR) / "c2pa" / "no_manifest.jpg";
+    if (!std::filesystem::exists(photo)) {
+        GTEST_SKIP() << "no image corpus beside the repository";
+    }
+    // The "sRGB IEC61966-2.1" profile that Photoshop and most editors embed (3144 bytes).
+    const Bytes standard = jpegProfile(ImageMaker::readFile(photo));
+    ASSERT_EQ(standard.size(), 3144u);
+    const std::string untagged = raster(inputOf(colourCube({}), ContentType::png)).second;
+    EXPECT_EQ(raster(inputOf(colourCube(standard), ContentType::png)).second, untagged);
+    EXPECT_EQ(raster(inputOf(colourCube(srgbProfile()), ContentType::png)).second, untagged);
+    EXPECT_NE(raster(inputOf(colourCube(namedSrgbWithOtherCurve()), ContentType::png)).second,
+              untagged);
 }
 
 } // namespace

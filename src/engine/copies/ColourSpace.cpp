@@ -4,6 +4,7 @@
 #include "copies/Pixels.h"
 
 #include <array>
+#include <cmath>
 #include <lcms2.h>
 #include <memory>
 #include <vector>
@@ -64,6 +65,72 @@ Profile fromPngChunks(const ColourSource& colour) {
     const cmsCIExyYTRIPLE primaries{{c[2], c[3], 1.0}, {c[4], c[5], 1.0}, {c[6], c[7], 1.0}};
     cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
     return Profile(cmsCreateRGBProfile(&white, &primaries, curves));
+}
+
+double srgbEncode(double y) {
+    return y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1.0 / 2.4) - 0.055;
+}
+
+// The sRGB colorants adapted to the D50 white of the connection space, as lcms builds them.
+const std::array<cmsCIEXYZ, 3>& srgbColorants() {
+    static const std::array<cmsCIEXYZ, 3> colorants = [] {
+        std::array<cmsCIEXYZ, 3> out{};
+        const Profile srgb(cmsCreate_sRGBProfile());
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                         cmsSigBlueColorantTag};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto* xyz =
+                srgb ? static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.get(), tags[i])) : nullptr;
+            if (xyz != nullptr) {
+                out[i] = *xyz;
+            }
+        }
+        return out;
+    }();
+    return colorants;
+}
+
+// True for a profile that is the standard sRGB space under whatever name and encoding: a
+// matrix-shaper profile with the sRGB colorants (to the precision that profiles store them)
+// whose three tone curves give back every 8-bit level. Such pixels are left as untagged ones
+// are, because a transform through a tabulated copy of the sRGB curve moves some saturated
+// colours by one level. A profile that only calls itself sRGB keeps its own curves and is
+// applied.
+bool isStandardSrgb(void* profile) {
+    if (cmsGetColorSpace(profile) != cmsSigRgbData || cmsGetPCS(profile) != cmsSigXYZData ||
+        !cmsIsMatrixShaper(profile) || cmsIsTag(profile, cmsSigAToB0Tag) ||
+        cmsIsTag(profile, cmsSigAToB1Tag) || cmsIsTag(profile, cmsSigAToB2Tag)) {
+        return false;
+    }
+    // Stored as s15.16 and often rounded to four decimals; another white or another set of
+    // primaries differs in the second decimal.
+    constexpr double colorantTolerance = 0.001;
+    // Within a third of a level, an encoded value rounds back to itself.
+    constexpr double levelTolerance = 1.0 / 3.0;
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                          cmsSigBlueColorantTag};
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, colorants[i]));
+        const cmsCIEXYZ& want = srgbColorants()[i];
+        if (xyz == nullptr || std::abs(xyz->X - want.X) > colorantTolerance ||
+            std::abs(xyz->Y - want.Y) > colorantTolerance ||
+            std::abs(xyz->Z - want.Z) > colorantTolerance) {
+            return false;
+        }
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[i]));
+        if (curve == nullptr) {
+            return false;
+        }
+        for (int level = 0; level < 256; ++level) {
+            const double linear =
+                cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(level / 255.0));
+            if (std::abs(srgbEncode(linear) * 255.0 - level) > levelTolerance) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // True when the transform leaves every probe colour as it was: a profile that describes sRGB
@@ -188,8 +255,8 @@ void convertToSrgb(Decoded& image) {
     if (!source && image.colour.profile.empty()) {
         source = fromPngChunks(image.colour);
     }
-    if (!source) {
-        return; // no description: the pixels are taken as sRGB
+    if (!source || isStandardSrgb(source.get())) {
+        return; // no description, or the one that untagged pixels have: taken as sRGB
     }
     // Without cmsFLAGS_COPY_ALPHA lcms never writes the alpha byte, which the in-place transform
     // then keeps as decoded; it also lets lcms take its faster 8-bit matrix-shaper path.

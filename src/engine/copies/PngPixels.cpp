@@ -4,9 +4,14 @@
 #include "copies/CopyLimits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
+#include "intake/Deflate.h"
 
+#include <algorithm>
 #include <memory>
 #include <spng.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace PhotoAudit::Copies {
 namespace {
@@ -17,9 +22,135 @@ namespace {
 
 using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
-} // namespace
+std::uint32_t be32(ByteView b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
 
-Decoded decodePng(ByteView bytes) {
+bool isType(ByteView type, std::string_view name) {
+    return std::string_view(reinterpret_cast<const char*>(type.data()), type.size()) == name;
+}
+
+// A PNG keyword: 1 to 79 printable Latin-1 characters, no space at either end or twice.
+bool validKeyword(ByteView keyword) {
+    if (keyword.empty() || keyword.size() > 79 || keyword.front() == ' ' || keyword.back() == ' ') {
+        return false;
+    }
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+        const std::uint8_t c = keyword[i];
+        if ((c < 32 || c > 126) && c < 161) {
+            return false;
+        }
+        if (c == ' ' && i > 0 && keyword[i - 1] == ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether an ancillary chunk that changes how the pixels read is well formed, by the rules
+// libspng checks; `colorType` and `paletteEntries` come from IHDR and PLTE.
+bool wellFormed(ByteView type, ByteView data, std::uint8_t colorType, std::size_t paletteEntries) {
+    if (isType(type, "gAMA")) {
+        return data.size() == 4 && be32(data, 0) != 0 && be32(data, 0) <= 0x7fff'ffff;
+    }
+    if (isType(type, "cHRM")) {
+        if (data.size() != 32) {
+            return false;
+        }
+        for (std::size_t at = 0; at < 32; at += 4) {
+            if (be32(data, at) > 0x7fff'ffff) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (isType(type, "sRGB")) {
+        return data.size() == 1 && data[0] <= 3;
+    }
+    if (isType(type, "iCCP")) {
+        const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
+        const auto keywordSize = static_cast<std::size_t>(zero - data.begin());
+        if (zero == data.end() || !validKeyword(data.first(keywordSize)) ||
+            keywordSize + 2 > data.size() || data[keywordSize + 1] != 0) {
+            return false;
+        }
+        std::size_t work = 0;
+        return detail::inflate(data.subspan(keywordSize + 2), CopyLimits::largestProfile, work)
+            .has_value();
+    }
+    if (isType(type, "tRNS")) {
+        switch (colorType) {
+        case 0:
+            return data.size() == 2;
+        case 2:
+            return data.size() == 6;
+        case 3:
+            return !data.empty() && data.size() <= paletteEntries;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// The chunks that make the picture, and no other: IHDR, the palette of a palette image, the
+// well-formed colour and transparency chunks before the image data, the first run of IDAT, and
+// an IEND of our own. A lenient viewer shows a file whose damage lies only outside these (a cut
+// after the last row, a malformed text or suggested-palette chunk) with the same pixels. Empty
+// when the file has no image data at all.
+Bytes pictureChunks(ByteView bytes) {
+    constexpr std::size_t signature = 8;
+    if (bytes.size() < signature) {
+        return {};
+    }
+    Bytes out(bytes.begin(), bytes.begin() + signature);
+    std::uint8_t colorType = 0;
+    std::size_t paletteEntries = 0;
+    bool idat = false;
+    std::vector<std::string> kept;
+    for (std::size_t pos = signature; bytes.size() - pos >= 12;) {
+        const std::size_t length = be32(bytes, pos);
+        if (length > bytes.size() - pos - 12) {
+            break; // cut short: what it held is lost
+        }
+        const ByteView type = bytes.subspan(pos + 4, 4);
+        const ByteView data = bytes.subspan(pos + 8, length);
+        const ByteView chunk = bytes.subspan(pos, length + 12);
+        pos += length + 12;
+        if (isType(type, "IEND") || (idat && !isType(type, "IDAT"))) {
+            break;
+        }
+        const std::string name(reinterpret_cast<const char*>(type.data()), 4);
+        bool keep = false;
+        if (name == "IHDR") {
+            keep = out.size() == signature && length == 13;
+            colorType = keep ? data[9] : colorType;
+        } else if (name == "IDAT") {
+            keep = idat = true;
+        } else if (name == "PLTE") {
+            // A palette is the picture only in a palette image; elsewhere it is a suggestion.
+            keep = colorType == 3;
+            paletteEntries = length / 3;
+        } else if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+            const std::uint32_t crc = be32(bytes, pos - 4);
+            keep = detail::crc32(chunk.subspan(4, length + 4)) == crc &&
+                   wellFormed(type, data, colorType, paletteEntries);
+        }
+        if (keep) {
+            kept.push_back(name);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+    }
+    if (!idat) {
+        return {};
+    }
+    constexpr std::uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    out.insert(out.end(), std::begin(iend), std::end(iend));
+    return out;
+}
+
+Decoded decodeStrictly(ByteView bytes) {
     Context ctx(spng_ctx_new(0), &spng_ctx_free);
     if (!ctx) {
         throw std::bad_alloc();
@@ -108,6 +239,22 @@ Decoded decodePng(ByteView bytes) {
         refuse();
     }
     return image;
+}
+
+} // namespace
+
+Decoded decodePng(ByteView bytes) {
+    try {
+        return decodeStrictly(bytes);
+    } catch (const PhotoFault&) {
+        // Damage outside the picture does not cost the picture. What the repaired stream still
+        // cannot give (a bad CRC in the image data, rows missing, no IDAT) stays refused.
+        const Bytes picture = pictureChunks(bytes);
+        if (picture.empty()) {
+            throw;
+        }
+        return decodeStrictly(picture);
+    }
 }
 
 } // namespace PhotoAudit::Copies
