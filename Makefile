@@ -2,7 +2,7 @@
 PRESET ?= release
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test format bench fuzz clean
+.PHONY: deps configure build run test package format bench fuzz clean
 
 deps:
 	@tools/install-deps
@@ -18,6 +18,10 @@ run: build
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+
+# The Debian package, written to build/$(PRESET)/corvale_<version>_<arch>.deb.
+package: build
+	@cmake --build --preset $(PRESET) --target package
 
 format: configure
 	@cmake --build --preset $(PRESET) --target format

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "KeyStore.h"
 #include "Terminal.h"
+#include "Version.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Audits photos for location, generative prompts and provenance claims, and "
                  "writes verified copies without them."};
     app.name("corvale-cli");
+    app.set_version_flag("--version", std::string("corvale-cli ") + corvaleVersion,
+                         "Print the version and exit");
     app.require_subcommand(1);
 
     Cli::AuditOptions auditOptions;
