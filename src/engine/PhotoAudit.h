@@ -58,6 +58,8 @@ struct Input {
     int width = 0; // stored size, before orientation
     int height = 0;
     std::int64_t orientation = 1; // as stored; 1 when absent
+    // A prompt written into the pixels' low bits, which no copy that keeps the pixels can drop.
+    bool promptInPixels = false;
 };
 
 // Opens an image file under the intake limits and detects its fields. Throws PhotoFault for a

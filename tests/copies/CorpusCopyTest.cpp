@@ -33,6 +33,11 @@ std::vector<CorpusFile> copyRows() {
             continue;
         }
         CorpusFile file{entry.path, entry.accepted, entry.stage, entry.refusal};
+        if (entry.path == "prompts/automatic1111_stealth.png") {
+            // The prompt sits in the alpha channel's low bits, which a verified copy keeps.
+            file.accepted = false;
+            file.refusal = "prompt in pixels";
+        }
         if (!entry.orientation.empty() && !entry.width.empty() && !entry.height.empty()) {
             file.orientation = std::stoi(entry.orientation);
             file.width = std::stoi(entry.width);
@@ -73,7 +78,9 @@ TEST_P(Corpus, CopiesWhatItAcceptsAndRefusesWhatItCannotRender) {
             PhotoAudit::clean(corpus / file.path, target.path(), id, all);
             FAIL() << "copied although the corpus expects a refusal (" << file.refusal << ")";
         } catch (const PhotoFault& fault) {
-            EXPECT_STREQ(fault.what(), Fault::notStandardRendition);
+            EXPECT_STREQ(fault.what(), file.refusal == "prompt in pixels"
+                                           ? Fault::promptInPixels
+                                           : Fault::notStandardRendition);
         }
         EXPECT_TRUE(target.names().empty());
     }

@@ -276,7 +276,7 @@ Bytes png(const PngOptions& o) {
     }
 
     // Pixels: the RGB(A) scene mapped onto the channel layout, one filter byte (none) per row.
-    const Bytes rgba = photoPixels(o.width, o.height, 4, o.seed);
+    const Bytes rgba = o.pixels.empty() ? photoPixels(o.width, o.height, 4, o.seed) : o.pixels;
     const std::size_t bytesPerSample = o.bitDepth == 16 ? 2 : 1;
     Bytes raw;
     raw.reserve(static_cast<std::size_t>(o.height) *
@@ -328,6 +328,46 @@ Bytes png(const PngOptions& o) {
         append(out, pngChunk("IEND", {}));
     }
     return out;
+}
+
+Bytes gzip(ByteView data) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    Bytes out(libdeflate_gzip_compress_bound(compressor.get(), data.size()));
+    out.resize(libdeflate_gzip_compress(compressor.get(), data.data(), data.size(), out.data(),
+                                        out.size()));
+    return out;
+}
+
+Bytes hideInLowBits(Bytes rgba, int width, int height, std::string_view signature, ByteView payload,
+                    bool alpha) {
+    std::vector<bool> bits;
+    const auto addByte = [&](std::uint8_t value) {
+        for (int bit = 7; bit >= 0; --bit) {
+            bits.push_back(((value >> bit) & 1) != 0);
+        }
+    };
+    for (const char c : signature) {
+        addByte(static_cast<std::uint8_t>(c));
+    }
+    const auto count = static_cast<std::uint32_t>(payload.size() * 8);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        addByte(static_cast<std::uint8_t>(count >> shift));
+    }
+    for (const std::uint8_t b : payload) {
+        addByte(b);
+    }
+    const std::size_t perPixel = alpha ? 1 : 3;
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < bits.size() && i / perPixel < w * h; ++i) {
+        const std::size_t pixel = i / perPixel;
+        const std::size_t x = pixel / h;
+        const std::size_t y = pixel % h;
+        std::uint8_t& v = rgba[(y * w + x) * 4 + (alpha ? 3 : i % perPixel)];
+        v = static_cast<std::uint8_t>((v & 0xFE) | (bits[i] ? 1 : 0));
+    }
+    return rgba;
 }
 
 namespace {

@@ -77,9 +77,19 @@ struct PngOptions {
     std::vector<Bytes> beforeImage; // complete chunks placed after IHDR (and PLTE)
     std::vector<Bytes> afterImage;  // complete chunks placed after IDAT, before IEND
     bool end = true;                // write IEND
+    Bytes pixels; // straight RGBA, width * height * 4, in place of the scene when not empty
 };
 
 Bytes png(const PngOptions& options);
+
+// A gzip member of `data`, as the generators compress what they hide in pixels.
+Bytes gzip(ByteView data);
+
+// `rgba` (width * height * 4) with `signature`, a 32-bit count of payload bits and `payload`
+// written into the low bits column by column, as image generators hide their settings: one bit
+// a pixel in alpha, or three in red, green and blue. Bits that do not fit are dropped.
+Bytes hideInLowBits(Bytes rgba, int width, int height, std::string_view signature, ByteView payload,
+                    bool alpha);
 
 struct HeicOptions {
     int width = 64;

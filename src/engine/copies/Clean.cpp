@@ -86,7 +86,12 @@ Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::pa
     if (kept.contains(Field::c2pa)) {
         throw PhotoFault(Fault::provenanceKept);
     }
-    if (kept.contains(Field::prompt) && source.promptChunks.empty()) {
+    // A verified copy keeps every pixel exactly, so a prompt in the pixels' low bits stays
+    // with it: removing it is impossible, keeping it needs no text chunk.
+    if (remove.contains(Field::prompt) && source.promptInPixels) {
+        throw PhotoFault(Fault::promptInPixels);
+    }
+    if (kept.contains(Field::prompt) && source.promptChunks.empty() && !source.promptInPixels) {
         throw PhotoFault(Fault::promptEncoding);
     }
 

@@ -45,6 +45,10 @@ std::size_t pixelBytes(std::uint64_t width, std::uint64_t height);
 // whose components have more than 8 bits, whatever its orientation.
 Decoded decodeJpeg(ByteView bytes);
 Decoded decodePng(ByteView bytes);
+// The stored values of the first `rows` rows (all of them when the picture has fewer) of a PNG
+// of at most 8 bits per component, as straight RGBA with tRNS applied: no colour description is
+// read and nothing after those rows is inflated. None when it cannot be decoded that far.
+std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows);
 // The primary image with its container transforms (irot, imir, clap) already applied.
 Decoded decodeHeif(heif_context& context);
 

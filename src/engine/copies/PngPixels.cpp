@@ -243,6 +243,49 @@ Decoded decodeStrictly(ByteView bytes) {
 
 } // namespace
 
+std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows) {
+    Context ctx(spng_ctx_new(0), &spng_ctx_free);
+    if (!ctx) {
+        throw std::bad_alloc();
+    }
+    spng_ihdr ihdr{};
+    if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
+        spng_set_image_limits(ctx.get(), CopyLimits::largestSide, CopyLimits::largestSide) != 0 ||
+        spng_set_chunk_limits(ctx.get(), CopyLimits::largestPngChunk,
+                              CopyLimits::largestPngCache) != 0 ||
+        spng_get_ihdr(ctx.get(), &ihdr) != 0 || ihdr.bit_depth > 8) {
+        return std::nullopt;
+    }
+    // Interlaced rows arrive pass by pass, so the top of the picture is only known at the end.
+    const std::uint32_t wanted =
+        ihdr.interlace_method != SPNG_INTERLACE_NONE ? ihdr.height : std::min(rows, ihdr.height);
+    const std::size_t rowBytes = std::size_t{ihdr.width} * CopyLimits::bytesPerPixel;
+    Decoded image;
+    image.width = static_cast<int>(ihdr.width);
+    image.height = static_cast<int>(wanted);
+    if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        image.pixels.resize(pixelBytes(ihdr.width, ihdr.height));
+        if (spng_decode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_RGBA8,
+                              SPNG_DECODE_TRNS) != 0) {
+            return std::nullopt;
+        }
+        return image;
+    }
+    if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                          SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) {
+        return std::nullopt;
+    }
+    image.pixels.resize(std::size_t{wanted} * rowBytes);
+    for (std::uint32_t y = 0; y < wanted; ++y) {
+        const int status =
+            spng_decode_row(ctx.get(), image.pixels.data() + std::size_t{y} * rowBytes, rowBytes);
+        if (status != 0 && !(status == SPNG_EOI && y + 1 == ihdr.height)) {
+            return std::nullopt;
+        }
+    }
+    return image;
+}
+
 Decoded decodePng(ByteView bytes) {
     try {
         return decodeStrictly(bytes);

@@ -19,7 +19,12 @@ std::uint32_t crc32(ByteView bytes, std::uint32_t crc) noexcept {
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
-std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work) {
+namespace {
+
+enum class Wrapper { zlib, gzip };
+
+std::optional<Bytes> decompress(Wrapper wrapper, ByteView stream, std::size_t limit,
+                                std::size_t& work) {
     if (limit == 0) {
         return std::nullopt;
     }
@@ -30,7 +35,7 @@ std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work
     }
     // libdeflate wants the whole output buffer up front; start near the usual text ratio and
     // double until the stream fits or the limit is reached, so small chunks stay cheap.
-    std::size_t capacity = zlib.size() < limit / 8 ? zlib.size() * 8 + 1024 : limit;
+    std::size_t capacity = stream.size() < limit / 8 ? stream.size() * 8 + 1024 : limit;
     for (;;) {
         if (capacity > limit) {
             capacity = limit;
@@ -38,8 +43,12 @@ std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work
         Bytes out(capacity);
         work += capacity;
         std::size_t produced = 0;
-        const libdeflate_result result = libdeflate_zlib_decompress(
-            decompressor.get(), zlib.data(), zlib.size(), out.data(), out.size(), &produced);
+        const libdeflate_result result =
+            wrapper == Wrapper::zlib
+                ? libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(),
+                                             out.data(), out.size(), &produced)
+                : libdeflate_gzip_decompress(decompressor.get(), stream.data(), stream.size(),
+                                             out.data(), out.size(), &produced);
         if (result == LIBDEFLATE_SUCCESS) {
             out.resize(produced);
             return out;
@@ -49,6 +58,16 @@ std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work
         }
         capacity *= 2;
     }
+}
+
+} // namespace
+
+std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work) {
+    return decompress(Wrapper::zlib, zlib, limit, work);
+}
+
+std::optional<Bytes> gunzip(ByteView gzip, std::size_t limit, std::size_t& work) {
+    return decompress(Wrapper::gzip, gzip, limit, work);
 }
 
 constexpr int compressionLevel = 2;

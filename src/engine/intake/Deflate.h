@@ -19,6 +19,8 @@ std::uint32_t crc32(ByteView bytes, std::uint32_t crc = 0) noexcept;
 // The inflated zlib stream, or none when it is malformed or would exceed `limit` bytes.
 // `work` grows by the output space that the attempt used, which bounds the time it took.
 std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work);
+// The same for a gzip member (RFC 1952).
+std::optional<Bytes> gunzip(ByteView gzip, std::size_t limit, std::size_t& work);
 
 // One zlib stream per call, at libdeflate's level 2. On photographs filtered with Up, level 1
 // leaves files 4 to 11 % larger than zlib's default with adaptive filters; level 2 closes most

@@ -6,6 +6,7 @@
 #include "Detection.h"
 #include "ExifReader.h"
 #include "IntakeLimits.h"
+#include "PixelBits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,7 @@ struct Inspection {
     Detection found;
     Bytes gpsExif;
     std::int64_t orientation = 1;
+    bool promptInPixels = false;
 };
 
 bool withinLimits(std::int64_t width, std::int64_t height) {
@@ -193,6 +195,11 @@ Inspection inspectBytes(ByteView bytes, bool stable) {
     checkSize(in.container);
     collectProperties(in);
     in.found = detect(bytes, in.container, in.properties);
+    if (*type == ContentType::png &&
+        pixelPrompt(bytes, static_cast<std::uint32_t>(in.container.height))) {
+        in.found.fields.insert(Field::prompt);
+        in.promptInPixels = true;
+    }
     return in;
 }
 
@@ -301,6 +308,7 @@ Input inspect(Bytes bytes) {
     input.width = static_cast<int>(in.container.width);
     input.height = static_cast<int>(in.container.height);
     input.orientation = in.orientation;
+    input.promptInPixels = in.promptInPixels;
     return input;
 }
 

@@ -22,6 +22,8 @@ inline constexpr const char* provenanceKept =
     "A signed provenance claim cannot accompany a rebuilt image. Select C2PA or keep the original.";
 inline constexpr const char* promptEncoding =
     "Cannot preserve this prompt encoding. Select Prompt or keep the original.";
+inline constexpr const char* promptInPixels =
+    "The prompt is hidden in the picture's pixels; a verified copy would keep it.";
 inline constexpr const char* readbackMismatch = "Readback mismatch. No copy was exported.";
 inline constexpr const char* writerUnavailable = "PNG writer unavailable.";
 inline constexpr const char* xmpOnlyLocation =
