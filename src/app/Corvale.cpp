@@ -1,6 +1,5 @@
 #include "Corvale.h"
 
-#include <QFile>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -28,19 +27,6 @@ Outcome<T> capture(Work& work) {
     } catch (const std::exception& e) {
         return {std::nullopt, e.what()};
     }
-}
-
-// Reads a prior manifest whole. QFile's own error text is the file layer's description.
-std::string readWhole(const fs::path& location) {
-    QFile file(QFile::decodeName(location.c_str()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(file.errorString().toStdString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error(file.errorString().toStdString());
-    }
-    return bytes.toStdString();
 }
 
 } // namespace
@@ -213,7 +199,7 @@ void Corvale::compare() {
         return;
     }
     try {
-        const auto prior = PhotoAudit::readManifest(readWhole(*source));
+        const auto prior = PhotoAudit::readManifestFile(*source);
         auto lines = PhotoAudit::diff(prior, rows_);
         const auto count = lines.size();
         changes_ = std::move(lines);

@@ -7,10 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,9 +20,10 @@ namespace {
 constexpr const char* insideScannedText = "Choose a destination outside the scanned directory.";
 constexpr const char* comparedText = " differences compared by local item ID.";
 
+// Every message can carry a path or text read from a file, so none goes out raw.
 void say(const std::string& line) {
     Terminal::clearProgress();
-    std::cerr << line << '\n';
+    std::cerr << Terminal::printable(line) << '\n';
 }
 
 // Report bytes go out exactly as the format has them: no added line break, no conversion.
@@ -33,19 +32,6 @@ void writeStdout(std::string_view bytes) {
         std::fflush(stdout) != 0) {
         throw std::system_error(errno, std::generic_category(), "Cannot write to standard output");
     }
-}
-
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
-    }
-    return std::move(bytes).str();
 }
 
 // The key for this run. A --key-file is strict: a file that can be neither read nor created is
@@ -139,8 +125,10 @@ std::string describe(const std::string& path, bool pixels) {
     } catch (const std::exception& error) {
         line = Json{{"path", path}, {"error", error.what()}};
     }
-    // A path that is not UTF-8 still gets a line; its odd bytes show as U+FFFD.
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    // A path that is not UTF-8 still gets a line; its odd bytes show as U+FFFD. The library
+    // escapes C0 controls but writes DEL and C1 controls as they are; printable() turns those
+    // into JSON escapes too, so the line is still the same JSON.
+    return Terminal::printable(line.dump(-1, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
 } // namespace
@@ -243,7 +231,7 @@ int copy(const CopyOptions& options) {
 
 int compare(const CompareOptions& options) {
     try {
-        const auto prior = PhotoAudit::readManifest(readWhole(options.prior));
+        const auto prior = PhotoAudit::readManifestFile(options.prior);
         // A repeated ID in the prior manifest is known before the audit; say so without
         // making the user wait for it.
         PhotoAudit::diff(prior, {});
@@ -255,8 +243,9 @@ int compare(const CompareOptions& options) {
         say(PhotoAudit::auditStatus(result));
         const auto lines = PhotoAudit::diff(prior, result.rows);
         std::string text;
+        // An ID in a prior manifest is any text the file held.
         for (const auto& line : lines) {
-            text += line + "\n";
+            text += Terminal::printable(line) + "\n";
         }
         text += std::to_string(lines.size()) + comparedText + "\n";
         writeStdout(text);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -106,8 +108,15 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("--json and --csv cannot both go to stdout");
         }
     } catch (const CLI::ParseError& error) {
+        // CLI11's messages quote the arguments they refuse, which can be any file name; they go
+        // out line by line through the same escaping as every other message.
+        std::ostringstream problem;
+        const int shown = app.exit(error, std::cout, problem);
+        std::istringstream lines(problem.str());
+        for (std::string line; std::getline(lines, line);) {
+            std::cerr << Terminal::printable(line) << '\n';
+        }
         // Help is a success; every other parse error is a usage error, whatever CLI11's own code.
-        const int shown = app.exit(error);
         return shown == 0 ? Cli::Exit::ok : Cli::Exit::usage;
     }
 

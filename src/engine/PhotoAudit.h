@@ -121,6 +121,13 @@ std::string writeManifest(const std::vector<AuditRow>& rows);
 // unknown members are ignored, and a leading UTF-8 byte-order mark is skipped.
 std::vector<AuditRow> readManifest(std::string_view bytes);
 
+// Reads the manifest file at `location` as readManifest does its bytes. The file is opened once,
+// without following a symbolic link in its last component and without waiting on a FIFO, and
+// must be a regular file of at most manifestFileBytes (reports/Manifest.h). A refusal throws
+// PhotoFault "Cannot read the manifest <location>: <what is wrong>", for example "it is not a
+// regular file."; an error of the system throws std::system_error with the same opening.
+std::vector<AuditRow> readManifestFile(const std::filesystem::path& location);
+
 // Replaces the file at `target` atomically: either the complete new bytes or what was there.
 // Throws std::system_error carrying the OS error, with what() "Could not save <target>: <OS
 // description>"; the target is then untouched and no temporary file remains (only a failed

@@ -8,6 +8,7 @@
 #include "support/ImageMaker.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -396,6 +398,178 @@ INSTANTIATE_TEST_SUITE_P(
                                     R"({"id":"a","originalHash":"h","before":["GPS"]}])",
                                     Fault::duplicateItem}),
     CaseName{});
+
+struct SpecialPriorCase {
+    const char* name;
+    const char* path; // "FIFO": a FIFO made for the case
+    const char* reason;
+    friend void PrintTo(const SpecialPriorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SpecialPrior : public Cli, public testing::WithParamInterface<SpecialPriorCase> {};
+
+// A FIFO without a writer once blocked the command for ever and /dev/zero was read until memory
+// ran out; both are refused before anything is read or audited.
+TEST_P(SpecialPrior, IsRefusedNamingTheFile) {
+    fs::path prior = GetParam().path;
+    if (prior == "FIFO") {
+        prior = scratch / "prior.fifo";
+        fs::remove(prior);
+        ASSERT_EQ(::mkfifo(prior.c_str(), 0600), 0);
+    } else if (!fs::exists(prior)) {
+        GTEST_SKIP() << prior << " is not available here";
+    }
+    const auto outcome =
+        run({"compare", prior.string(), tree.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "Cannot read the manifest " + prior.string() + ": " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialPrior,
+    testing::Values(SpecialPriorCase{"Fifo", "FIFO", "it is not a regular file."},
+                    SpecialPriorCase{"EndlessDevice", "/dev/zero", "it is not a regular file."},
+                    SpecialPriorCase{"Folder", "/", "it is a folder."}),
+    CaseName{});
+
+struct NameCase {
+    const char* name;
+    std::string raw;
+    std::string shown;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HostileName : public Cli, public testing::WithParamInterface<NameCase> {};
+
+// A file name reaches the terminal in messages; a terminal would act on its control characters.
+TEST_P(HostileName, IsShownEscaped) {
+    const auto folder = scratch / "names" / ("x" + GetParam().raw);
+    fs::create_directories(folder);
+    const auto outcome =
+        run({"compare", folder.string(), tree.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Cannot read the manifest " + (scratch / "names").string() + "/x" +
+                               GetParam().shown + ": it is a folder.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileName,
+    testing::Values(NameCase{"WindowTitle", "\x1b]0;owned\x07", "\\u001b]0;owned\\u0007"},
+                    NameCase{"ClearScreen", "\x1b[2J\x1b[H", "\\u001b[2J\\u001b[H"},
+                    NameCase{"LineBreaks", "a\nb\rc\td", "a\\nb\\rc\\td"},
+                    NameCase{"Delete", "a\x7f", "a\\u007f"},
+                    NameCase{"C1ControlSequenceIntroducer",
+                             "\xc2\x9b"
+                             "2J",
+                             "\\u009b2J"},
+                    NameCase{"C1Range", "\xc2\x80\xc2\x9f\xc2\xa0", "\\u0080\\u009f\xc2\xa0"},
+                    NameCase{"InvalidByte", "a\xff", "a\\xff"},
+                    NameCase{"RawC1Byte",
+                             "\x9b"
+                             "2J",
+                             "\\x9b2J"},
+                    NameCase{"TruncatedSequence", "\xe2\x82", "\\xe2\\x82"},
+                    NameCase{"OverlongSlash", "\xc0\xaf", "\\xc0\\xaf"},
+                    NameCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                    NameCase{"AboveUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+                    NameCase{"OtherScriptsStay", "caf\u00e9 \u00b7 \u5199\u771f \U0001F4F7",
+                             "caf\u00e9 \u00b7 \u5199\u771f \U0001F4F7"},
+                    NameCase{"ReplacementCharacterStays", "\uFFFD", "\uFFFD"}),
+    CaseName{});
+
+TEST_F(Cli, ComparisonLinesShowIdsFromThePriorFileEscaped) {
+    const auto prior = scratch / "hostile-ids.json";
+    put(prior, "[{\"id\":\"\\u001b]0;owned\\u0007\\u009b2J\",\"originalHash\":\"h\","
+               "\"before\":[]}]");
+    const auto outcome =
+        run({"compare", prior.string(), tree.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, StartsWith("Missing \u00b7 \\u001b]0;owned\\u0007\\u009b2J\n"));
+}
+
+// Runs the command with its standard error on a new pseudo-terminal, so that it shows its
+// progress line, and returns everything the terminal received.
+std::string onTerminal(const std::vector<std::string>& arguments) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    const std::string slave = ::ptsname(master);
+    std::vector<std::string> argv{CORVALE_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int terminal = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        const int nothing = ::open("/dev/null", O_RDWR);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(terminal, STDERR_FILENO);
+        std::vector<char*> pointers;
+        for (auto& argument : argv) {
+            pointers.push_back(argument.data());
+        }
+        pointers.push_back(nullptr);
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    // Read until the child's end of the terminal is closed (EIO), so it never blocks on a full
+    // buffer.
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            received.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << received;
+    return received;
+}
+
+TEST_F(Cli, ProgressLineShowsFileNamesEscaped) {
+    const auto folder = scratch / "progress";
+    put(folder / "\x1b]0;owned\x07\x1b[2J\xc2\x9b.jpg", runs_test::plainJpeg());
+    const auto shown =
+        onTerminal({"audit", folder.string(), "--json", "-", "--key-file", keyFile.string()});
+    EXPECT_THAT(shown, HasSubstr("Auditing 0/1  " + folder.string() +
+                                 "/\\u001b]0;owned\\u0007\\u001b[2J\\u009b.jpg"));
+    // The only escape sequence on the terminal is the progress line's own erase-line.
+    for (auto at = shown.find('\x1b'); at != std::string::npos; at = shown.find('\x1b', at + 1)) {
+        EXPECT_EQ(shown.substr(at, 3), "\x1b[K") << "at " << at << " of " << shown;
+    }
+    EXPECT_EQ(shown.find('\x07'), std::string::npos);
+    EXPECT_EQ(shown.find("\xc2\x9b"), std::string::npos);
+}
+
+// DEL and C1 controls pass through the JSON library unescaped; the line must escape them and
+// still parse to the same path.
+TEST_F(Cli, InspectLinesCarryNoRawControlsAndStayJson) {
+    const std::string name = "\x1b[2J \x7f \xc2\x9b \t.jpg";
+    const auto file = scratch / "inspect" / name;
+    put(file, runs_test::plainJpeg());
+    const auto outcome = run({"inspect", file.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_FALSE(outcome.out.empty());
+    const std::string body = outcome.out.substr(0, outcome.out.size() - 1);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(body[i]);
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "control byte at " << i;
+        EXPECT_FALSE(byte == 0xc2 && i + 1 < body.size() &&
+                     static_cast<unsigned char>(body[i + 1]) < 0xa0)
+            << "C1 control at " << i;
+    }
+    EXPECT_EQ(nlohmann::json::parse(body)["path"], file.string());
+}
 
 TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
     const auto outcome = run({"inspect", (tree / "a.jpg").string(), (tree / "b.PNG").string(),

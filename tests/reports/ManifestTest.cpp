@@ -197,7 +197,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RepeatedMemberName", R"([{"id":"a","originalHash":"h","before":[],"id":"b"}])",
                  false, "The manifest names one member twice in the same object."},
         ReadCase{"RepeatedNameInIgnoredMember", withRow(R"(,"x":{"k":1,"k":2})"), false,
-                 "The manifest names one member twice in the same object."}),
+                 "The manifest names one member twice in the same object."},
+        ReadCase{"RepeatedNameInLaterRow",
+                 secondRow(R"({"id":"b","originalHash":"h","before":[],"originalHash":"h"})"),
+                 false, "The manifest names one member twice in the same object."},
+        ReadCase{"RepeatedNameInTopLevelObject", R"({"rows":[],"rows":[]})", false,
+                 "The manifest names one member twice in the same object."},
+        // The whole input is parsed before any row's shape is judged: what is wrong with the
+        // bytes is reported ahead of what is wrong with a row, wherever each one is.
+        ReadCase{"RepeatedNameAfterFaultyRow",
+                 R"([{"id":1,"originalHash":"h","before":[]},{"k":1,"k":2}])", false,
+                 "The manifest names one member twice in the same object."},
+        ReadCase{"TruncatedAfterFaultyRow", R"([null,{"id":"a")", false},
+        ReadCase{"TrailingTextAfterFaultyRow", R"([{"id":1,"originalHash":"h","before":[]}]x)",
+                 false},
+        ReadCase{"FirstOfTwoFaultyRows",
+                 R"([{"id":"a","originalHash":"h","before":[]},7,{"id":2}])", false,
+                 "Manifest row 2 is not a JSON object."},
+        ReadCase{"RowAfterNestedValues",
+                 R"([{"id":"a","originalHash":"h","before":[],"x":[{"y":[[]]},{}]},)"
+                 R"({"id":"b","originalHash":"h","before":["C2PA"],"pixelsMatch":1}])",
+                 false, "Manifest row 2: member \"pixelsMatch\" must be true, false or null."}),
     CaseName());
 
 TEST(Manifest, NullOptionalsReadAsAbsentAndEmptyAfterAsPresent) {
@@ -207,6 +227,35 @@ TEST(Manifest, NullOptionalsReadAsAbsentAndEmptyAfterAsPresent) {
     EXPECT_EQ(
         describe(read),
         describe(rows({Row{.id = "a"}, Row{.id = "b", .after = Fields{}, .pixelsMatch = false}})));
+}
+
+// Each row is read on its own as the parser reaches it; a long manifest must still come back
+// whole and in order, and a repeat in its very last object must still be found.
+TEST(Manifest, LongManifestReadsInOrderAndARepeatAtItsEndIsFound) {
+    constexpr std::size_t count = 20'000;
+    std::vector<AuditRow> written;
+    written.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        written.push_back(Row{.id = std::to_string(count - i),
+                              .before = {allFields[i % allFields.size()]},
+                              .after = i % 2 ? std::optional<Fields>{} : Fields{Field::gps}});
+    }
+    const std::string bytes = PhotoAudit::writeManifest(written);
+    EXPECT_EQ(describe(PhotoAudit::readManifest(bytes)), describe(written));
+
+    std::string repeated = bytes;
+    repeated.insert(repeated.size() - 2, R"(,"id":"again")");
+    EXPECT_THROW(
+        {
+            try {
+                PhotoAudit::readManifest(repeated);
+            } catch (const PhotoAudit::ManifestFault& fault) {
+                EXPECT_STREQ(fault.what(),
+                             "The manifest names one member twice in the same object.");
+                throw;
+            }
+        },
+        PhotoAudit::ManifestFault);
 }
 
 TEST(Manifest, PrettyPrintedAndReorderedReadsAsCompact) {

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -399,6 +400,20 @@ INSTANTIATE_TEST_SUITE_P(
                                       auditedRow("0123456789abcdef01234567", {})}),
                                  "Duplicate item in manifest."}),
     CaseName());
+
+// The prior manifest is read under the engine's rules for any input: a FIFO once blocked the
+// window for ever and a device was read until memory ran out.
+TEST_F(WorkspaceTest, CompareRefusesAPriorThatIsNotARegularFile) {
+    const fs::path fifo = folder.outside("reports") / "prior.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& prior : {fifo, fs::path("/dev/zero")}) {
+        dialogs.opens.push_back(prior);
+        workspace.compare();
+        EXPECT_EQ(workspace.status(),
+                  "Cannot read the manifest " + prior.string() + ": it is not a regular file.");
+        EXPECT_FALSE(workspace.changes());
+    }
+}
 
 TEST_F(WorkspaceTest, CompareCancelledChangesNothing) {
     workspace.compare();

@@ -1,7 +1,8 @@
 // The audit manifest: a compact JSON array of row objects. Writing goes through the JSON
-// library's insertion-ordered form so the member order is fixed; reading parses with the
-// library and then checks every member's type by hand, because the library's own conversions
-// are lenient in ways a manifest must not be (a number is not a boolean, null is not a list).
+// library's insertion-ordered form so the member order is fixed; reading takes the library's
+// parser events, builds one row at a time and checks every member's type by hand, because the
+// library's own conversions are lenient in ways a manifest must not be (a number is not a
+// boolean, null is not a list).
 
 #include "reports/Manifest.h"
 
@@ -23,32 +24,6 @@ ordered_json fieldNames(const std::vector<Field>& fields) {
         names.push_back(std::string(rawValue(field)));
     }
     return names;
-}
-
-// The library accepts a member name twice and keeps the last value. A manifest that says two
-// things about one row is ambiguous, so it is refused instead of half-read.
-json parseRefusingRepeatedNames(std::string_view bytes) {
-    std::vector<std::set<std::string>> openObjects;
-    const json::parser_callback_t watch = [&openObjects](int, json::parse_event_t event,
-                                                         json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-            openObjects.emplace_back();
-            break;
-        case json::parse_event_t::object_end:
-            openObjects.pop_back();
-            break;
-        case json::parse_event_t::key:
-            if (!openObjects.back().insert(parsed.get<std::string>()).second) {
-                throw ManifestFault("The manifest names one member twice in the same object.");
-            }
-            break;
-        default:
-            break;
-        }
-        return true;
-    };
-    return json::parse(bytes.begin(), bytes.end(), watch);
 }
 
 class RowReader {
@@ -135,6 +110,168 @@ private:
     std::size_t number_;
 };
 
+AuditRow readRow(const json& element, std::size_t number) {
+    // One statement per member, so the first faulty member in writing order is the one
+    // reported; argument evaluation order would leave that to the compiler.
+    const RowReader row(element, number);
+    std::string id = row.text("id");
+    std::string originalHash = row.text("originalHash");
+    std::optional<std::string> copyHash = row.optionalText("copyHash");
+    std::optional<std::string> pixelHash = row.optionalText("pixelHash");
+    std::vector<Field> before = row.fields("before");
+    std::optional<std::vector<Field>> after = row.optionalFields("after");
+    const std::optional<bool> sourceUnchanged = row.optionalTruth("sourceUnchanged");
+    const std::optional<bool> pixelsMatch = row.optionalTruth("pixelsMatch");
+    return AuditRow(std::move(id), std::move(originalHash), std::move(copyHash),
+                    std::move(pixelHash), std::move(before), std::move(after), sourceUnchanged,
+                    pixelsMatch);
+}
+
+// Takes the parser's events for the whole document in one pass. Each row object is built as a
+// small value of its own, read into an AuditRow and dropped, so the document's tree is never
+// held whole and nothing is walked twice. A fault of shape is kept until the end of the input:
+// bytes that are not JSON at all, or that name a member twice, are reported as such even when
+// an earlier row has the wrong shape, as a reader that parses first and looks second would.
+class RowCollector {
+public:
+    bool null() { return scalar(nullptr); }
+    bool boolean(bool value) { return scalar(value); }
+    bool number_integer(json::number_integer_t value) { return scalar(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return scalar(value); }
+    bool number_float(json::number_float_t value, const std::string&) { return scalar(value); }
+    bool string(std::string& value) { return scalar(value); }
+    bool binary(json::binary_t& value) { return scalar(value); } // not raised for JSON text
+
+    bool start_object(std::size_t) {
+        open(json::value_t::object);
+        // The library accepts a member name twice and keeps the last value. A manifest that
+        // says two things about one row is ambiguous, so it is refused instead of half-read.
+        names_.emplace_back();
+        return true;
+    }
+
+    bool key(std::string& name) {
+        if (!names_.back().insert(name).second) {
+            throw ManifestFault("The manifest names one member twice in the same object.");
+        }
+        if (!open_.empty()) {
+            member_ = &(*open_.back())[name];
+        }
+        return true;
+    }
+
+    bool end_object() {
+        names_.pop_back();
+        close();
+        return true;
+    }
+
+    bool start_array(std::size_t) {
+        open(json::value_t::array);
+        return true;
+    }
+
+    bool end_array() {
+        close();
+        return true;
+    }
+
+    // The library's own exception, of its own type, as a plain parse would throw it.
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+    std::vector<AuditRow> rows() && {
+        if (!array_) {
+            throw ManifestFault("The manifest is not a JSON array of rows.");
+        }
+        if (fault_) {
+            throw *fault_;
+        }
+        return std::move(rows_);
+    }
+
+private:
+    // A value that begins directly inside the top-level array is a row.
+    bool atRow() const { return depth_ == 1 && array_; }
+
+    template <class Value>
+    bool scalar(Value&& value) {
+        if (depth_ == 0) {
+            array_ = false;
+        } else if (atRow()) {
+            ++number_;
+            notAnObject();
+        } else if (!open_.empty()) {
+            place(json(std::forward<Value>(value)));
+        }
+        return true;
+    }
+
+    void open(json::value_t type) {
+        if (depth_ == 0) {
+            array_ = type == json::value_t::array;
+        } else if (atRow()) {
+            ++number_; // counted from 1, as a person reading the file would
+            if (type != json::value_t::object) {
+                notAnObject();
+            } else if (!fault_) {
+                row_ = json(type);
+                open_.push_back(&row_);
+            }
+        } else if (!open_.empty()) {
+            open_.push_back(place(json(type)));
+        }
+        ++depth_;
+    }
+
+    void close() {
+        --depth_;
+        if (open_.empty()) {
+            return;
+        }
+        open_.pop_back();
+        if (open_.empty()) {
+            try {
+                rows_.push_back(readRow(row_, number_));
+            } catch (const ManifestFault& fault) {
+                fault_.emplace(fault);
+                rows_.clear();
+            }
+            row_ = json();
+        }
+    }
+
+    // Only the innermost open value grows, and no pointer on the stack points into it, so
+    // growing it leaves the pointers valid.
+    json* place(json&& value) {
+        json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    void notAnObject() {
+        if (!fault_) {
+            fault_.emplace("Manifest row " + std::to_string(number_) + " is not a JSON object.");
+        }
+    }
+
+    std::size_t depth_ = 0;
+    bool array_ = false;
+    std::size_t number_ = 0;
+    std::vector<std::set<std::string>> names_; // one per open object, at any depth
+    json row_;
+    std::vector<json*> open_; // the row being built and its open values, outermost first
+    json* member_ = nullptr;  // where the value after the last member name goes
+    std::optional<ManifestFault> fault_;
+    std::vector<AuditRow> rows_;
+};
+
 } // namespace
 
 std::string writeManifest(const std::vector<AuditRow>& rows) {
@@ -168,35 +305,9 @@ std::string writeManifest(const std::vector<AuditRow>& rows) {
 }
 
 std::vector<AuditRow> readManifest(std::string_view bytes) {
-    const json document = parseRefusingRepeatedNames(bytes);
-    if (!document.is_array()) {
-        throw ManifestFault("The manifest is not a JSON array of rows.");
-    }
-    std::vector<AuditRow> rows;
-    rows.reserve(document.size());
-    std::size_t number = 0;
-    for (const json& element : document) {
-        ++number; // counted from 1, as a person reading the file would
-        if (!element.is_object()) {
-            throw ManifestFault("Manifest row " + std::to_string(number) +
-                                " is not a JSON object.");
-        }
-        // One statement per member, so the first faulty member in writing order is the one
-        // reported; argument evaluation order would leave that to the compiler.
-        const RowReader row(element, number);
-        std::string id = row.text("id");
-        std::string originalHash = row.text("originalHash");
-        std::optional<std::string> copyHash = row.optionalText("copyHash");
-        std::optional<std::string> pixelHash = row.optionalText("pixelHash");
-        std::vector<Field> before = row.fields("before");
-        std::optional<std::vector<Field>> after = row.optionalFields("after");
-        const std::optional<bool> sourceUnchanged = row.optionalTruth("sourceUnchanged");
-        const std::optional<bool> pixelsMatch = row.optionalTruth("pixelsMatch");
-        rows.emplace_back(std::move(id), std::move(originalHash), std::move(copyHash),
-                          std::move(pixelHash), std::move(before), std::move(after),
-                          sourceUnchanged, pixelsMatch);
-    }
-    return rows;
+    RowCollector collector;
+    json::sax_parse(bytes.begin(), bytes.end(), &collector);
+    return std::move(collector).rows();
 }
 
 } // namespace PhotoAudit
