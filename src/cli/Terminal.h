@@ -1,6 +1,7 @@
 #pragma once
 
-// What the command line needs of its terminal: a progress line and Ctrl-C.
+// What the command line needs of its terminal: a progress line, and Ctrl-C and the other
+// requests to stop.
 
 #include "runs/Runs.h"
 
@@ -9,8 +10,8 @@
 
 namespace Terminal {
 
-// Set by Ctrl-C (SIGINT) once `catchInterrupt` ran. The runs check it between files, so the
-// image in hand is finished or cleaned up before the command stops.
+// Set by Ctrl-C (SIGINT), SIGTERM or SIGHUP once `catchInterrupt` ran. The runs check it between
+// files, so the image in hand is finished or cleaned up before the command stops.
 const std::atomic<bool>& interrupted();
 void catchInterrupt();
 
