@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
@@ -30,6 +31,10 @@ Descriptor openFolder(const std::filesystem::path& path, const char* what) {
 namespace detail {
 
 Descriptor openByNames(int folder, std::string_view relative, int flags) noexcept {
+    if (!relative.empty() && relative.front() == '/') {
+        errno = EXDEV;
+        return {};
+    }
     // Every folder on the way is opened with O_NOFOLLOW, so a link anywhere ends the walk with
     // ELOOP, as the kernel's own resolution does.
     constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -50,6 +55,15 @@ Descriptor openByNames(int folder, std::string_view relative, int flags) noexcep
         }
         Descriptor next(
             ::openat(at, name.c_str(), (last ? flags : folderFlags) | O_NOFOLLOW | O_CLOEXEC));
+        if (!next && !last && errno == ENOTDIR) {
+            // O_DIRECTORY answers a link with ENOTDIR before O_NOFOLLOW can answer ELOOP.
+            struct stat st {};
+            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                errno = ELOOP;
+            } else {
+                errno = ENOTDIR;
+            }
+        }
         if (!next || last) {
             return next;
         }
