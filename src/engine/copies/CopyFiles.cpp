@@ -67,7 +67,9 @@ Directory::Directory(Files::Descriptor folder, std::filesystem::path path)
 
 Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
     Draft draft;
-    if (unnamed) {
+    // Without /proc an unnamed file can only be linked in with a privilege most users lack.
+    static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+    if (unnamed && canLinkUnnamed) {
         draft.file =
             Files::Descriptor(::openat(fd_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
         if (!draft.file && !noUnnamedFiles(errno)) {
