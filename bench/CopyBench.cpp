@@ -8,6 +8,7 @@
 #include "copies/Pixels.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
+#include "intake/SourceFile.h"
 #include "support/ImageMaker.h"
 
 #include <benchmark/benchmark.h>
@@ -167,9 +168,9 @@ const Bytes& copyBytes() {
 void write(benchmark::State& state) {
     const PhotoAudit::Copies::Directory dir(workspace().copies);
     for (auto _ : state) {
-        dir.writeNew("written.png", copyBytes());
+        auto draft = dir.writeNew(copyBytes());
         state.PauseTiming();
-        dir.remove("written.png");
+        dir.discard(draft);
         state.ResumeTiming();
     }
 }
@@ -186,8 +187,11 @@ void readBack(benchmark::State& state) {
 }
 
 void sourceAgain(benchmark::State& state) {
+    const PhotoAudit::Files::Descriptor folder =
+        PhotoAudit::Files::openFolder(workspace().photo.parent_path(), "Cannot open the folder");
     for (auto _ : state) {
-        Bytes again = PhotoAudit::Copies::readWhole(workspace().photo);
+        Bytes again;
+        PhotoAudit::readBytes({folder.get(), workspace().photo.filename().string()}, again);
         benchmark::DoNotOptimize(PhotoAudit::digest(again));
         PhotoAudit::Scratch::give(std::move(again));
     }

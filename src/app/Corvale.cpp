@@ -159,10 +159,11 @@ void Corvale::clean() {
     notify();
 
     runInBackground<PhotoAudit::CopyResult>(
-        [rows = rows_, files = files_, remove = remove_, folder, closing = closing_] {
+        [rows = rows_, files = files_, root = *root_, remove = remove_, folder,
+         closing = closing_] {
             PhotoAudit::RunControl control;
             control.cancel = closing.get();
-            return PhotoAudit::copyAll(rows, files, remove, folder, control);
+            return PhotoAudit::copyAll(rows, files, root, remove, folder, control);
         },
         [this](Outcome<PhotoAudit::CopyResult> outcome) {
             if (outcome.value) {

@@ -211,8 +211,9 @@ int copy(const CopyOptions& options) {
         }
         say(PhotoAudit::auditStatus(audited));
         const auto folder = PhotoAudit::newCopyFolderName(options.destination);
-        const auto result = PhotoAudit::copyAll(audited.rows, audited.files, options.remove, folder,
-                                                Terminal::control("Copying", options.jobs));
+        const auto result =
+            PhotoAudit::copyAll(audited.rows, audited.files, options.directory, options.remove,
+                                folder, Terminal::control("Copying", options.jobs));
         Terminal::clearProgress();
         for (const auto& [id, reason] : result.skippedReasons) {
             say("skipped " + id + ": " + reason);

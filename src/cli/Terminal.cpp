@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace Terminal {
@@ -121,7 +122,17 @@ void catchInterrupt() {
     // SA_RESTART: the image in hand must finish as if nothing happened; an interrupted read would
     // otherwise fail it and count a sound file as unreadable or skipped.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    // A service manager's stop and a closed terminal end the run as Ctrl-C does: between files,
+    // with the manifest of the copies written, never with an unverified copy left behind.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&stops, signal);
+    }
+    // A stop requested before the handlers were in place, by a parent that started us with
+    // these signals blocked, is honoured now rather than never.
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 PhotoAudit::RunControl control(std::string label, unsigned jobs) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the command line needs of its terminal: a progress line, Ctrl-C, and text that cannot
-// take it over.
+// What the command line needs of its terminal: a progress line, Ctrl-C and the other requests
+// to stop, and text that cannot take it over.
 
 #include "runs/Runs.h"
 
@@ -11,8 +11,8 @@
 
 namespace Terminal {
 
-// Set by Ctrl-C (SIGINT) once `catchInterrupt` ran. The runs check it between files, so the
-// image in hand is finished or cleaned up before the command stops.
+// Set by Ctrl-C (SIGINT), SIGTERM or SIGHUP once `catchInterrupt` ran. The runs check it between
+// files, so the image in hand is finished or cleaned up before the command stops.
 const std::atomic<bool>& interrupted();
 void catchInterrupt();
 

@@ -7,6 +7,7 @@
 #include "support/CaseName.h"
 #include "support/ImageMaker.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -344,6 +345,60 @@ TEST_F(Cli, CopyWritesTheFolderSaysWhatWasSkippedAndItsManifestCompares) {
     EXPECT_EQ(compared.status, 0) << compared.err;
     EXPECT_THAT(compared.out, testing::EndsWith(" differences compared by local item ID.\n"));
 }
+
+// A stop request ends the command as Ctrl-C does: at the next file, saying so, with status 130,
+// never by the signal's default of dying on the spot. The request is made pending before the
+// command starts (blocked, then raised), so it arrives at a point the test chooses: as soon as
+// the command is ready to honour it, before any file is copied.
+struct SignalCase {
+    const char* name;
+    int signal;
+    friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StopSignal : public Cli, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(StopSignal, EndsTheCopyBetweenFiles) {
+    const auto destination = scratch / (std::string("stopped-") + GetParam().name);
+    fs::create_directories(destination);
+    const auto err = destination.string() + ".err";
+    const std::vector<std::string> arguments{
+        CORVALE_CLI,          "copy",       tree.string(),   "--to",
+        destination.string(), "--key-file", keyFile.string()};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, GetParam().signal);
+        ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+        ::raise(GetParam().signal);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int nullFd = ::open("/dev/null", O_RDWR);
+        ::dup2(nullFd, STDIN_FILENO);
+        ::dup2(nullFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(CORVALE_CLI, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_THAT(slurp(err), testing::EndsWith("Interrupted; nothing was copied.\n"));
+    EXPECT_TRUE(fs::is_empty(destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         testing::Values(SignalCase{"Interrupt", SIGINT},
+                                         SignalCase{"Terminate", SIGTERM},
+                                         SignalCase{"HangUp", SIGHUP}),
+                         CaseName());
 
 TEST_F(Cli, CompareListsTheDifferencesByItemId) {
     const auto same = scratch / "same.json";

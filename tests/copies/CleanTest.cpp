@@ -3,13 +3,19 @@
 
 #include "CopyFixtures.h"
 #include "copies/CleanProbe.h"
+#include "intake/IntakeLimits.h"
 #include "support/CaseName.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -41,8 +47,19 @@ protected:
 
     std::filesystem::path source(const Bytes& bytes, std::string_view name = "source") {
         const std::filesystem::path path = sources / name;
+        std::filesystem::create_directories(path.parent_path());
         ImageMaker::writeFile(path, bytes);
         return path;
+    }
+
+    // The copy as a run makes it: the source below the folder of sources, both folders open.
+    std::pair<AuditRow, std::filesystem::path>
+    cleanWithProbe(std::string_view relative, const FieldSet& remove,
+                   const PhotoAudit::Copies::CleanProbe& probe) {
+        const auto folder = PhotoAudit::Files::openFolder(sources.path(), "sources");
+        const PhotoAudit::Copies::Directory to(target.path());
+        return PhotoAudit::Copies::clean({folder.get(), std::string(relative)}, to, id, remove,
+                                         probe);
     }
 };
 
@@ -209,26 +226,160 @@ TEST_F(Clean, KeptGpsReadsBackAsTheSameGroup) {
     EXPECT_FALSE(contains(ImageMaker::readFile(location), ImageMaker::view("Camera")));
 }
 
-TEST_F(Clean, SourceChangedBeforeTheMoveLeavesNothing) {
-    const Bytes original = gpsJpeg();
-    const std::filesystem::path path = source(original);
-    std::filesystem::path seen;
+TEST_F(Clean, SourceChangedBeforeTheNameLeavesNothing) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named draft" : "unnamed draft");
+        const std::filesystem::path path = source(gpsJpeg());
+        std::filesystem::path seen;
+        PhotoAudit::Copies::CleanProbe probe;
+        probe.namedDraft = named;
+        probe.afterWrite = [&](const std::filesystem::path& draft) {
+            seen = draft;
+            ImageMaker::writeFile(path, ImageMaker::jpeg({.seed = 2}));
+        };
+        try {
+            cleanWithProbe(path.filename().string(), {Field::gps}, probe);
+            FAIL() << "no refusal";
+        } catch (const PhotoFault& fault) {
+            EXPECT_STREQ(fault.what(), Fault::readbackMismatch);
+        }
+        if (named) {
+            // Without unnamed files, the draft has a fresh upper-case UUID name next to the
+            // final one.
+            EXPECT_EQ(seen.parent_path(), target.path());
+            EXPECT_TRUE(std::regex_match(seen.filename().string(),
+                                         std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB]["
+                                                    "0-9A-F]{3}-[0-9A-F]{12}\\.png")));
+        } else {
+            EXPECT_NE(seen.parent_path(), target.path());
+        }
+        EXPECT_TRUE(target.names().empty());
+    }
+}
+
+// A copy run ended by SIGKILL while the copy is written but not yet verified: nothing of it
+// may stay in the folder, since nothing would say that it was never verified.
+TEST_F(Clean, AProcessKilledBeforeTheCopyIsVerifiedLeavesNothing) {
+    const std::filesystem::path path = source(gpsJpeg());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PhotoAudit::Copies::CleanProbe probe;
+        probe.afterWrite = [](const std::filesystem::path&) {
+            ::raise(SIGKILL);
+        };
+        try {
+            cleanWithProbe(path.filename().string(), {Field::gps}, probe);
+        } catch (...) {
+        }
+        ::_exit(0); // only reached when the probe did not run
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_TRUE(target.names().empty());
+}
+
+// The source's second reading, after the copy is verified, opens it by the intake's rules: a
+// file swapped in at its name that is not a regular file within the limit is refused, and a
+// FIFO does not block the copy.
+struct SwapCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& source, const Bytes& bytes)> swap;
+    const char* message;
+    friend void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SwappedSource : public Clean, public testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwappedSource, IsRefusedAtTheSecondReading) {
+    const Bytes bytes = ImageMaker::jpeg({});
+    const std::filesystem::path path = source(bytes);
     PhotoAudit::Copies::CleanProbe probe;
-    probe.afterWrite = [&](const std::filesystem::path& temporary) {
-        seen = temporary;
-        ImageMaker::writeFile(path, ImageMaker::jpeg({.seed = 2}));
+    probe.afterWrite = [&](const std::filesystem::path&) {
+        GetParam().swap(path, bytes);
     };
     try {
-        PhotoAudit::Copies::clean(path, target.path(), id, {Field::gps}, probe);
+        cleanWithProbe("source", {Field::gps}, probe);
+        ADD_FAILURE() << "no refusal";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), GetParam().message);
+    }
+    EXPECT_TRUE(target.names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SwappedSource,
+    testing::Values(SwapCase{"OverTheSizeLimit",
+                             [](const std::filesystem::path& source, const Bytes&) {
+                                 std::filesystem::resize_file(source,
+                                                              PhotoAudit::Limits::fileBytes + 1);
+                             },
+                             Fault::tooLarge},
+                    SwapCase{"LinkToTheSameBytes",
+                             [](const std::filesystem::path& source, const Bytes& bytes) {
+                                 ImageMaker::writeFile(source.parent_path() / "same", bytes);
+                                 std::filesystem::remove(source);
+                                 std::filesystem::create_symlink("same", source);
+                             },
+                             Fault::tooLarge}),
+    CaseName());
+
+// A FIFO whose writer gives the source's own bytes to whoever opens it for reading: a second
+// reading that waited for it would find the source unchanged, or wait for ever.
+TEST_F(Clean, AFifoAtTheSourcesNameIsRefusedWithoutWaiting) {
+    const Bytes bytes = ImageMaker::jpeg({});
+    const std::filesystem::path path = source(bytes);
+    std::thread writer;
+    PhotoAudit::Copies::CleanProbe probe;
+    probe.afterWrite = [&](const std::filesystem::path&) {
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        writer = std::thread([&path, &bytes] {
+            // A reader that has gone already makes the write fail with EPIPE, not end the test.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC); // waits for a reader
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            }
+        });
+    };
+    try {
+        cleanWithProbe("source", {Field::gps}, probe);
+        ADD_FAILURE() << "no refusal";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), Fault::tooLarge);
+    }
+    // A reader of our own releases the writer, whenever the copy let go of the FIFO.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer.joinable()) {
+        writer.join();
+    }
+    ::close(reader);
+    EXPECT_TRUE(target.names().empty());
+}
+
+// The source's folder swapped for a link to a folder with the very same file: the second
+// reading goes below the folder it was given and follows no link, so the copy is refused.
+TEST_F(Clean, ASourceFolderSwappedForALinkIsNotFollowedAtTheSecondReading) {
+    const Bytes bytes = ImageMaker::jpeg({});
+    source(bytes, "sub/photo.jpg");
+    PhotoAudit::Copies::CleanProbe probe;
+    probe.afterWrite = [&](const std::filesystem::path&) {
+        std::filesystem::rename(sources / "sub", sources / "moved");
+        std::filesystem::create_directory_symlink(sources / "moved", sources / "sub");
+    };
+    try {
+        cleanWithProbe("sub/photo.jpg", {Field::gps}, probe);
         FAIL() << "no refusal";
     } catch (const PhotoFault& fault) {
-        EXPECT_STREQ(fault.what(), Fault::readbackMismatch);
+        EXPECT_STREQ(fault.what(), Fault::tooLarge);
     }
-    // The temporary copy had a fresh upper-case UUID name next to the final one.
-    EXPECT_EQ(seen.parent_path(), target.path());
-    EXPECT_TRUE(std::regex_match(
-        seen.filename().string(),
-        std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.png")));
     EXPECT_TRUE(target.names().empty());
 }
 
@@ -248,7 +399,7 @@ TEST_P(Tampered, CopyIsDeletedAndTheMismatchReported) {
         ImageMaker::writeFile(temporary, GetParam().tamper(ImageMaker::readFile(temporary)));
     };
     try {
-        PhotoAudit::Copies::clean(path, target.path(), id, {Field::gps}, probe);
+        cleanWithProbe(path.filename().string(), {Field::gps}, probe);
         FAIL() << "no refusal";
     } catch (const PhotoFault& fault) {
         EXPECT_STREQ(fault.what(), Fault::readbackMismatch);

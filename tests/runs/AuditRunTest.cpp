@@ -128,6 +128,26 @@ TEST(AuditRun, ReportsProgressAndStopsWhenCancelled) {
     EXPECT_THAT(seen, ElementsAre(0u, 1u, 2u));
 }
 
+TEST(AuditRun, AFolderSwappedForALinkDuringTheAuditIsNotFollowed) {
+    TempTree tree;
+    tree.file("photos/a.jpg", plainJpeg());
+    tree.file("photos/sub/v1.png", promptPng());
+    tree.file("outside/v1.png", gpsJpeg());
+    PhotoAudit::RunControl control;
+    // The walk has listed sub/v1.png; before it is read, sub becomes a link to another folder.
+    control.progress = [&](std::size_t, std::optional<std::size_t>,
+                           const std::filesystem::path& current) {
+        if (!current.empty() && std::filesystem::is_directory(tree / "photos/sub") &&
+            !std::filesystem::is_symlink(tree / "photos/sub")) {
+            std::filesystem::rename(tree / "photos/sub", tree / "moved");
+            std::filesystem::create_directory_symlink(tree / "outside", tree / "photos/sub");
+        }
+    };
+    const auto result = auditDirectory(tree / "photos", key, control);
+    EXPECT_EQ(PhotoAudit::auditStatus(result), "1 images audited · 1 unreadable");
+    EXPECT_FALSE(result.files.contains(PhotoAudit::identifier("sub/v1.png", key)));
+}
+
 TEST(AuditRun, ADirectoryThatCannotBeOpenedEndsWithNothing) {
     TempTree tree;
     const auto result = auditDirectory(tree / "missing", key);

@@ -3,6 +3,7 @@
 #include "runs/Runs.h"
 #include "support/CaseName.h"
 
+#include <climits>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
@@ -93,6 +94,7 @@ protected:
     }
 
     std::string idOf(const char* relative) const { return PhotoAudit::identifier(relative, key); }
+    std::filesystem::path photos() const { return tree / "photos"; }
 
     TempTree tree;
     PhotoAudit::AuditResult audited;
@@ -100,7 +102,7 @@ protected:
 
 TEST_F(CopyRun, CopiesEveryRowAndWritesTheManifest) {
     const auto folder = PhotoAudit::newCopyFolderName(tree / "out");
-    const auto result = copyAll(audited.rows, audited.files, everything, folder);
+    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder);
 
     EXPECT_EQ(result.skipped, 0u);
     EXPECT_TRUE(result.skippedReasons.empty());
@@ -132,7 +134,8 @@ TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {
     std::filesystem::remove(tree / "photos/sub/c.jpg");
 
     const auto folder = tree / "out" / "Verified photos 0000ABCD";
-    const auto result = copyAll(audited.rows, audited.files, {Field::gps, Field::prompt}, folder);
+    const auto result =
+        copyAll(audited.rows, audited.files, photos(), {Field::gps, Field::prompt}, folder);
 
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "2 verified copies \u00b7 2 skipped \u00b7 Verified photos 0000ABCD");
@@ -154,7 +157,7 @@ TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {
 
 TEST_F(CopyRun, AFolderOfOnlyRefusalsHoldsJustTheManifest) {
     const auto folder = tree / "out" / "Verified photos 00000001";
-    const auto result = copyAll(audited.rows, {}, everything, folder);
+    const auto result = copyAll(audited.rows, {}, photos(), everything, folder);
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "0 verified copies \u00b7 3 skipped \u00b7 Verified photos 00000001");
     EXPECT_THAT(namesIn(folder), ElementsAre("audit.json"));
@@ -164,12 +167,13 @@ TEST_F(CopyRun, AFolderOfOnlyRefusalsHoldsJustTheManifest) {
 TEST_F(CopyRun, RefusesAFolderThatExistsAndWritesNothing) {
     const auto folder = tree.folder("out/Verified photos 12345678");
     tree.file("out/Verified photos 12345678/theirs.txt", "keep me");
-    EXPECT_THROW(copyAll(audited.rows, audited.files, everything, folder),
+    EXPECT_THROW(copyAll(audited.rows, audited.files, photos(), everything, folder),
                  std::filesystem::filesystem_error);
     EXPECT_THAT(namesIn(folder), ElementsAre("theirs.txt"));
     // No parents either.
-    EXPECT_THROW(copyAll(audited.rows, audited.files, everything, tree / "out/missing/new"),
-                 std::filesystem::filesystem_error);
+    EXPECT_THROW(
+        copyAll(audited.rows, audited.files, photos(), everything, tree / "out/missing/new"),
+        std::filesystem::filesystem_error);
     EXPECT_FALSE(std::filesystem::exists(tree / "out/missing"));
 }
 
@@ -180,24 +184,103 @@ TEST_F(CopyRun, AManifestThatCannotBeWrittenFailsTheRunAndKeepsTheCopies) {
     control.progress = [&](std::size_t, std::optional<std::size_t>, const std::filesystem::path&) {
         std::filesystem::create_directories(folder / "audit.json" / "occupied");
     };
-    EXPECT_ANY_THROW(copyAll(audited.rows, audited.files, everything, folder, control));
+    EXPECT_ANY_THROW(copyAll(audited.rows, audited.files, photos(), everything, folder, control));
     EXPECT_EQ(namesIn(folder).size(), 4u); // the three copies and the obstacle
     EXPECT_TRUE(std::filesystem::is_directory(folder / "audit.json"));
 }
 
 TEST_F(CopyRun, GivesTheSameResultWithSeveralWorkersAndStopsWhenCancelled) {
-    const auto one = copyAll(audited.rows, audited.files, everything, tree / "out/one");
+    const auto one = copyAll(audited.rows, audited.files, photos(), everything, tree / "out/one");
     const auto two =
-        copyAll(audited.rows, audited.files, everything, tree / "out/two", {.jobs = 2});
+        copyAll(audited.rows, audited.files, photos(), everything, tree / "out/two", {.jobs = 2});
     EXPECT_EQ(PhotoAudit::writeManifest(two.rows), PhotoAudit::writeManifest(one.rows));
 
     const std::atomic<bool> cancelled{true};
-    const auto none =
-        copyAll(audited.rows, audited.files, everything, tree / "out/none", {.cancel = &cancelled});
+    const auto none = copyAll(audited.rows, audited.files, photos(), everything, tree / "out/none",
+                              {.cancel = &cancelled});
     EXPECT_TRUE(none.cancelled);
     EXPECT_EQ(none.skipped, 3u);
     EXPECT_TRUE(none.skippedReasons.empty());
     EXPECT_THAT(namesIn(tree / "out/none"), ElementsAre("audit.json"));
+}
+
+// --- Folders swapped while the run goes on ------------------------------------------------------
+
+// Puts a link at `folder` to where the folder's content now is, in `elsewhere`.
+void swapForLink(const std::filesystem::path& folder, const std::filesystem::path& elsewhere) {
+    std::filesystem::rename(folder, elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, folder);
+}
+
+TEST_F(CopyRun, ASourceFolderSwappedForALinkAfterTheAuditIsNotFollowed) {
+    // The very same file, but reached through a link: it is no longer below the audited folder.
+    tree.folder("outside");
+    swapForLink(tree / "photos/sub", tree / "outside/sub");
+    const auto folder = tree / "out" / "Verified photos 0000A11B";
+    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder);
+
+    EXPECT_EQ(PhotoAudit::copySummary(result),
+              "2 verified copies · 1 skipped · Verified photos 0000A11B");
+    ASSERT_EQ(result.skippedReasons.size(), 1u);
+    EXPECT_EQ(result.skippedReasons[0].first, idOf("sub/c.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / ("Photo-" + idOf("sub/c.jpg") + ".png")));
+}
+
+TEST_F(CopyRun, AFileOutsideTheAuditedFolderIsNotCopied) {
+    auto files = audited.files;
+    tree.file("outside/c.jpg", plainJpeg());
+    files.at(idOf("sub/c.jpg")) = tree / "photos/../outside/c.jpg";
+    const auto result =
+        copyAll(audited.rows, files, photos(), everything, tree / "out/Verified photos 00000002");
+    ASSERT_EQ(result.skippedReasons.size(), 1u);
+    EXPECT_EQ(result.skippedReasons[0].first, idOf("sub/c.jpg"));
+}
+
+TEST_F(CopyRun, TheCopiesFolderSwappedForALinkDuringTheRunKeepsEveryCopy) {
+    const auto folder = tree / "out" / "Verified photos 0000C0DE";
+    const auto moved = tree / "out" / "moved";
+    const auto elsewhere = tree.folder("elsewhere");
+    PhotoAudit::RunControl control;
+    control.progress = [&](std::size_t, std::optional<std::size_t>,
+                           const std::filesystem::path& current) {
+        if (!current.empty() && !std::filesystem::exists(moved)) {
+            std::filesystem::rename(folder, moved);
+            std::filesystem::create_directory_symlink(elsewhere, folder);
+        }
+    };
+    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder, control);
+
+    EXPECT_EQ(result.skipped, 0u);
+    EXPECT_EQ(namesIn(moved).size(), 4u); // three copies and the manifest
+    EXPECT_THAT(namesIn(moved), testing::Contains("audit.json"));
+    EXPECT_TRUE(namesIn(elsewhere).empty());
+}
+
+// --- Depth ----------------------------------------------------------------------------------
+
+TEST(DeepTree, IsAuditedAndCopiedBeyondThePathLengthLimit) {
+    TempTree tree;
+    // 2,100 folders: "d/" 2,100 times is longer than any path the system accepts whole. Two
+    // folders at the bottom make the walk come back to a folder it had to let go of.
+    std::string deep = "photos";
+    for (int i = 0; i < 2100; ++i) {
+        deep += "/d";
+    }
+    tree.fileByNames(deep + "/a/one.jpg", plainJpeg(5));
+    tree.fileByNames(deep + "/b/two.png", promptPng());
+    tree.folder("out");
+    ASSERT_GT(deep.size(), std::size_t{PATH_MAX});
+
+    const auto audited = PhotoAudit::auditDirectory(tree / "photos", key);
+    EXPECT_EQ(PhotoAudit::auditStatus(audited), "2 images audited · 0 unreadable");
+    const auto one = PhotoAudit::identifier(deep.substr(7) + "/a/one.jpg", key);
+    ASSERT_TRUE(audited.files.contains(one));
+    EXPECT_EQ(audited.files.at(one), tree / deep / "a/one.jpg");
+
+    const auto folder = tree / "out" / "Verified photos 0000D33D";
+    const auto result = copyAll(audited.rows, audited.files, tree / "photos", everything, folder);
+    EXPECT_EQ(PhotoAudit::copySummary(result),
+              "2 verified copies · 0 skipped · Verified photos 0000D33D");
 }
 
 } // namespace

@@ -2,13 +2,18 @@
 
 // A scratch folder per test, removed afterwards, with helpers to lay out a tree in it.
 
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 class TempTree {
 public:
@@ -31,6 +36,9 @@ public:
             }
         }
         std::filesystem::remove_all(root_, ec);
+        if (ec) {
+            removeByNames(AT_FDCWD, root_.c_str()); // deeper than a path can name
+        }
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -52,6 +60,60 @@ public:
         return path;
     }
 
+    // Writes `bytes` at `relative`, creating the folders on the way one at a time by their
+    // descriptors, so that the path may be longer than the system lets a path be.
+    void fileByNames(std::string_view relative, std::string_view bytes) const {
+        int at = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (auto slash = relative.find('/'); slash != std::string_view::npos;
+             slash = relative.find('/')) {
+            const std::string name(relative.substr(0, slash));
+            relative.remove_prefix(slash + 1);
+            ::mkdirat(at, name.c_str(), 0755);
+            const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            if (next < 0) {
+                throw std::system_error(errno, std::generic_category(), name);
+            }
+            at = next;
+        }
+        const int fd = ::openat(at, std::string(relative).c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::close(at);
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            throw std::system_error(errno, std::generic_category(), "write");
+        }
+        ::close(fd);
+    }
+
 private:
+    // Removes `name` below the folder `at` with everything in it, one descriptor at a time.
+    static void removeByNames(int at, const char* name) {
+        if (::unlinkat(at, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) {
+            return;
+        }
+        const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        DIR* listing = ::fdopendir(fd);
+        if (listing == nullptr) {
+            ::close(fd);
+            return;
+        }
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view entryName = entry->d_name;
+            if (entryName != "." && entryName != "..") {
+                names.emplace_back(entryName);
+            }
+        }
+        for (const auto& child : names) {
+            removeByNames(::dirfd(listing), child.c_str());
+        }
+        ::closedir(listing);
+        ::unlinkat(at, name, AT_REMOVEDIR);
+    }
+
     std::filesystem::path root_;
 };

@@ -1,4 +1,4 @@
-// One verified copy: a PNG rebuilt from the source's rendition, written under a temporary
+// One verified copy: a PNG rebuilt from the source's rendition, written as a file without a
 // name, read back through the same intake as any source, compared, and only then given its
 // final name. The steps run in a fixed order; the first failure ends the operation.
 
@@ -7,6 +7,7 @@
 #include "copies/GpsExif.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
+#include "intake/SourceFile.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -62,12 +63,17 @@ Encoded encode(const Input& source, const FieldSet& kept) {
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
                                                  const std::filesystem::path& to,
                                                  const std::string& id, const FieldSet& remove) {
-    return Copies::clean(source, to, id, remove, Copies::CleanProbe{});
+    const Files::Descriptor folder = Files::openFolder(
+        source.has_parent_path() ? source.parent_path() : std::filesystem::path("."),
+        "Cannot open the source's folder");
+    const Copies::Directory directory(to);
+    return Copies::clean(SourceFile{folder.get(), source.filename().string()}, directory, id,
+                         remove, Copies::CleanProbe{});
 }
 
 std::pair<AuditRow, std::filesystem::path>
-Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::path& to,
-              const std::string& id, const FieldSet& remove, const CleanProbe& probe) {
+Copies::clean(const SourceFile& sourceFile, const Directory& directory, const std::string& id,
+              const FieldSet& remove, const CleanProbe& probe) {
     // The item ID becomes part of a file name; one that could name another directory is a
     // caller's fault, refused before anything is read or written.
     if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
@@ -75,7 +81,7 @@ Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::pa
     }
     const std::string finalName = "Photo-" + id + ".png";
 
-    Input source = read(sourcePath);
+    Input source = read(sourceFile);
     const std::string originalHash = digest(source.bytes);
     if (remove.empty()) {
         throw PhotoFault(Fault::noSelection);
@@ -99,17 +105,15 @@ Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::pa
     const FieldSet before = source.fields;
     source = Input(); // the source's bytes and decoder are not needed again
 
-    const Copies::Directory directory(to);
-    const std::string temporary = Copies::randomUuid() + ".png";
-    directory.writeNew(temporary, encoded.png);
+    Copies::Draft draft = directory.writeNew(encoded.png, !probe.namedDraft);
     Scratch::give(std::move(encoded.png));
 
-    // From here until the move succeeds, every failure removes the temporary copy first.
+    // From here until the copy has its name, every failure removes the draft first.
     try {
         if (probe.afterWrite) {
-            probe.afterWrite(directory.path() / temporary);
+            probe.afterWrite(draft.reachable);
         }
-        const Input copy = read(directory.path() / temporary);
+        const Input copy = readOpen(draft.file.get());
         auto [copyRendition, copyDigest] = raster(copy);
         const bool same =
             copy.fields == kept && copy.orientation == 1 && copyRendition.width == encoded.width &&
@@ -119,22 +123,25 @@ Copies::clean(const std::filesystem::path& sourcePath, const std::filesystem::pa
             throw PhotoFault(Fault::readbackMismatch);
         }
 
-        Bytes again = Copies::readWhole(sourcePath);
+        // The source is opened again under the same rules as the first time, below the same
+        // folder descriptor, so a file or folder swapped in meanwhile is refused, not read.
+        Bytes again = Scratch::take(0);
+        readBytes(sourceFile, again);
         const bool sourceUnchanged = digest(again) == originalHash;
         Scratch::give(std::move(again));
         if (!sourceUnchanged) {
             throw PhotoFault(Fault::readbackMismatch);
         }
 
-        // Everything that could still fail is done before the move, so that a copy under its
-        // final name always comes with a row.
+        // Everything that could still fail is done before the name is given, so that a copy
+        // under its final name always comes with a row.
         AuditRow row(id, originalHash, digest(copy.bytes), encoded.pixelDigest, sortedList(before),
                      sortedList(copy.fields), true, true);
         std::filesystem::path location = directory.path() / finalName;
-        directory.moveNoReplace(temporary, finalName);
+        directory.publish(draft, finalName);
         return {std::move(row), std::move(location)};
     } catch (...) {
-        directory.remove(temporary);
+        directory.discard(draft);
         throw;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PhotoAudit.h"
+#include "copies/CopyFiles.h"
+#include "intake/SourceFile.h"
 
 #include <filesystem>
 #include <functional>
@@ -10,14 +12,17 @@
 namespace PhotoAudit::Copies {
 
 // A point between the steps of a copy where tests act as another process could: change the
-// source or the temporary copy after it was written and before it is read back.
+// source or the draft after it was written and before it is read back, or end the process.
 struct CleanProbe {
-    std::function<void(const std::filesystem::path& temporary)> afterWrite;
+    // Gets a path that opens the draft.
+    std::function<void(const std::filesystem::path& draft)> afterWrite;
+    // Writes the draft under a temporary name, as on a file system without unnamed files.
+    bool namedDraft = false;
 };
 
-// `PhotoAudit::clean` with a probe; the public operation passes an empty one.
-std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
-                                                 const std::filesystem::path& to,
+// `PhotoAudit::clean` below an open folder, into an open directory, with a probe; the public
+// operation opens both by path and passes an empty probe.
+std::pair<AuditRow, std::filesystem::path> clean(const SourceFile& source, const Directory& to,
                                                  const std::string& id, const FieldSet& remove,
                                                  const CleanProbe& probe);
 

@@ -1,12 +1,9 @@
 #include "copies/CopyFiles.h"
 
-#include "copies/Scratch.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -24,27 +21,13 @@ namespace {
                                             std::error_code(error, std::generic_category()));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    // Closes now and reports the result: on some file systems a write error shows only here.
-    int close() noexcept {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
+constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-private:
-    int fd_;
-};
+// Errors of an O_TMPFILE open that mean "not here": the file system (or an old kernel, which
+// takes the flag for O_DIRECTORY) cannot make unnamed files.
+bool noUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
 
 } // namespace
 
@@ -77,98 +60,110 @@ std::string randomUuid() {
 }
 
 Directory::Directory(const std::filesystem::path& path)
-    : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) {
-        fail("Cannot open the target directory", path, errno);
+    : path_(path), fd_(Files::openFolder(path, "Cannot open the target directory")) {}
+
+Directory::Directory(Files::Descriptor folder, std::filesystem::path path)
+    : path_(std::move(path)), fd_(std::move(folder)) {}
+
+Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
+    Draft draft;
+    // Without /proc an unnamed file can only be linked in with a privilege most users lack.
+    static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+    if (unnamed && canLinkUnnamed) {
+        draft.file =
+            Files::Descriptor(::openat(fd_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+        if (!draft.file && !noUnnamedFiles(errno)) {
+            fail("Cannot create the copy", path_, errno);
+        }
+        if (draft.file) {
+            draft.reachable = "/proc/self/fd/" + std::to_string(draft.file.get());
+        }
     }
-}
-
-Directory::~Directory() {
-    ::close(fd_);
-}
-
-void Directory::writeNew(const std::string& name, ByteView bytes) const {
-    // O_EXCL with O_CREAT refuses an existing name, a symbolic link included, so the file we
-    // write is always one we created; O_NOFOLLOW adds the same refusal for older kernels' paths.
-    FileDescriptor file(
-        ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.get() < 0) {
-        fail("Cannot create the copy", path_ / name, errno);
+    if (!draft.file) {
+        // O_EXCL with O_CREAT refuses an existing name, a symbolic link included, so the file
+        // we write is always one we created.
+        draft.name = randomUuid() + ".png";
+        draft.reachable = path_ / draft.name;
+        draft.file =
+            Files::Descriptor(::openat(fd_.get(), draft.name.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!draft.file) {
+            fail("Cannot create the copy", draft.reachable, errno);
+        }
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(draft.file.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
-            file.close();
-            remove(name);
-            fail("Cannot write the copy", path_ / name, error);
+            discard(draft);
+            fail("Cannot write the copy", path_, error);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (file.close() != 0) {
-        const int error = errno;
-        remove(name);
-        fail("Cannot write the copy", path_ / name, error);
+    if (draft.name.empty()) {
+        return draft; // closing would delete it; it is read back through this descriptor
     }
+    // On some file systems a write error shows only when the file is closed. The read-back
+    // then opens the name afresh, beside the folder's other entries.
+    if (const int error = draft.file.close(); error != 0) {
+        discard(draft);
+        fail("Cannot write the copy", draft.reachable, error);
+    }
+    draft.file = Files::Descriptor(::openat(fd_.get(), draft.name.c_str(), readFlags));
+    if (!draft.file) {
+        const int error = errno;
+        discard(draft);
+        fail("Cannot write the copy", path_, error);
+    }
+    return draft;
 }
 
-void Directory::moveNoReplace(const std::string& from, const std::string& to) const {
-    if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) {
+void Directory::publish(Draft& draft, const std::string& name) const {
+    if (draft.name.empty()) {
+        // linkat fails on an existing name, so nothing is ever replaced. The /proc form needs
+        // no privilege; AT_EMPTY_PATH serves where /proc is not mounted.
+        if (::linkat(AT_FDCWD, draft.reachable.c_str(), fd_.get(), name.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            return;
+        }
+        int error = errno;
+        if (error != EEXIST) {
+            if (::linkat(draft.file.get(), "", fd_.get(), name.c_str(), AT_EMPTY_PATH) == 0) {
+                return;
+            }
+            error = errno == EEXIST ? EEXIST : error;
+        }
+        fail("Cannot give the copy its final name", path_ / name, error);
+    }
+    const char* from = draft.name.c_str();
+    if (::renameat2(fd_.get(), from, fd_.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+        draft.name.clear();
         return;
     }
     int error = errno;
     // File systems without RENAME_NOREPLACE answer EINVAL (or ENOSYS on old kernels); a hard
     // link fails on an existing name just the same, and the temporary name is removed after.
     if (error == EINVAL || error == ENOSYS) {
-        if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) {
-            ::unlinkat(fd_, from.c_str(), 0);
+        if (::linkat(fd_.get(), from, fd_.get(), name.c_str(), 0) == 0) {
+            ::unlinkat(fd_.get(), from, 0);
+            draft.name.clear();
             return;
         }
         error = errno;
     }
-    fail("Cannot move the copy to its final name", path_ / from, path_ / to, error);
+    fail("Cannot give the copy its final name", path_ / draft.name, path_ / name, error);
 }
 
-void Directory::remove(const std::string& name) const noexcept {
-    ::unlinkat(fd_, name.c_str(), 0);
-}
-
-Bytes readWhole(const std::filesystem::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.get() < 0) {
-        fail("Cannot read the source again", path, errno);
+void Directory::discard(Draft& draft) const noexcept {
+    draft.file.close();
+    if (!draft.name.empty()) {
+        ::unlinkat(fd_.get(), draft.name.c_str(), 0);
+        draft.name.clear();
     }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        fail("Cannot read the source again", path, errno);
-    }
-    // The size is a hint only: the loop reads until the end, however long the file is now.
-    Bytes bytes = Scratch::take(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
-    std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            bytes.resize(bytes.size() + 65536);
-        }
-        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            Scratch::give(std::move(bytes));
-            fail("Cannot read the source again", path, error);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return bytes;
 }
 
 } // namespace PhotoAudit::Copies

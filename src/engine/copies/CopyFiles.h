@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhotoAudit.h"
+#include "files/Descriptor.h"
 
 #include <filesystem>
 #include <string>
@@ -13,35 +14,42 @@ namespace PhotoAudit::Copies {
 // A fresh random (version 4) UUID in its 36-character form, upper-case hexadecimal.
 std::string randomUuid();
 
+// A copy written into a Directory and not yet given its final name.
+struct Draft {
+    Files::Descriptor file; // open for reading from its start
+    std::string name;       // empty while the file has no name at all
+    // Where another process could open it: /proc/self/fd/N while unnamed.
+    std::filesystem::path reachable;
+};
+
 // An open directory; every name below is resolved against it, so the directory cannot be
-// swapped for another between the write, the read-back and the move.
+// swapped for another between the write, the read-back and the final name.
 class Directory {
 public:
-    // Throws std::filesystem::filesystem_error when the directory cannot be opened.
+    // Opens the directory at `path`. Throws std::filesystem::filesystem_error when it cannot.
     explicit Directory(const std::filesystem::path& path);
-    ~Directory();
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
+    // Takes a directory already open; `path` only names it in messages.
+    Directory(Files::Descriptor folder, std::filesystem::path path);
 
     const std::filesystem::path& path() const noexcept { return path_; }
+    int descriptor() const noexcept { return fd_.get(); }
 
-    // Creates `name` (which must not exist), writes all of `bytes`, closes it. On any failure
-    // the half-written file is deleted before the error is thrown.
-    void writeNew(const std::string& name, ByteView bytes) const;
+    // Writes all of `bytes` to a new file in the directory. The file has no name (O_TMPFILE)
+    // until `publish` gives it one, so a process killed before then leaves nothing behind.
+    // Where the file system cannot make unnamed files, or `unnamed` is false, it is written
+    // under a fresh random name instead. On any failure nothing is left and the error thrown.
+    Draft writeNew(ByteView bytes, bool unnamed = true) const;
 
-    // Renames `from` to `to` unless `to` exists; an existing `to` is left as it is and the
-    // platform's error is thrown.
-    void moveNoReplace(const std::string& from, const std::string& to) const;
+    // Gives the draft the name `name` unless that exists; an existing `name` is left as it is
+    // and the platform's error is thrown.
+    void publish(Draft& draft, const std::string& name) const;
 
-    // Best effort: a file that cannot be removed stays, and nothing is reported.
-    void remove(const std::string& name) const noexcept;
+    // Best effort: a named draft that cannot be removed stays, and nothing is reported.
+    void discard(Draft& draft) const noexcept;
 
 private:
     std::filesystem::path path_;
-    int fd_;
+    Files::Descriptor fd_;
 };
-
-// The whole content of a file, read without following a symbolic link.
-Bytes readWhole(const std::filesystem::path& path);
 
 } // namespace PhotoAudit::Copies

@@ -7,6 +7,8 @@
 #include "ExifReader.h"
 #include "IntakeLimits.h"
 #include "PixelBits.h"
+#include "files/Descriptor.h"
+#include "intake/SourceFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -203,33 +205,24 @@ Inspection inspectBytes(ByteView bytes, bool stable) {
     return in;
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
-[[noreturn]] void osError(const std::filesystem::path& location) {
-    throw std::system_error(errno, std::generic_category(), location.string());
+[[noreturn]] void osError(const std::string& location) {
+    throw std::system_error(errno, std::generic_category(), location);
 }
 
-// Opens the item once and judges it by that descriptor: asking for attributes by path and
-// then opening by path again would let another file be swapped in between. O_NOFOLLOW refuses
-// a symbolic link at any depth of the final component, O_NONBLOCK keeps a FIFO from blocking
-// the open.
-std::size_t openImage(const std::filesystem::path& location, Descriptor& d) {
-    d.fd = ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (d.fd < 0) {
+// Judges an item by the descriptor it was opened as: asking for attributes by path and then
+// opening by path again would let another file be swapped in between. Every open passes
+// O_NOFOLLOW, which refuses a symbolic link, and O_NONBLOCK, which keeps a FIFO from blocking
+// the open; both then fail here as what they are, not regular files.
+std::size_t judge(const Files::Descriptor& d, int openError, const std::string& location) {
+    if (!d) {
+        errno = openError;
         if (errno == ELOOP || errno == ENXIO) { // a symbolic link; a socket
             throw PhotoFault(Fault::tooLarge);
         }
         osError(location);
     }
     struct stat st {};
-    if (::fstat(d.fd, &st) != 0) {
+    if (::fstat(d.get(), &st) != 0) {
         osError(location);
     }
     if (!S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > Limits::fileBytes) {
@@ -238,12 +231,14 @@ std::size_t openImage(const std::filesystem::path& location, Descriptor& d) {
     return static_cast<std::size_t>(st.st_size);
 }
 
-// Reads to the end of the file into `buffer` (anything with data() and resize()). A file that
-// grows while it is read is read as it then is, within the same limit.
+constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// Reads the whole file from its start into `buffer` (anything with data() and resize()). A
+// file that grows while it is read is read as it then is, within the same limit.
 template <class Buffer>
-void readAll(const std::filesystem::path& location, Buffer& buffer) {
-    Descriptor d;
-    const std::size_t expected = openImage(location, d);
+void readAll(const Files::Descriptor& d, int openError, const std::string& location,
+             Buffer& buffer) {
+    const std::size_t expected = judge(d, openError, location);
     // One byte more than announced, so that growth shows without an extra call at the end.
     buffer.resize(expected + 1);
     std::size_t total = 0;
@@ -254,7 +249,9 @@ void readAll(const std::filesystem::path& location, Buffer& buffer) {
             }
             buffer.resize(std::min<std::size_t>(total * 2, Limits::fileBytes + 1));
         }
-        const ssize_t got = ::read(d.fd, buffer.data() + total, buffer.size() - total);
+        // pread: a descriptor that was just written is read from its start all the same.
+        const ssize_t got = ::pread(d.get(), buffer.data() + total, buffer.size() - total,
+                                    static_cast<off_t>(total));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -267,6 +264,20 @@ void readAll(const std::filesystem::path& location, Buffer& buffer) {
         total += static_cast<std::size_t>(got);
     }
     buffer.resize(total);
+}
+
+template <class Buffer>
+void readAll(const std::filesystem::path& location, Buffer& buffer) {
+    const Files::Descriptor d(::open(location.c_str(), readFlags));
+    const int error = errno;
+    readAll(d, error, location.string(), buffer);
+}
+
+template <class Buffer>
+void readAll(const SourceFile& source, Buffer& buffer) {
+    const Files::Descriptor d = Files::openBeneath(source.folder, source.relative, readFlags);
+    const int error = errno;
+    readAll(d, error, source.relative, buffer);
 }
 
 // A scan's read buffer, kept per thread across files: a fresh buffer of tens of megabytes
@@ -312,13 +323,17 @@ Input inspect(Bytes bytes) {
     return input;
 }
 
-Input read(const std::filesystem::path& location) {
+namespace {
+
+template <class Location>
+Input readFrom(const Location& location) {
     Bytes bytes;
     detail::readAll(location, bytes);
     return inspect(std::move(bytes));
 }
 
-AuditRow scan(const std::filesystem::path& location, const std::string& id) {
+template <class Location>
+AuditRow scanFrom(const Location& location, const std::string& id) {
     thread_local detail::Scratch scratch;
     detail::readAll(location, scratch);
     const ByteView bytes(scratch.data(), scratch.size());
@@ -326,6 +341,37 @@ AuditRow scan(const std::filesystem::path& location, const std::string& id) {
     const detail::Inspection in = detail::inspectBytes(bytes, true);
     return AuditRow(id, digest(bytes), std::nullopt, std::nullopt, sortedList(in.found.fields),
                     std::nullopt, std::nullopt, std::nullopt);
+}
+
+} // namespace
+
+Input read(const std::filesystem::path& location) {
+    return readFrom(location);
+}
+
+Input read(const SourceFile& source) {
+    return readFrom(source);
+}
+
+AuditRow scan(const std::filesystem::path& location, const std::string& id) {
+    return scanFrom(location, id);
+}
+
+AuditRow scan(const SourceFile& source, const std::string& id) {
+    return scanFrom(source, id);
+}
+
+void readBytes(const SourceFile& source, Bytes& into) {
+    detail::readAll(source, into);
+}
+
+Input readOpen(int descriptor) {
+    // A duplicate, so that the caller's descriptor stays open; pread leaves its offset alone.
+    Bytes bytes;
+    const Files::Descriptor d(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    const int error = errno;
+    detail::readAll(d, error, "the copy", bytes);
+    return inspect(std::move(bytes));
 }
 
 } // namespace PhotoAudit

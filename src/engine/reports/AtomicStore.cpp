@@ -6,6 +6,7 @@
 #include "reports/AtomicStore.h"
 
 #include "PhotoAudit.h"
+#include "files/Descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,56 +28,35 @@ namespace fs = std::filesystem;
     throw std::system_error(error, std::generic_category(), "Could not save " + target.string());
 }
 
-// Owns a descriptor until it is closed on purpose; closing on the error path ignores errors
-// because the failure being reported is the earlier one.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const noexcept { return fd_; }
-    // Returns errno of a failed close, 0 on success. A failed close can mean lost data (NFS,
-    // quota), so it counts as a failed write; the descriptor is gone either way.
-    int close() noexcept {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 // Removes the temporary file unless it has been renamed into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(fs::path location) : location_(std::move(location)) {}
+    TemporaryFile(int folder, std::string name, fs::path location)
+        : folder_(folder), name_(std::move(name)), location_(std::move(location)) {}
     TemporaryFile(TemporaryFile&& other) noexcept
-        : location_(std::move(other.location_)), armed_(std::exchange(other.armed_, false)) {}
+        : folder_(other.folder_), name_(std::move(other.name_)),
+          location_(std::move(other.location_)), armed_(std::exchange(other.armed_, false)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (armed_) {
-            ::unlink(location_.c_str());
+            ::unlinkat(folder_, name_.c_str(), 0);
         }
     }
+    const std::string& name() const noexcept { return name_; }
     const fs::path& location() const noexcept { return location_; }
     void keep() noexcept { armed_ = false; }
 
 private:
+    int folder_;
+    std::string name_;
     fs::path location_;
     bool armed_ = true;
 };
 
 // A short hidden name, whatever the target's length, so a target name near the file system's
 // limit still leaves room for it.
-fs::path temporaryName(const fs::path& folder) {
+std::string temporaryName() {
     static constexpr char digits[] = "0123456789abcdef";
     std::random_device source;
     std::string name = ".corvale-";
@@ -84,20 +64,22 @@ fs::path temporaryName(const fs::path& folder) {
         name += digits[source() & 0x0f];
     }
     name += ".tmp";
-    return folder / name;
+    return name;
 }
 
 // O_EXCL makes the temporary file ours alone: a file or link someone placed under the same
 // name is never followed or overwritten. A name collision just means trying another name.
-std::pair<Descriptor, TemporaryFile> createTemporary(const fs::path& folder,
-                                                     const fs::path& target) {
+std::pair<Files::Descriptor, TemporaryFile> createTemporary(int folder, const fs::path& target) {
     constexpr int attempts = 16;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        fs::path candidate = temporaryName(folder);
+        std::string candidate = temporaryName();
         // 0666 lets the umask decide, as for any other new file the user saves.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return {Descriptor(fd), TemporaryFile(std::move(candidate))};
+        Files::Descriptor fd(
+            ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) {
+            fs::path location = target.parent_path() / candidate;
+            return {std::move(fd),
+                    TemporaryFile(folder, std::move(candidate), std::move(location))};
         }
         if (errno != EEXIST) {
             fail(errno, target);
@@ -124,28 +106,15 @@ void writeAll(int fd, std::string_view bytes, const fs::path& target) {
     }
 }
 
-// The rename is only durable once the folder's entry is on disk too.
-void syncFolder(const fs::path& folder, const fs::path& target) {
-    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        fail(errno, target);
-    }
-    // EINVAL: the file system cannot sync folders; there is nothing more to do.
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) {
-        fail(errno, target);
-    }
-}
-
 } // namespace
 
-void storeAtomically(const fs::path& target, std::string_view bytes, const StoreProbe& probe) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
+void storeAtomically(int folder, const std::string& name, const fs::path& target,
+                     std::string_view bytes, const StoreProbe& probe) {
     // A replaced file keeps its permissions, so exporting over a private report does not make
     // it readable by others. Special bits are dropped: they have no business on a report.
     std::optional<mode_t> keptMode;
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fstatat(folder, name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
         keptMode = existing.st_mode & 0777;
     }
 
@@ -166,11 +135,24 @@ void storeAtomically(const fs::path& target, std::string_view bytes, const Store
     if (probe) {
         probe(StoreStep::synced, temporary.location());
     }
-    if (::rename(temporary.location().c_str(), target.c_str()) != 0) {
+    if (::renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0) {
         fail(errno, target);
     }
     temporary.keep();
-    syncFolder(folder, target);
+    // The rename is only durable once the folder's entry is on disk too. EINVAL: the file
+    // system cannot sync folders; there is nothing more to do.
+    if (::fsync(folder) != 0 && errno != EINVAL) {
+        fail(errno, target);
+    }
+}
+
+void storeAtomically(const fs::path& target, std::string_view bytes, const StoreProbe& probe) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const Files::Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        fail(errno, target);
+    }
+    storeAtomically(fd.get(), target.filename().string(), target, bytes, probe);
 }
 
 } // namespace detail

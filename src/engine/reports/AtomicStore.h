@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace PhotoAudit::detail {
@@ -19,5 +20,10 @@ using StoreProbe = std::function<void(StoreStep, const std::filesystem::path& te
 
 void storeAtomically(const std::filesystem::path& target, std::string_view bytes,
                      const StoreProbe& probe);
+
+// The same below a folder held open: `name` in `folder` is replaced, and the temporary file is
+// made beside it there; `target` only names the file in messages and to the probe.
+void storeAtomically(int folder, const std::string& name, const std::filesystem::path& target,
+                     std::string_view bytes, const StoreProbe& probe = {});
 
 } // namespace PhotoAudit::detail

@@ -1,10 +1,15 @@
 // The batch copy: the destination rule, the new folder, one verified copy per row, the manifest.
 
+#include "copies/CleanProbe.h"
+#include "files/Descriptor.h"
+#include "intake/SourceFile.h"
+#include "reports/AtomicStore.h"
 #include "runs/Runs.h"
 #include "runs/Workers.h"
 
 #include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <random>
 #include <string>
@@ -52,15 +57,49 @@ fs::path newCopyFolderName(const fs::path& destination) {
     return destination / name;
 }
 
+namespace {
+
+// The path of `file` below `root`, or nothing when it is not below it.
+std::optional<std::string> relativeBelow(const fs::path& root, const fs::path& file) {
+    const fs::path relative = file.lexically_normal().lexically_relative(root.lexically_normal());
+    if (relative.empty() || relative.is_absolute() || relative == "." ||
+        *relative.begin() == "..") {
+        return std::nullopt;
+    }
+    return relative.string();
+}
+
+} // namespace
+
 CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
-                   const FieldSet& remove, const fs::path& folder, const RunControl& control) {
+                   const fs::path& root, const FieldSet& remove, const fs::path& folder,
+                   const RunControl& control) {
+    // Sources are opened below the audited folder as it is now, without following a link on
+    // the way, so a folder swapped for a link after the audit leads nowhere.
+    const Files::Descriptor sources = Files::openFolder(root, "Cannot open the audited folder");
+
     // mkdir rather than create_directory: the latter reports an existing folder as success, and
     // copies must never land in a folder that holds someone else's files. No parents either: a
-    // missing destination is the user's mistake to hear about, not to paper over.
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-        throw fs::filesystem_error("Cannot create the folder for the copies", folder,
-                                   std::error_code(errno, std::generic_category()));
+    // missing destination is the user's mistake to hear about, not to paper over. The new
+    // folder is then held open: every copy and the manifest are made relative to it, so
+    // swapping it for a link while the run goes on sends nothing elsewhere.
+    const auto cannotCreate = [&folder](int error) {
+        return fs::filesystem_error("Cannot create the folder for the copies", folder,
+                                    std::error_code(error, std::generic_category()));
+    };
+    const Files::Descriptor destination =
+        Files::openFolder(folder.has_parent_path() ? folder.parent_path() : fs::path("."),
+                          "Cannot create the folder for the copies");
+    const std::string name = folder.filename().string();
+    if (::mkdirat(destination.get(), name.c_str(), 0777) != 0) {
+        throw cannotCreate(errno);
     }
+    Files::Descriptor made(
+        ::openat(destination.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!made) {
+        throw cannotCreate(errno);
+    }
+    const Copies::Directory copies(std::move(made), folder);
 
     struct Outcome {
         std::optional<AuditRow> copied;
@@ -80,12 +119,16 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
         },
         [&](std::size_t i) {
             const auto* source = sourceOf(i);
-            if (source == nullptr) {
+            const auto relative =
+                source != nullptr ? relativeBelow(root, *source) : std::optional<std::string>{};
+            if (!relative) {
                 outcomes[i].reason = noSourceFile;
                 return;
             }
             try {
-                outcomes[i].copied = clean(*source, folder, rows[i].id(), remove).first;
+                outcomes[i].copied = Copies::clean(SourceFile{sources.get(), *relative}, copies,
+                                                   rows[i].id(), remove, {})
+                                         .first;
             } catch (const std::exception& error) {
                 outcomes[i].reason = error.what();
             }
@@ -110,7 +153,8 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
 
     // Written after the copies, even after a cancellation, so that every copy in the folder is
     // accounted for. A failure here is the run's failure; the copies stay where they are.
-    storeAtomically(folder / "audit.json", writeManifest(result.rows));
+    detail::storeAtomically(copies.descriptor(), "audit.json", folder / "audit.json",
+                            writeManifest(result.rows));
     return result;
 }
 

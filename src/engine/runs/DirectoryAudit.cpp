@@ -1,11 +1,14 @@
 // The directory audit: find the candidates, audit each, sort the rows by item ID.
 
+#include "files/Descriptor.h"
+#include "intake/SourceFile.h"
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
 #include "runs/Workers.h"
 
 #include <algorithm>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 
@@ -13,7 +16,13 @@ namespace PhotoAudit {
 
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                            const RunControl& control) {
-    const auto found = enumerateImages(root);
+    // The root is resolved once; every later open goes below this descriptor without following
+    // a link, so a folder swapped for a link while the audit runs leads nowhere.
+    const Files::Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        return {};
+    }
+    const auto found = enumerateImages(folder.get(), root);
     const auto& candidates = found.candidates;
 
     // One slot per candidate; an empty slot is a file that could not be audited. Rows are a few
@@ -24,7 +33,8 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         [&](std::size_t i) {
             const auto& candidate = candidates[i];
             try {
-                slots[i] = scan(candidate.location, identifier(candidate.relative, key));
+                slots[i] = scan(SourceFile{folder.get(), candidate.relative},
+                                identifier(candidate.relative, key));
             } catch (const std::exception&) {
                 // Counted, never shown: one bad file must not stop the audit of the others.
             }

@@ -1,10 +1,16 @@
 #include "runs/Enumeration.h"
 
 #include "PhotoAudit.h"
+#include "files/Descriptor.h"
 
 #include <algorithm>
 #include <array>
-#include <system_error>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -56,39 +62,56 @@ struct Entry {
     bool directory = false; // a real directory, never a link to one
 };
 
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 // One folder's entries, sorted by name so that the walk's order (and with it the order of the
 // progress display and of any failures) does not depend on the file system. Returns false when
 // the folder could not be read; entries read before a failure are dropped with it.
-bool listFolder(const fs::path& folder, std::vector<Entry>& entries) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
+bool listFolder(const Files::Descriptor& folder, std::vector<Entry>& entries) {
+    // fdopendir takes the descriptor it is given, so it gets a duplicate: the folder stays open
+    // for the walk to open its subfolders by.
+    const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
         return false;
     }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            return false;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(copy), &::closedir);
+    if (!listing) {
+        ::close(copy);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(listing.get());
+        if (item == nullptr) {
+            if (errno != 0) {
+                return false;
+            }
+            break;
         }
-        const auto& path = it->path();
-        auto name = path.filename().string();
-        // symlink_status: a link is reported as a link, so it is never entered.
-        const auto status = it->symlink_status(ec);
-        if (ec) {
-            // The entry vanished or cannot be examined; audit it anyway if its name says it is
-            // an image, so that the failure is counted where it belongs.
-            ec.clear();
-            entries.push_back({std::move(name), false});
+        std::string name = item->d_name;
+        if (name == "." || name == "..") {
             continue;
         }
-        entries.push_back({std::move(name), fs::is_directory(status)});
-    }
-    if (ec) {
-        return false;
+        bool directory = item->d_type == DT_DIR;
+        if (item->d_type == DT_UNKNOWN) {
+            // AT_SYMLINK_NOFOLLOW: a link is reported as a link, so it is never entered. An
+            // entry that vanished or cannot be examined is kept; if its name says it is an
+            // image, the audit's failure to read it is counted where it belongs.
+            struct stat st {};
+            directory = ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode);
+        }
+        entries.push_back({std::move(name), directory});
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return true;
 }
+
+// The walk keeps the folders nearest the root open; deeper ones are closed once their
+// subfolder is open and opened again from the root when a later subfolder needs them, so that
+// a tree thousands of folders deep costs a bounded number of descriptors.
+constexpr std::size_t foldersHeldOpen = 64;
 
 } // namespace
 
@@ -99,18 +122,26 @@ bool isPackage(std::string_view name) {
 }
 
 Enumeration enumerateImages(const fs::path& root) {
+    Files::Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        return {}; // nothing visited, nothing counted
+    }
+    return enumerateImages(folder.get(), root);
+}
+
+Enumeration enumerateImages(int rootFolder, const fs::path& root) {
     Enumeration result;
 
     struct Frame {
-        fs::path folder;
-        std::string relative; // of the folder; empty for the root
+        Files::Descriptor folder; // empty while closed to save descriptors
+        std::string relative;     // of the folder; empty for the root
         std::vector<Entry> entries;
         std::size_t next = 0;
     };
     std::vector<Frame> stack;
 
-    Frame top{root, {}, {}, 0};
-    if (!listFolder(root, top.entries)) {
+    Frame top{Files::openBeneath(rootFolder, {}, folderFlags), {}, {}, 0};
+    if (!top.folder || !listFolder(top.folder, top.entries)) {
         return result; // nothing visited, nothing counted
     }
     stack.push_back(std::move(top));
@@ -126,19 +157,29 @@ Enumeration enumerateImages(const fs::path& root) {
         if (entry.name.empty() || entry.name.front() == '.') {
             continue;
         }
-        auto location = frame.folder / entry.name;
         auto relative = frame.relative.empty() ? entry.name : frame.relative + "/" + entry.name;
         if (audited(entry.name)) {
-            result.candidates.push_back({location, relative});
+            result.candidates.push_back({root / relative, relative});
         }
-        if (entry.directory && !isPackage(entry.name)) {
-            Frame child{std::move(location), std::move(relative), {}, 0};
-            if (listFolder(child.folder, child.entries)) {
-                stack.push_back(std::move(child)); // invalidates `frame` and `entry`
-            } else {
-                ++result.errors;
-            }
+        if (!entry.directory || isPackage(entry.name)) {
+            continue;
         }
+        if (!frame.folder) {
+            frame.folder = Files::openBeneath(rootFolder, frame.relative, folderFlags);
+        }
+        Frame child{
+            Files::Descriptor(::openat(frame.folder.get(), entry.name.c_str(), folderFlags)),
+            std::move(relative),
+            {},
+            0};
+        if (!child.folder || !listFolder(child.folder, child.entries)) {
+            ++result.errors;
+            continue;
+        }
+        if (stack.size() >= foldersHeldOpen) {
+            frame.folder.close();
+        }
+        stack.push_back(std::move(child)); // invalidates `frame` and `entry`
     }
     return result;
 }

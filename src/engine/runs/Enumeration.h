@@ -27,7 +27,12 @@ bool isPackage(std::string_view name);
 // Every item below `root` whose lower-cased extension is one of `formats`, links and folders
 // included (the audit refuses them). Hidden items and everything below them are left out,
 // packages are not entered and links are never followed. A root that cannot be opened gives
-// no candidates and no errors.
+// no candidates and no errors. The walk goes by folder descriptors, so depth is no limit and a
+// folder swapped for a link while it runs is not followed.
 Enumeration enumerateImages(const std::filesystem::path& root);
+
+// The same below `rootFolder`, the open folder that `root` named; `root` only prefixes the
+// candidates' locations.
+Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root);
 
 } // namespace PhotoAudit

@@ -56,11 +56,13 @@ struct CopyResult {
 };
 
 // Creates `folder` (no parents; fails if it exists), writes one verified copy per row and
-// stores "audit.json" in it. Throws when the folder or the manifest cannot be written.
+// stores "audit.json" in it. Each row's file is opened below `root`, the audited folder,
+// without following a link; a file outside it counts as missing. Throws when the folder or the
+// manifest cannot be written.
 CopyResult copyAll(const std::vector<AuditRow>& rows,
                    const std::map<std::string, std::filesystem::path>& files,
-                   const FieldSet& remove, const std::filesystem::path& folder,
-                   const RunControl& control = {});
+                   const std::filesystem::path& root, const FieldSet& remove,
+                   const std::filesystem::path& folder, const RunControl& control = {});
 
 // "N verified copies · M skipped · Verified photos XXXXXXXX"
 std::string copySummary(const CopyResult& result);

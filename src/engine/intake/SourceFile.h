@@ -1,0 +1,28 @@
+#pragma once
+
+// The intake's doors for the runs and the copy, which reach their files below a folder they
+// hold open: every open goes through the same rules as `read(path)` (one descriptor, a regular
+// file within the size limit, no link) and, on top, follows no link on the way down.
+
+#include "PhotoAudit.h"
+
+#include <string>
+
+namespace PhotoAudit {
+
+struct SourceFile {
+    int folder = -1;      // an open folder, owned by the caller
+    std::string relative; // names joined by "/" below it
+};
+
+Input read(const SourceFile& source);
+AuditRow scan(const SourceFile& source, const std::string& id);
+
+// The file's bytes as they are now, opened under the intake's rules and not inspected: the
+// copy's second reading of its source. `into` is resized to the file's length.
+void readBytes(const SourceFile& source, Bytes& into);
+
+// An open file read again from its start under the same rules: the copy reading itself back.
+Input readOpen(int descriptor);
+
+} // namespace PhotoAudit
