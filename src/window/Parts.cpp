@@ -114,7 +114,9 @@ QSize ElidingLabel::minimumSizeHint() const {
 void ElidingLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    // In the middle: a message starts with what failed and ends with why, and a long file name
+    // between the two is the part a reader can best spare.
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
     const auto align = QStyle::visualAlignment(layoutDirection(), alignment());
     style()->drawItemText(&painter, area, static_cast<int>(align.toInt()), palette(), isEnabled(),
                           shown, foregroundRole());

@@ -45,7 +45,7 @@ private:
 };
 
 // One line of text that never makes its window wider: text longer than the space is drawn with an
-// ellipsis at the end, and the tooltip then shows all of it. The label's text stays the whole
+// ellipsis in the middle, and the tooltip then shows all of it. The label's text stays the whole
 // text, so a screen reader reads every word.
 class ElidingLabel : public QLabel {
     Q_OBJECT
