@@ -78,6 +78,7 @@ CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     connect(&workspace_, &Corvale::runFinished, this, [this] {
         if (closeAfterRun_) {
             close();
+            closeAfterRun_ = false; // a window shown again asks again
         }
     });
     render();

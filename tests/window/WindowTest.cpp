@@ -458,6 +458,14 @@ TEST_F(WindowTest, ClosingDuringACopyRunAsksFirstAndClosesOnceTheRunHasStopped) 
     EXPECT_FALSE(window.isVisible());
     EXPECT_THAT(workspace.status(), testing::StartsWith("Interrupted \u00b7 "));
     EXPECT_TRUE(fs::exists(copiesFolder(workspace, destination) / InterruptedNote::name));
+
+    window.show();
+    startHeldCopyRun();
+    EXPECT_FALSE(window.close()) << "shown again, the window asks again";
+    EXPECT_TRUE(window.isVisible());
+    dialogs.stops.push_back(true);
+    window.close();
+    finishRun(workspace);
 }
 
 TEST_F(WindowTest, CtrlWClosesTheWindowAndCtrlQQuitsThroughTheSameQuestion) {
