@@ -1,19 +1,70 @@
 #include "Corvale.h"
 
+#include "ReportFiles.h"
+#include "reports/Manifest.h"
+
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <new>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// What a background run hands back: its value, or the description of the error that ended it.
-// Exceptions do not cross the thread boundary; their text is all the status line needs.
+// Why something failed, in words for the status line: our own faults as they are, a file error
+// as the system describes it (without the library's prefix and path), and no library text:
+// a JSON parser's message is for developers. Empty when there is nothing useful to add.
+std::string reason(const std::exception& error) {
+    if (dynamic_cast<const PhotoFault*>(&error) != nullptr ||
+        dynamic_cast<const PhotoAudit::ManifestFault*>(&error) != nullptr) {
+        return error.what();
+    }
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        return system->code().message();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return "There was not enough memory";
+    }
+    if (dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr) {
+        return {};
+    }
+    // Our own layers and Qt's file layer raise runtime errors with a plain description.
+    if (dynamic_cast<const std::runtime_error*>(&error) != nullptr) {
+        return error.what();
+    }
+    return {};
+}
+
+// The name a person knows a file or folder by: its last component, also when the path ends in
+// a separator; the whole path only when it has no name (the file system's root).
+std::string shownName(const fs::path& where) {
+    const fs::path path = where.has_filename() ? where : where.parent_path();
+    return path.has_filename() ? path.filename().string() : path.string();
+}
+
+// "<what failed> “<name>”: <reason>." with the file's or folder's name, never a raw message.
+std::string sentence(const std::string& failed, const fs::path& where, const std::string& why) {
+    std::string text = failed + " \u201c" + shownName(where) + "\u201d";
+    if (!why.empty()) {
+        text += ": " + why;
+    }
+    if (text.back() != '.') {
+        text += '.';
+    }
+    return text;
+}
+
+// What a background run hands back: its value, or the reason it failed. Exceptions do not cross
+// the thread boundary; the reason is all the status line needs.
 template <class T>
 struct Outcome {
     std::optional<T> value;
@@ -25,8 +76,32 @@ Outcome<T> capture(Work& work) {
     try {
         return {work(), {}};
     } catch (const std::exception& e) {
-        return {std::nullopt, e.what()};
+        return {std::nullopt, reason(e)};
     }
+}
+
+// Leaves the note of an interrupted run in its folder. Created new and never through a link, so
+// it cannot replace anything. Best effort: the status line says the same, and a run that wrote
+// its copies and manifest must not turn into a failure for want of a note.
+void leaveInterruptedNote(const fs::path& folder) noexcept {
+    const fs::path note = folder / InterruptedNote::name;
+    const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
+    }
+    const std::string_view text = InterruptedNote::text;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const auto n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -39,7 +114,42 @@ Corvale::Corvale(Dialogs& dialogs, KeySource keySource, std::optional<fs::path> 
 // A run still under way works on its own copies; it is asked to stop after the current file, and
 // its watcher dies with us, so whatever it hands back is dropped.
 Corvale::~Corvale() {
-    closing_->store(true);
+    stop_->store(true);
+}
+
+Corvale::Runs Corvale::engineRuns() {
+    return {[](const fs::path& root, const PhotoAudit::Bytes& key,
+               const PhotoAudit::RunControl& control) {
+                return PhotoAudit::auditDirectory(root, key, control);
+            },
+            [](const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
+               const fs::path& root, const FieldSet& remove, const fs::path& folder,
+               const PhotoAudit::RunControl& control) {
+                return PhotoAudit::copyAll(rows, files, root, remove, folder, control);
+            }};
+}
+
+std::shared_ptr<std::atomic<bool>> Corvale::startRun(Run run) {
+    running_ = run;
+    busy_ = true;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    return stop_;
+}
+
+Corvale::Closing Corvale::requestClose() {
+    if (running_ != Run::copy) {
+        return Closing::now;
+    }
+    if (stop_->load()) {
+        return Closing::afterRun; // already asked and answered
+    }
+    if (!dialogs_.stopCopying()) {
+        return Closing::no;
+    }
+    stop_->store(true);
+    status_ = StatusText::stopping;
+    notify();
+    return Closing::afterRun;
 }
 
 void Corvale::notify() {
@@ -102,20 +212,23 @@ void Corvale::scan(const fs::path& directory, bool sample) {
     if (busy_) {
         return;
     }
-    root_ = directory;
-    example_ = sample;
-    busy_ = true;
+    // Kept until the run is back: the rows and the folder they came from go together, so a
+    // failed run restores both and a copy run never checks against a folder it did not audit.
+    auto previousRoot = std::exchange(root_, directory);
+    const bool previousExample = std::exchange(example_, sample);
+    auto stop = startRun(Run::audit);
     changes_.reset();
     status_ = StatusText::reading;
     notify();
 
     runInBackground<PhotoAudit::AuditResult>(
-        [directory, key = key(), closing = closing_] {
+        [audit = runs_.audit, directory, key = key(), stop] {
             PhotoAudit::RunControl control;
-            control.cancel = closing.get();
-            return PhotoAudit::auditDirectory(directory, key, control);
+            control.cancel = stop.get();
+            return audit(directory, key, control);
         },
-        [this](Outcome<PhotoAudit::AuditResult> outcome) {
+        [this, directory, previousRoot = std::move(previousRoot),
+         previousExample](Outcome<PhotoAudit::AuditResult> outcome) mutable {
             if (outcome.value) {
                 status_ = PhotoAudit::auditStatus(*outcome.value);
                 rows_ = std::move(outcome.value->rows);
@@ -124,8 +237,11 @@ void Corvale::scan(const fs::path& directory, bool sample) {
             } else {
                 // The audit itself counts per-file failures; anything that escapes it is a
                 // fault of the run, and saying so beats showing an empty audit as a result.
-                status_ = std::move(outcome.error);
+                status_ = sentence("Could not audit", directory, outcome.error);
+                root_ = std::move(previousRoot);
+                example_ = previousExample;
             }
+            running_ = Run::none;
             busy_ = false;
             notify();
         });
@@ -149,30 +265,38 @@ void Corvale::clean() {
         folder = PhotoAudit::newCopyFolderName(*destination);
     } catch (const std::exception& e) {
         // A destination that cannot even be resolved is reported before anything is created.
-        status_ = e.what();
+        status_ = sentence("Could not use", *destination, reason(e));
         notify();
         return;
     }
 
-    busy_ = true;
+    auto stop = startRun(Run::copy);
     status_ = StatusText::writing;
     notify();
 
     runInBackground<PhotoAudit::CopyResult>(
-        [rows = rows_, files = files_, root = *root_, remove = remove_, folder,
-         closing = closing_] {
+        [copy = runs_.copy, rows = rows_, files = files_, root = *root_, remove = remove_, folder,
+         stop] {
             PhotoAudit::RunControl control;
-            control.cancel = closing.get();
-            return PhotoAudit::copyAll(rows, files, root, remove, folder, control);
+            control.cancel = stop.get();
+            auto result = copy(rows, files, root, remove, folder, control);
+            if (result.cancelled) {
+                leaveInterruptedNote(result.folder);
+            }
+            return result;
         },
-        [this](Outcome<PhotoAudit::CopyResult> outcome) {
+        [this, folder](Outcome<PhotoAudit::CopyResult> outcome) {
             if (outcome.value) {
                 rows_ = outcome.value->rows;
                 ++rowsGeneration_;
                 status_ = PhotoAudit::copySummary(*outcome.value);
+                if (outcome.value->cancelled) {
+                    status_.insert(0, StatusText::interrupted);
+                }
             } else {
-                status_ = std::move(outcome.error);
+                status_ = sentence("Could not write the copies into", folder, outcome.error);
             }
+            running_ = Run::none;
             busy_ = false;
             notify();
         });
@@ -186,10 +310,12 @@ void Corvale::save(bool json) {
     }
     try {
         const std::string bytes = json ? PhotoAudit::writeManifest(rows_) : PhotoAudit::csv(rows_);
-        PhotoAudit::storeAtomically(*target, bytes);
+        ReportFiles::store(*target, bytes);
         status_ = StatusText::saved;
+    } catch (const ReportFiles::NotRegular&) {
+        status_ = sentence("Did not save", *target, ReportFiles::notRegularReason);
     } catch (const std::exception& e) {
-        status_ = e.what();
+        status_ = sentence("Could not save", *target, reason(e));
     }
     notify();
 }
@@ -205,8 +331,16 @@ void Corvale::compare() {
         const auto count = lines.size();
         changes_ = std::move(lines);
         status_ = std::to_string(count) + StatusText::compared;
-    } catch (const std::exception& e) {
+    } catch (const PhotoFault& e) {
         status_ = e.what();
+    } catch (const PhotoAudit::ManifestFault& e) {
+        status_ = e.what();
+    } catch (const nlohmann::json::parse_error&) {
+        status_ = sentence("Could not compare with", *source, "it is not a JSON document");
+    } catch (const nlohmann::json::exception&) {
+        status_ = sentence("Could not compare with", *source, "it is not an audit manifest");
+    } catch (const std::exception& e) {
+        status_ = sentence("Could not read", *source, reason(e));
     }
     notify();
 }

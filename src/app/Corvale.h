@@ -27,7 +27,20 @@ inline constexpr const char* writing = "Writing copies and comparing decoded pix
 inline constexpr const char* insideScanned = "Choose a destination outside the scanned directory.";
 inline constexpr const char* saved = "Manifest saved.";
 inline constexpr const char* compared = " differences compared by local item ID.";
+inline constexpr const char* stopping = "Stopping after the current image\u2026";
+// Put before the copy summary of a run that was stopped before it reached every image.
+inline constexpr const char* interrupted = "Interrupted \u00b7 ";
 } // namespace StatusText
+
+// The note that a copy run stopped part way leaves in its folder, beside audit.json, so that the
+// folder is never taken for a finished run.
+namespace InterruptedNote {
+inline constexpr const char* name = "INTERRUPTED.txt";
+inline constexpr const char* text =
+    "This copy run was stopped before it reached every image.\n"
+    "audit.json lists every audited image; only the rows with a copy digest have a verified copy "
+    "in this folder.\n";
+} // namespace InterruptedNote
 
 class Corvale : public QObject {
     Q_OBJECT
@@ -36,6 +49,27 @@ public:
     // Returns the identifier key, creating and storing it the first time. Must not throw: an
     // audit always goes on with a key in hand.
     using KeySource = std::function<PhotoAudit::Bytes()>;
+
+    // The two long runs. The engine's by default; tests put in runs that fail or wait.
+    struct Runs {
+        std::function<PhotoAudit::AuditResult(const std::filesystem::path& root,
+                                              const PhotoAudit::Bytes& key,
+                                              const PhotoAudit::RunControl& control)>
+            audit;
+        std::function<PhotoAudit::CopyResult(
+            const std::vector<AuditRow>& rows,
+            const std::map<std::string, std::filesystem::path>& files,
+            const std::filesystem::path& root, const FieldSet& remove,
+            const std::filesystem::path& folder, const PhotoAudit::RunControl& control)>
+            copy;
+    };
+    static Runs engineRuns();
+
+    // Which long run is under way; `busy` is true exactly while one is.
+    enum class Run { none, audit, copy };
+
+    // What closing the window should do now.
+    enum class Closing { now, afterRun, no };
 
     // `resources` is the application's resource directory, absent when it has none.
     Corvale(Dialogs& dialogs, KeySource keySource, std::optional<std::filesystem::path> resources,
@@ -55,6 +89,7 @@ public:
     bool busy() const noexcept { return busy_; }
     const std::optional<std::vector<std::string>>& changes() const noexcept { return changes_; }
     bool example() const noexcept { return example_; }
+    Run running() const noexcept { return running_; }
 
     // Counts every replacement of `rows`, so a view can tell a new list from a re-render.
     std::uint64_t rowsGeneration() const noexcept { return rowsGeneration_; }
@@ -72,6 +107,13 @@ public:
     // Audits the example photos once, when nothing has been audited yet.
     void startup();
 
+    // Asked before the window closes. Closing is harmless unless copies are being written: an
+    // audit only reads. During a copy run the user is asked; a "stop" answer ends the run after
+    // its current image, and the window closes once the run is back (`afterRun`).
+    Closing requestClose();
+
+    void setRuns(Runs runs) { runs_ = std::move(runs); }
+
     PhotoAudit::Bytes key() const;
 
 signals:
@@ -85,10 +127,13 @@ private:
     void runInBackground(Work work, Publish publish);
 
     void notify();
+    // Starts a run's own stop flag, raised by requestClose() or when the workspace goes away.
+    std::shared_ptr<std::atomic<bool>> startRun(Run run);
 
     Dialogs& dialogs_;
     KeySource keySource_;
     std::optional<std::filesystem::path> resources_;
+    Runs runs_ = engineRuns();
 
     std::vector<AuditRow> rows_;
     std::map<std::string, std::filesystem::path> files_;
@@ -101,10 +146,11 @@ private:
     bool example_ = false;
 
     std::uint64_t rowsGeneration_ = 0;
+    Run running_ = Run::none;
 
-    // Raised when the workspace goes away, so that a run still under way stops after its current
-    // file instead of writing on for a window that no longer exists.
-    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
+    // The run under way stops after its current file when this is raised: on the user's word,
+    // or when the workspace goes away, so that no run writes on for a window that is gone.
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // What the window derives from the state on every render. Kept here, beside the state, so the

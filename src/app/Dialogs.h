@@ -1,8 +1,8 @@
 #pragma once
 
-// The file dialogs that the commands open. The window supplies the real, modal ones; tests
-// answer them from a script. Every answer is either a location or "cancelled" (no value), and
-// a cancelled dialog makes its command do nothing at all.
+// The dialogs that the commands open. The window supplies the real, modal ones; tests answer
+// them from a script. A file dialog answers a location or "cancelled" (no value), and a
+// cancelled dialog makes its command do nothing at all.
 
 #include <filesystem>
 #include <optional>
@@ -24,6 +24,10 @@ public:
 
     // An open dialog for one existing file of type `type`; no folders.
     virtual std::optional<std::filesystem::path> openFile(ReportType type) = 0;
+
+    // Asked when the window is closed while copies are being written: true to stop the run and
+    // close, false (the safe answer, also for a dismissed question) to go on copying.
+    virtual bool stopCopying() = 0;
 
 protected:
     Dialogs() = default;

@@ -17,7 +17,8 @@
 #include <openssl/rand.h>
 #include <pwd.h>
 #include <qt6keychain/keychain.h>
-#include <random>
+#include <span>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -274,6 +275,22 @@ std::optional<JobOutcome> runJob(Make make, std::chrono::milliseconds timeout) {
     return outcome.get();
 }
 
+// The kernel's generator straight into `key`: no allocation, no exception, no file to open.
+bool kernelRandom(std::span<std::uint8_t> key) noexcept {
+    std::size_t filled = 0;
+    while (filled < key.size()) {
+        const auto got = ::getrandom(key.data() + filled, key.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 } // namespace
 
 bool lookupUnanswered() {
@@ -429,22 +446,28 @@ std::unique_ptr<Source> forInstallation() {
 }
 
 PhotoAudit::Bytes obtain(Source& source) noexcept {
+    // Every step below may throw (a store's own failures, OpenSSL without entropy, no memory);
+    // none of that may end the program, so each catches everything it can meet.
     try {
         return toBytes(source.key());
-    } catch (const std::exception&) {
+    } catch (...) {
         // The audit goes on with a key in hand; this one is not stored, so its item IDs match no
         // other audit, which is the honest outcome when the key cannot be found.
     }
     try {
         return toBytes(randomKey());
-    } catch (const std::exception&) {
+    } catch (...) {
     }
-    std::random_device entropy;
-    PhotoAudit::Bytes key(newKeySize);
-    for (auto& byte : key) {
-        byte = static_cast<std::uint8_t>(entropy());
+    try {
+        PhotoAudit::Bytes key(newKeySize);
+        if (kernelRandom(key)) {
+            return key;
+        }
+    } catch (...) {
     }
-    return key;
+    // Not even 32 bytes of memory, or no entropy at all: the empty key, which needs neither. The
+    // audit that asked for it meets the same shortage at once and fails with its own message.
+    return {};
 }
 
 } // namespace IdentifierKey

@@ -133,6 +133,7 @@ QByteArray randomKey();
 
 // The key for one audit, never failing: the store's key, or, when the store cannot give one, a
 // fresh random key that is used for this audit only (its item IDs will match no other audit).
+// Whatever the store throws is caught; with neither memory nor entropy left the key is empty.
 PhotoAudit::Bytes obtain(Source& source) noexcept;
 
 inline PhotoAudit::Bytes toBytes(const QByteArray& key) {

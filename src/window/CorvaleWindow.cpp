@@ -5,7 +5,10 @@
 #include "RowsModel.h"
 #include "TextStyles.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -69,13 +72,72 @@ CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     content->addWidget(buildChanges());
     content->addWidget(divider(this));
     content->addLayout(buildStatusRow());
-
-    // The content's own minimum can exceed the design size when the desktop's fonts are larger
-    // than the ones it was drawn for; widgets are never squeezed on top of each other.
-    setMinimumSize(minimumSize().expandedTo(content->minimumSize()));
+    addWindowShortcuts();
 
     connect(&workspace_, &Corvale::changed, this, &CorvaleWindow::render);
+    connect(&workspace_, &Corvale::runFinished, this, [this] {
+        if (closeAfterRun_) {
+            close();
+            closeAfterRun_ = false; // a window shown again asks again
+        }
+    });
     render();
+    followContentMinimum();
+}
+
+// The desktop's usual keys for leaving: Ctrl+W closes the window, Ctrl+Q quits. Both pass
+// through closeEvent, so a copy run under way is never cut short without asking.
+void CorvaleWindow::addWindowShortcuts() {
+    auto* closeWindow = new QAction(tr("Close window"), this);
+    closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    auto* quit = new QAction(tr("Quit"), this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [] { QApplication::closeAllWindows(); });
+    addActions({closeWindow, quit});
+}
+
+// The content's minimum changes with what is shown (detail lines, the changes area) and with
+// the desktop's fonts; the window's minimum follows it, never below the design size, so no size
+// the window allows squeezes widgets on top of each other.
+void CorvaleWindow::followContentMinimum() {
+    const QSize minimum =
+        QSize(contentMinimumWidth, contentMinimumHeight).expandedTo(layout()->totalMinimumSize());
+    if (minimum != minimumSize()) {
+        setMinimumSize(minimum);
+    }
+}
+
+bool CorvaleWindow::event(QEvent* event) {
+    // The layout has already been brought up to date when this arrives, so its minimum is the
+    // one of what is shown now.
+    if (event->type() == QEvent::LayoutRequest) {
+        const bool handled = QWidget::event(event);
+        followContentMinimum();
+        return handled;
+    }
+    return QWidget::event(event);
+}
+
+void CorvaleWindow::closeEvent(QCloseEvent* event) {
+    // A second close while the run winds down is the user insisting; the run still stops after
+    // its current image, and the workspace going away sees to that.
+    if (closeAfterRun_) {
+        event->accept();
+        return;
+    }
+    switch (workspace_.requestClose()) {
+    case Corvale::Closing::now:
+        event->accept();
+        return;
+    case Corvale::Closing::afterRun:
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    case Corvale::Closing::no:
+        event->ignore();
+        return;
+    }
 }
 
 QLayout* CorvaleWindow::buildHeader() {
@@ -138,6 +200,8 @@ QLayout* CorvaleWindow::buildMainRow() {
     table_->setShowGrid(false);
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
+    // Tab leaves the table for the next control; the arrow keys move within it.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
     auto* header = table_->horizontalHeader();
     header->setSectionsClickable(false);
@@ -152,7 +216,9 @@ QLayout* CorvaleWindow::buildMainRow() {
 
     details_ = new QLabel(this);
     details_->setObjectName(QStringLiteral("details"));
-    details_->setAccessibleName(tr("Digests of the selected item"));
+    // No accessible name: a name replaces the text for a screen reader, and the digests are
+    // the content. The description says what they are.
+    details_->setAccessibleDescription(tr("Digests of the selected item"));
     details_->setFont(TextStyle::monospaced(TextStyle::caption()));
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details_->setTextFormat(Qt::PlainText);
@@ -258,11 +324,11 @@ QLayout* CorvaleWindow::buildStatusRow() {
     auto* row = new QHBoxLayout;
     busy_ = new BusyIndicator(this);
     busy_->setObjectName(QStringLiteral("busy"));
-    status_ = new QLabel(this);
+    status_ = new ElidingLabel(this);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setAccessibleName(tr("Status"));
+    // Read out as its text, which is the message; the description says what it is.
+    status_->setAccessibleDescription(tr("Status"));
     status_->setFont(TextStyle::callout());
-    status_->setTextFormat(Qt::PlainText);
     TextStyle::makeSecondary(status_);
     row->addWidget(busy_, 0, Qt::AlignVCenter);
     row->addWidget(status_, 1, Qt::AlignVCenter);
@@ -289,7 +355,7 @@ void CorvaleWindow::render() {
     saveCopies_->setEnabled(enabled.saveCopies);
 
     busy_->setVisible(workspace_.busy());
-    status_->setText(text(workspace_.status()));
+    status_->setLine(text(workspace_.status()));
     rendering_ = false;
 }
 

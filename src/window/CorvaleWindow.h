@@ -8,6 +8,7 @@
 
 class BusyIndicator;
 class Corvale;
+class ElidingLabel;
 class QCheckBox;
 class QLabel;
 class QMimeData;
@@ -37,6 +38,8 @@ public:
     bool auditDropped(const QMimeData* mime);
 
 protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -48,6 +51,8 @@ private:
     QWidget* buildSidePanel();
     QWidget* buildChanges();
     QLayout* buildStatusRow();
+    void addWindowShortcuts();
+    void followContentMinimum();
 
     void render();
     void renderSelection();
@@ -71,9 +76,12 @@ private:
     QScrollArea* changes_ = nullptr;
     QLabel* changesText_ = nullptr;
     BusyIndicator* busy_ = nullptr;
-    QLabel* status_ = nullptr;
+    ElidingLabel* status_ = nullptr;
 
     bool started_ = false;
+    // Set when the user chose to stop a copy run in order to close: the window closes as soon
+    // as the run is back.
+    bool closeAfterRun_ = false;
     // Set while the window writes its own widgets from the state, so that the widgets'
     // change signals are not mistaken for the user's edits.
     bool rendering_ = false;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -48,4 +50,20 @@ std::optional<std::filesystem::path> FileDialogs::openFile(ReportType type) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(nameFilter(type));
     return answer(dialog);
+}
+
+bool FileDialogs::stopCopying() {
+    QMessageBox question(window_);
+    question.setIcon(QMessageBox::Warning);
+    question.setWindowTitle(QObject::tr("Copies are being written"));
+    question.setText(QObject::tr("Stop writing copies and close?"));
+    question.setInformativeText(
+        QObject::tr("The images not reached yet will have no copy, and the folder will be "
+                    "marked as interrupted."));
+    auto* stop = question.addButton(QObject::tr("Stop and Close"), QMessageBox::DestructiveRole);
+    auto* goOn = question.addButton(QObject::tr("Continue Copying"), QMessageBox::RejectRole);
+    question.setDefaultButton(goOn);
+    question.setEscapeButton(goOn);
+    question.exec();
+    return question.clickedButton() == stop;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The real dialogs: modal QFileDialogs over the window.
+// The real dialogs: modal QFileDialogs and one question over the window.
 
 #include "Dialogs.h"
 
@@ -17,6 +17,7 @@ public:
     std::optional<std::filesystem::path> saveFile(const std::string& suggestedName,
                                                   ReportType type) override;
     std::optional<std::filesystem::path> openFile(ReportType type) override;
+    bool stopCopying() override;
 
 private:
     QPointer<QWidget> window_;

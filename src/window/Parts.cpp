@@ -92,6 +92,45 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     }
 }
 
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+void ElidingLabel::setLine(const QString& text) {
+    setText(text);
+    updateToolTip();
+}
+
+bool ElidingLabel::elided() const {
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+// As tall as one line, and as narrow as the layout likes: the width is what the window leaves.
+QSize ElidingLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    // In the middle: a message starts with what failed and ends with why, and a long file name
+    // between the two is the part a reader can best spare.
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+    const auto align = QStyle::visualAlignment(layoutDirection(), alignment());
+    style()->drawItemText(&painter, area, static_cast<int>(align.toInt()), palette(), isEnabled(),
+                          shown, foregroundRole());
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidingLabel::updateToolTip() {
+    setToolTip(elided() ? text() : QString());
+}
+
 QWidget* divider(QWidget* parent) {
     auto* rule = new QFrame(parent);
     rule->setFrameShape(QFrame::HLine);

@@ -1,8 +1,10 @@
 #pragma once
 
-// Small widgets the window is built from: the summary tile and the busy indicator.
+// Small widgets the window is built from: the summary tile, the busy indicator and the one-line
+// label that elides.
 
 #include <QIcon>
+#include <QLabel>
 #include <QWidget>
 
 class QLabel;
@@ -40,6 +42,27 @@ protected:
 private:
     QTimer* timer_;
     int step_ = 0;
+};
+
+// One line of text that never makes its window wider: text longer than the space is drawn with an
+// ellipsis in the middle, and the tooltip then shows all of it. The label's text stays the whole
+// text, so a screen reader reads every word.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+    // Use instead of QLabel::setText, which is not virtual: the tooltip follows the text.
+    void setLine(const QString& text);
+    bool elided() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
 };
 
 // The application's icon, drawn rather than loaded so that no image plugin is needed.

@@ -8,11 +8,13 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,6 +26,7 @@ public:
     std::deque<std::optional<fs::path>> directories;
     std::deque<std::optional<fs::path>> saves;
     std::deque<std::optional<fs::path>> opens;
+    std::deque<bool> stops; // empty: the question is dismissed, which goes on copying
     std::vector<std::string> asked;
 
     std::optional<fs::path> chooseDirectory() override {
@@ -37,6 +40,15 @@ public:
     std::optional<fs::path> openFile(ReportType type) override {
         asked.push_back(type == ReportType::json ? "open json" : "open csv");
         return next(opens);
+    }
+    bool stopCopying() override {
+        asked.push_back("stop copying");
+        if (stops.empty()) {
+            return false;
+        }
+        const bool answer = stops.front();
+        stops.pop_front();
+        return answer;
     }
 
 private:
@@ -65,6 +77,30 @@ inline void finishRun(Corvale& workspace) {
     QSignalSpy finished(&workspace, &Corvale::runFinished);
     ASSERT_TRUE(finished.wait(120'000)) << "the run never came back";
     ASSERT_FALSE(workspace.busy());
+}
+
+// The engine's runs, but a copy run that holds before its first image until it is told to stop,
+// as a long run would: a test can then close or stop it at a point of its choosing. The bound
+// only guards against a test that never stops it.
+inline Corvale::Runs heldCopyRuns() {
+    auto runs = Corvale::engineRuns();
+    runs.copy = [copy = runs.copy](const std::vector<AuditRow>& rows,
+                                   const std::map<std::string, fs::path>& files,
+                                   const fs::path& root, const FieldSet& remove,
+                                   const fs::path& folder, const PhotoAudit::RunControl& control) {
+        for (int i = 0; i < 120'000 && !control.cancel->load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return copy(rows, files, root, remove, folder, control);
+    };
+    return runs;
+}
+
+// The folder that a copy run's status names, below `destination`.
+inline fs::path copiesFolder(const Corvale& workspace, const fs::path& destination) {
+    const auto& status = workspace.status();
+    const auto at = status.rfind("Verified photos ");
+    return at == std::string::npos ? fs::path{} : destination / status.substr(at);
 }
 
 // A folder to audit: a JPEG with a GPS location, a PNG with generator parameters (upper-case

@@ -6,6 +6,8 @@
 #include "Parts.h"
 #include "RowsModel.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMimeData>
@@ -22,6 +24,46 @@ namespace {
 
 std::string text(const QLabel* label) {
     return label->text().toStdString();
+}
+
+// What a screen reader announces as the widget's name.
+QString spoken(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+std::string describe(const QWidget* widget) {
+    const QString name = widget->objectName();
+    return (name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name)
+        .toStdString();
+}
+
+// The visible controls that a user sees side by side: buttons, toggles, labels, scrolling areas,
+// tiles and the busy sign, but not the parts inside one of them (a tile's labels, the table's
+// header, the changes area's text).
+std::vector<QWidget*> visibleControls(QWidget& window) {
+    std::vector<QWidget*> found;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QLabel*>(w) != nullptr ||
+            qobject_cast<QAbstractScrollArea*>(w) != nullptr ||
+            qobject_cast<SummaryTile*>(w) != nullptr || qobject_cast<BusyIndicator*>(w) != nullptr;
+        if (control && w->isVisibleTo(&window)) {
+            found.push_back(w);
+        }
+    }
+    const auto insideAnother = [&found, &window](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p != nullptr && p != &window; p = p->parentWidget()) {
+            if (std::find(found.begin(), found.end(), p) != found.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<QWidget*> outer;
+    std::copy_if(found.begin(), found.end(), std::back_inserter(outer),
+                 [&](QWidget* w) { return !insideAnother(w); });
+    return outer;
 }
 
 class WindowTest : public testing::Test {
@@ -62,6 +104,49 @@ protected:
         dialogs.directories.push_back(folder.root);
         QTest::mouseClick(button("chooseDirectory"), Qt::LeftButton);
         finishRun(workspace);
+    }
+
+    // Starts a copy run that holds until it is stopped.
+    fs::path startHeldCopyRun() {
+        workspace.setRuns(heldCopyRuns());
+        const fs::path destination = folder.outside("copies");
+        dialogs.directories.push_back(destination);
+        QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+        EXPECT_EQ(workspace.running(), Corvale::Run::copy);
+        return destination;
+    }
+
+    // Shrinks the window to the smallest size it allows, as a user dragging its corner would,
+    // and lets the layout settle; then no two controls may overlap, none may leave the window,
+    // and no button may be squeezed below the size its label needs.
+    void expectRoomForEverythingAtTheMinimum(const std::string& state) {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            window.resize(window.minimumSize());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_EQ(window.size(), window.minimumSize()) << state;
+        const auto controls = visibleControls(window);
+        ASSERT_GT(controls.size(), 10u) << state;
+        const auto area = [this](QWidget* w) {
+            return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+        };
+        for (QWidget* a : controls) {
+            EXPECT_TRUE(window.rect().contains(area(a)))
+                << state << ": " << describe(a) << " leaves the window";
+            if (qobject_cast<QAbstractButton*>(a) != nullptr) {
+                EXPECT_GE(a->width(), a->minimumSizeHint().width())
+                    << state << ": " << describe(a) << " is squeezed";
+                EXPECT_GE(a->height(), a->minimumSizeHint().height())
+                    << state << ": " << describe(a) << " is squeezed";
+            }
+            for (QWidget* b : controls) {
+                if (a < b) {
+                    EXPECT_FALSE(area(a).intersects(area(b)))
+                        << state << ": " << describe(a) << " overlaps " << describe(b);
+                }
+            }
+        }
     }
 };
 
@@ -275,7 +360,133 @@ TEST_F(WindowTest, ButtonsNameTheirShortcutsAndEveryControlHasAnAccessibleName) 
                   std::string("Remove ") + field + " from copies");
     }
     EXPECT_FALSE(table()->accessibleName().isEmpty());
-    EXPECT_FALSE(label("status")->accessibleName().isEmpty());
+}
+
+// A name replaces a label's text for a screen reader: the status and the digests must be read
+// out as what they say.
+TEST_F(WindowTest, StatusAndDigestsAreReadOutAsTheirText) {
+    auditThroughTheButton();
+    table()->selectRow(0);
+    for (const char* name : {"status", "details"}) {
+        ASSERT_FALSE(label(name)->text().isEmpty()) << name;
+        EXPECT_EQ(spoken(label(name)).toStdString(), text(label(name))) << name;
+    }
+}
+
+TEST_F(WindowTest, TabLeavesTheResultsTableBothWaysAndArrowsMoveWithinIt) {
+    auditThroughTheButton();
+    auto* results = table();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier},
+                {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto& k : keys) {
+        results->setFocus(Qt::OtherFocusReason);
+        results->setCurrentIndex(results->model()->index(0, RowsModel::item));
+        ASSERT_EQ(window.focusWidget(), results);
+        QTest::keyClick(results, k.key, k.modifiers);
+        EXPECT_NE(window.focusWidget(), results) << k.name << " stays in the table";
+        EXPECT_NE(window.focusWidget(), nullptr) << k.name;
+    }
+
+    results->setFocus(Qt::OtherFocusReason);
+    results->setCurrentIndex(results->model()->index(0, RowsModel::item));
+    QTest::keyClick(results, Qt::Key_Down);
+    EXPECT_EQ(results->currentIndex().row(), 1);
+    EXPECT_EQ(window.focusWidget(), results);
+}
+
+TEST_F(WindowTest, TheMinimumSizeLeavesRoomForEverythingInEveryState) {
+    expectRoomForEverythingAtTheMinimum("fresh");
+
+    auditThroughTheButton();
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    table()->selectRow(0);
+    ASSERT_EQ(label("details")->text().count(QLatin1Char('\n')), 1);
+    expectRoomForEverythingAtTheMinimum("two detail lines");
+
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "prior.json", "[]");
+    dialogs.opens.push_back(reports / "prior.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    ASSERT_FALSE(find<QScrollArea>("changes")->isHidden());
+    expectRoomForEverythingAtTheMinimum("detail lines and changes");
+    const int widthBefore = window.minimumWidth();
+
+    // A failed save names its file, here one with a very long name.
+    dialogs.saves.push_back(reports / "missing" / (std::string(240, 'x') + ".json"));
+    QTest::mouseClick(button("exportJson"), Qt::LeftButton);
+    const QString status = label("status")->text();
+    ASSERT_GT(status.size(), 240);
+    expectRoomForEverythingAtTheMinimum("detail lines, changes and a long status");
+    EXPECT_EQ(window.minimumWidth(), widthBefore) << "a long status must not widen the window";
+
+    auto* line = find<ElidingLabel>("status");
+    EXPECT_TRUE(line->elided());
+    EXPECT_EQ(line->toolTip().toStdString(), status.toStdString()) << "the whole text is a tooltip";
+    EXPECT_EQ(spoken(line).toStdString(), status.toStdString()) << "and read out whole";
+
+    window.resize(CorvaleWindow::defaultWidth, CorvaleWindow::defaultHeight);
+    dialogs.saves.push_back(reports / "audit.json");
+    QTest::mouseClick(button("exportJson"), Qt::LeftButton);
+    EXPECT_FALSE(line->elided());
+    EXPECT_TRUE(line->toolTip().isEmpty()) << "no tooltip repeats a text shown whole";
+}
+
+TEST_F(WindowTest, ClosingDuringACopyRunAsksFirstAndClosesOnceTheRunHasStopped) {
+    window.close();
+    EXPECT_FALSE(window.isVisible()) << "nothing under way: closes at once";
+    EXPECT_THAT(dialogs.asked, testing::Not(testing::Contains("stop copying")));
+    window.show();
+
+    auditThroughTheButton();
+    const fs::path destination = startHeldCopyRun();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible()) << "the question was dismissed: copying goes on";
+    EXPECT_EQ(dialogs.asked.back(), "stop copying");
+    EXPECT_TRUE(workspace.busy());
+
+    dialogs.stops.push_back(true);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible()) << "open until the run is back";
+    EXPECT_EQ(text(label("status")), "Stopping after the current image\u2026");
+    finishRun(workspace);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_THAT(workspace.status(), testing::StartsWith("Interrupted \u00b7 "));
+    EXPECT_TRUE(fs::exists(copiesFolder(workspace, destination) / InterruptedNote::name));
+
+    window.show();
+    startHeldCopyRun();
+    EXPECT_FALSE(window.close()) << "shown again, the window asks again";
+    EXPECT_TRUE(window.isVisible());
+    dialogs.stops.push_back(true);
+    window.close();
+    finishRun(workspace);
+}
+
+TEST_F(WindowTest, CtrlWClosesTheWindowAndCtrlQQuitsThroughTheSameQuestion) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auditThroughTheButton();
+    startHeldCopyRun();
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.asked.back(), "stop copying");
+    EXPECT_TRUE(window.isVisible());
+
+    dialogs.stops.push_back(true);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    finishRun(workspace);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(WindowTest, DroppedFolderIsAuditedUnlessARunIsUnderWay) {

@@ -127,6 +127,93 @@ TEST_F(WorkspaceTest, ANewAuditHidesTheLastComparison) {
     finishRun(workspace);
 }
 
+// A failed run must leave the rows and the folder they came from together, or a copy run would
+// check its destination against a folder whose files it does not have.
+TEST_F(WorkspaceTest, AFailedAuditKeepsThePreviousRowsAndRoot) {
+    audit();
+    const auto rows = PhotoAudit::writeManifest(workspace.rows());
+    const auto generation = workspace.rowsGeneration();
+    auto runs = Corvale::engineRuns();
+    runs.audit = [](const fs::path& root, const PhotoAudit::Bytes&,
+                    const PhotoAudit::RunControl&) -> PhotoAudit::AuditResult {
+        throw fs::filesystem_error("walk", root, std::make_error_code(std::errc::io_error));
+    };
+    workspace.setRuns(runs);
+
+    const fs::path other = folder.outside("other");
+    workspace.scan(other, true);
+    EXPECT_EQ(workspace.root(), other) << "the run under way is the one shown";
+    finishRun(workspace);
+    EXPECT_EQ(workspace.status(), "Could not audit \u201cother\u201d: Input/output error.");
+    EXPECT_EQ(workspace.root(), folder.root);
+    EXPECT_FALSE(workspace.example());
+    EXPECT_EQ(PhotoAudit::writeManifest(workspace.rows()), rows);
+    EXPECT_EQ(workspace.rowsGeneration(), generation);
+
+    // A copy run after it checks the destination against the folder that was audited.
+    dialogs.directories.push_back(folder.root / "trip");
+    workspace.clean();
+    EXPECT_EQ(workspace.status(), "Choose a destination outside the scanned directory.");
+}
+
+TEST_F(WorkspaceTest, ClosingAsksOnlyWhileCopiesAreWritten) {
+    EXPECT_EQ(workspace.requestClose(), Corvale::Closing::now);
+    workspace.scan(folder.root, false);
+    EXPECT_EQ(workspace.running(), Corvale::Run::audit);
+    EXPECT_EQ(workspace.requestClose(), Corvale::Closing::now) << "an audit only reads";
+    finishRun(workspace);
+    EXPECT_THAT(dialogs.asked, IsEmpty());
+
+    workspace.setRuns(heldCopyRuns());
+    const fs::path destination = folder.outside("copies");
+    dialogs.directories.push_back(destination);
+    workspace.clean();
+    ASSERT_EQ(workspace.running(), Corvale::Run::copy);
+
+    dialogs.stops.push_back(false);
+    EXPECT_EQ(workspace.requestClose(), Corvale::Closing::no);
+    EXPECT_EQ(dialogs.asked.back(), "stop copying");
+    EXPECT_EQ(workspace.status(), "Writing copies and comparing decoded pixels\u2026");
+
+    dialogs.stops.push_back(true);
+    EXPECT_EQ(workspace.requestClose(), Corvale::Closing::afterRun);
+    EXPECT_EQ(workspace.status(), "Stopping after the current image\u2026");
+    EXPECT_TRUE(workspace.busy());
+    const auto questions = dialogs.asked.size();
+    EXPECT_EQ(workspace.requestClose(), Corvale::Closing::afterRun);
+    EXPECT_EQ(dialogs.asked.size(), questions) << "asked once";
+    finishRun(workspace);
+    EXPECT_EQ(workspace.running(), Corvale::Run::none);
+}
+
+// A stopped run still writes audit.json for the copies it made, so without a mark its folder
+// would look like a finished run whose images were all refused.
+TEST_F(WorkspaceTest, AnInterruptedCopyRunSaysSoInItsStatusAndItsFolder) {
+    audit();
+    workspace.setRuns(heldCopyRuns());
+    const fs::path destination = folder.outside("copies");
+    dialogs.directories.push_back(destination);
+    workspace.clean();
+    dialogs.stops.push_back(true);
+    ASSERT_EQ(workspace.requestClose(), Corvale::Closing::afterRun);
+    finishRun(workspace);
+
+    EXPECT_THAT(workspace.status(),
+                MatchesRegex("Interrupted \u00b7 0 verified copies \u00b7 2 skipped \u00b7 "
+                             "Verified photos [0-9A-F]{8}"));
+    const fs::path copies = copiesFolder(workspace, destination);
+    EXPECT_EQ(readText(copies / "INTERRUPTED.txt"), InterruptedNote::text);
+    EXPECT_TRUE(fs::exists(copies / "audit.json"));
+
+    // A run that is not stopped leaves no note.
+    workspace.setRuns(Corvale::engineRuns());
+    dialogs.directories.push_back(destination);
+    workspace.clean();
+    finishRun(workspace);
+    EXPECT_THAT(workspace.status(), testing::StartsWith("2 verified copies"));
+    EXPECT_FALSE(fs::exists(copiesFolder(workspace, destination) / "INTERRUPTED.txt"));
+}
+
 struct StartupCase {
     const char* name;
     bool resources;
@@ -278,8 +365,10 @@ TEST_F(WorkspaceTest, CopyRunThatCannotCreateItsFolderReportsWhyAndKeepsTheRows)
     dialogs.directories.push_back(destination);
     workspace.clean();
     finishRun(workspace);
-    EXPECT_THAT(workspace.status(), testing::HasSubstr("Verified photos "));
-    EXPECT_THAT(workspace.status(), testing::Not(testing::HasSubstr("verified copies")));
+    // A sentence naming the folder, not the file library's "filesystem error: ... [path]".
+    EXPECT_THAT(workspace.status(),
+                MatchesRegex("Could not write the copies into \u201cVerified photos "
+                             "[0-9A-F]{8}\u201d: [A-Z][a-z ]+\\."));
     EXPECT_EQ(workspace.rowsGeneration(), rows);
 }
 
@@ -328,10 +417,66 @@ TEST_F(WorkspaceTest, SaveCancelledOrFailingLeavesFilesAlone) {
     const fs::path missingFolder = folder.outside("reports") / "missing" / "audit.json";
     dialogs.saves.push_back(missingFolder);
     workspace.save(false);
-    EXPECT_NE(workspace.status(), "Manifest saved.");
-    EXPECT_FALSE(workspace.status().empty());
+    EXPECT_EQ(workspace.status(),
+              "Could not save \u201caudit.json\u201d: No such file or directory.");
     EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
 }
+
+struct OddTargetCase {
+    const char* name;
+    // Puts something other than a regular file at `target`.
+    void (*make)(const fs::path& target, const fs::path& elsewhere);
+    friend void PrintTo(const OddTargetCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OddSaveTargetTest : public WorkspaceTest,
+                          public testing::WithParamInterface<OddTargetCase> {};
+
+// Storing renames a new file onto the target, which would replace a link with a file (or a
+// device node, for root) instead of writing where the user meant.
+TEST_P(OddSaveTargetTest, IsRefusedAndLeftAsItIs) {
+    audit();
+    const fs::path reports = folder.outside("reports");
+    const fs::path target = reports / "audit.json";
+    GetParam().make(target, reports / "elsewhere.json");
+    const auto type = fs::symlink_status(target).type();
+    for (const bool json : {true, false}) {
+        dialogs.saves.push_back(target);
+        workspace.save(json);
+        EXPECT_EQ(workspace.status(),
+                  "Did not save \u201caudit.json\u201d: it is a link or a special file, not a "
+                  "regular file, so it was left as it is.");
+        EXPECT_EQ(fs::symlink_status(target).type(), type);
+    }
+    if (fs::exists(reports / "elsewhere.json")) {
+        EXPECT_EQ(readText(reports / "elsewhere.json"), "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddSaveTargetTest,
+    testing::Values(OddTargetCase{"LinkToAFile",
+                                  [](const fs::path& target, const fs::path& elsewhere) {
+                                      PhotoAudit::storeAtomically(elsewhere, "kept");
+                                      fs::create_symlink(elsewhere, target);
+                                  }},
+                    OddTargetCase{"LinkToADevice",
+                                  [](const fs::path& target, const fs::path&) {
+                                      fs::create_symlink("/dev/null", target);
+                                  }},
+                    OddTargetCase{"DanglingLink",
+                                  [](const fs::path& target, const fs::path& elsewhere) {
+                                      fs::create_symlink(elsewhere, target);
+                                  }},
+                    OddTargetCase{"Pipe",
+                                  [](const fs::path& target, const fs::path&) {
+                                      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+                                  }},
+                    OddTargetCase{"Folder",
+                                  [](const fs::path& target, const fs::path&) {
+                                      fs::create_directory(target);
+                                  }}),
+    CaseName());
 
 TEST_F(WorkspaceTest, CompareStoresTheDifferencesAndCountsThem) {
     audit();
@@ -358,7 +503,7 @@ TEST_F(WorkspaceTest, CompareStoresTheDifferencesAndCountsThem) {
 struct BadPriorCase {
     const char* name;
     std::optional<std::string> content; // none: the file does not exist
-    const char* status; // exact text, or nullptr when the layer's own description is enough
+    const char* status; // a sentence naming the file, never the JSON library's own text
     friend void PrintTo(const BadPriorCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -381,24 +526,26 @@ TEST_P(BadPriorTest, ReportsTheErrorAndKeepsThePreviousChanges) {
     dialogs.opens.push_back(bad);
     workspace.compare();
     EXPECT_EQ(workspace.changes(), previous);
-    if (c.status != nullptr) {
-        EXPECT_EQ(workspace.status(), c.status);
-    } else {
-        EXPECT_THAT(workspace.status(), testing::Not(testing::EndsWith("local item ID.")));
-        EXPECT_FALSE(workspace.status().empty());
-    }
+    EXPECT_EQ(workspace.status(), c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPriorTest,
-    testing::Values(BadPriorCase{"Missing", std::nullopt, nullptr},
-                    BadPriorCase{"NotJson", "GIF89a", nullptr},
-                    BadPriorCase{"OtherShape", R"({"rows":[]})", nullptr},
-                    BadPriorCase{"DuplicateItem",
-                                 PhotoAudit::writeManifest(
-                                     {auditedRow("0123456789abcdef01234567", {Field::gps}),
-                                      auditedRow("0123456789abcdef01234567", {})}),
-                                 "Duplicate item in manifest."}),
+    testing::Values(
+        BadPriorCase{"Missing", std::nullopt,
+                     "Could not read \u201cbad.json\u201d: No such file or directory."},
+        BadPriorCase{"NotJson", "GIF89a",
+                     "Could not compare with \u201cbad.json\u201d: it is not a JSON "
+                     "document."},
+        BadPriorCase{"Empty", "",
+                     "Could not compare with \u201cbad.json\u201d: it is not a JSON "
+                     "document."},
+        BadPriorCase{"OtherShape", R"({"rows":[]})", "The manifest is not a JSON array of rows."},
+        BadPriorCase{
+            "DuplicateItem",
+            PhotoAudit::writeManifest({auditedRow("0123456789abcdef01234567", {Field::gps}),
+                                       auditedRow("0123456789abcdef01234567", {})}),
+            "Duplicate item in manifest."}),
     CaseName());
 
 // The prior manifest is read under the engine's rules for any input: a FIFO once blocked the

@@ -1,0 +1,25 @@
+#include "ReportFiles.h"
+
+#include "PhotoAudit.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace ReportFiles {
+
+void checkTarget(const fs::path& target) {
+    std::error_code ec;
+    // symlink_status: a link is judged as a link, not as what it points to.
+    const auto status = fs::symlink_status(target, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        throw NotRegular("Cannot store a report at " + target.string() + ": not a regular file");
+    }
+}
+
+void store(const fs::path& target, std::string_view bytes) {
+    checkTarget(target);
+    PhotoAudit::storeAtomically(target, bytes);
+}
+
+} // namespace ReportFiles

@@ -1,0 +1,28 @@
+#pragma once
+
+// Storing a report where a person pointed: the guard that the window and the command line share.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace ReportFiles {
+
+// Raised when the chosen path holds something other than a regular file.
+class NotRegular : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* notRegularReason =
+    "it is a link or a special file, not a regular file, so it was left as it is";
+
+// Throws NotRegular when something other than a regular file is at `target`: a symbolic link
+// (to anything), a folder, a device, a pipe or a socket. The store replaces the target by renaming
+// a new file onto it, which would replace a link with a file, or /dev/null itself.
+void checkTarget(const std::filesystem::path& target);
+
+// checkTarget, then the engine's atomic replacement.
+void store(const std::filesystem::path& target, std::string_view bytes);
+
+} // namespace ReportFiles
