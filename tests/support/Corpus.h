@@ -3,10 +3,12 @@
 // The real-world image corpus beside the repository and its expected.tsv, read one way for
 // every test that walks it. Tests skip when the folder is absent.
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TestCorpus {
@@ -28,7 +30,26 @@ struct Entry {
     bool audited() const { return accepted || stage == "copy"; }
 };
 
-// Every line after the header, in file order; empty when the corpus is absent.
+// Where the detection knowingly departs from expected.tsv, which judges PNG text chunks by the
+// prompt words in their keywords alone: the fields these files show instead, each with why.
+struct Override {
+    std::string_view path;
+    std::string_view fields;
+};
+inline constexpr std::array<Override, 4> overrides{{
+    // InvokeAI 1 keeps the prompt in tEXt "Dream", a keyword that a generator uses.
+    {"prompts/invokeai_dream1.png", "Prompt"},
+    // InvokeAI 3 keeps its settings in tEXt "invokeai_metadata", whose JSON holds "prompt".
+    {"prompts/invokeai_imeta1.png", "Prompt"},
+    // InvokeAI 2 writes tEXt "Dream" and "sd-metadata", whose JSON holds "prompt".
+    {"prompts/invokeai_sdmeta1.png", "Prompt"},
+    // NovelAI keeps the prompt in tEXt "Description" and its settings in "Comment", beside a
+    // "Software" chunk that names NovelAI.
+    {"prompts/novelai1_cropped.png", "Prompt"},
+}};
+
+// Every line after the header, in file order, with the overrides applied; empty when the
+// corpus is absent.
 inline std::vector<Entry> entries() {
     std::vector<Entry> rows;
     std::ifstream in(folder / "expected.tsv");
@@ -43,6 +64,11 @@ inline std::vector<Entry> entries() {
         cells.resize(8);
         rows.push_back(Entry{cells[0], cells[1] == "yes", cells[2], cells[3], cells[4], cells[5],
                              cells[6], cells[7]});
+        for (const Override& o : overrides) {
+            if (rows.back().path == o.path) {
+                rows.back().fields = o.fields;
+            }
+        }
     }
     return rows;
 }
