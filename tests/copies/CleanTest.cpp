@@ -22,6 +22,14 @@ namespace {
 using namespace CopyFixtures;
 using ImageMaker::textChunk;
 
+// NovelAI's chunks: the prompt and the settings count as prompt chunks only beside its Software
+// chunk, so a copy that keeps the prompt must carry all three to read back with it.
+const Bytes novelAiPng = ImageMaker::png(
+    {.colorType = 2,
+     .beforeImage = {textChunk("Title", "AI generated image"),
+                     textChunk("Description", "a lighthouse at dusk"),
+                     textChunk("Software", "NovelAI"), textChunk("Comment", R"({"steps": 28})")}});
+
 const std::string id = "0123456789abcdef01234567";
 const std::string finalName = "Photo-" + id + ".png";
 
@@ -178,6 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
                  48},
         CopyCase{"PromptKept", promptPng, {Field::gps}, {Field::prompt}, {Field::prompt}, 16, 12},
         CopyCase{"PromptRemoved", promptPng, {Field::prompt}, {Field::prompt}, {}, 16, 12},
+        CopyCase{"GeneratorPromptKept",
+                 novelAiPng,
+                 {Field::gps},
+                 {Field::prompt},
+                 {Field::prompt},
+                 16,
+                 12},
+        CopyCase{
+            "GeneratorPromptRemoved", novelAiPng, {Field::prompt}, {Field::prompt}, {}, 16, 12},
         CopyCase{"HeicGpsKept",
                  ImageMaker::heic({.exif = ImageMaker::exifTiff({.gps = ImageMaker::Gps{}})}),
                  {Field::c2pa},

@@ -5,6 +5,7 @@
 #include "PhotoAudit.h"
 #include "support/CaseName.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -76,5 +77,42 @@ TEST_P(Corpus, ReadsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expectations()), CaseName{});
+
+// The prompt chunks of real generator files, by keyword in file order: what a copy that keeps
+// the prompt carries, and nothing else (Fooocus's scheme name and NovelAI's title stay out).
+struct PromptChunks {
+    const char* name;
+    const char* path;
+    std::vector<std::string> keywords;
+    friend void PrintTo(const PromptChunks& c, std::ostream* os) { *os << c.path; }
+};
+
+class GeneratorFiles : public testing::TestWithParam<PromptChunks> {};
+
+TEST_P(GeneratorFiles, KeepTheirPromptChunks) {
+    const PromptChunks& c = GetParam();
+    if (!fs::exists(corpus / c.path)) {
+        GTEST_SKIP() << "corpus not available";
+    }
+    std::vector<std::string> keywords;
+    for (const PhotoAudit::Bytes& chunk : PhotoAudit::read(corpus / c.path).promptChunks) {
+        const auto data = chunk.begin() + 8;
+        keywords.emplace_back(data, std::find(data, chunk.end() - 4, std::uint8_t{0}));
+    }
+    EXPECT_EQ(keywords, c.keywords);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, GeneratorFiles,
+    testing::Values(
+        PromptChunks{"Automatic1111", "prompts/automatic1111_cropped.png", {"parameters"}},
+        PromptChunks{"Fooocus", "prompts/fooocus1_cropped.png", {"parameters"}},
+        PromptChunks{"InvokeAi1", "prompts/invokeai_dream1.png", {"Dream"}},
+        PromptChunks{"InvokeAi2", "prompts/invokeai_sdmeta1.png", {"Dream", "sd-metadata"}},
+        PromptChunks{"InvokeAi3", "prompts/invokeai_imeta1.png", {"invokeai_metadata"}},
+        PromptChunks{
+            "NovelAi", "prompts/novelai1_cropped.png", {"Description", "Software", "Comment"}},
+        PromptChunks{"ImageMagickConverted", "prompts/text_after_idat.png", {"parameters"}}),
+    CaseName{});
 
 } // namespace

@@ -450,7 +450,7 @@ struct ChunkCase {
 
 class ChunkWalk : public testing::TestWithParam<ChunkCase> {};
 
-TEST_P(ChunkWalk, FindsSignsInChunkHeadersAndKeywords) {
+TEST_P(ChunkWalk, FindsSignsInChunkHeadersKeywordsAndTexts) {
     const ChunkCase& c = GetParam();
     const Bytes png = pngOf(c.chunks);
     if (c.fault != nullptr) {
@@ -477,13 +477,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {im::textChunk("negative_prompt", "blurry"), iend},
                   "Prompt",
                   {0}},
-        ChunkCase{"DescriptionMentioningPrompt",
-                  {im::pngChunk("iTXt", bytesOf(std::string_view("Description\0\0\0\0\0the prompt "
-                                                                 "was a castle",
-                                                                 40))),
-                   iend},
-                  "",
-                  {}},
         ChunkCase{"BothInFileOrder",
                   {parameters, im::textChunk("Author", "me"), workflow, iend},
                   "Prompt",
@@ -508,6 +501,91 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   {},
                   Fault::truncatedChunk}),
+    CaseName{});
+
+// Generators that keep their prompt under keywords without a prompt word, and text chunks whose
+// text names one.
+Bytes iTXt(std::string_view keyword, std::string_view text, bool compressed = false) {
+    const Bytes header = bytesOf(keyword) +
+                         Bytes{0, compressed ? std::uint8_t{1} : std::uint8_t{0}, 0} +
+                         bytesOf("en") + Bytes{0} + bytesOf("Text") + Bytes{0};
+    return im::pngChunk("iTXt", header + (compressed ? zlib(bytesOf(text)) : bytesOf(text)));
+}
+
+const Bytes novelAiSoftware = im::textChunk("Software", "NovelAI");
+const Bytes novelAiPrompt = im::textChunk("Description", "a castle on a hill, dusk");
+const Bytes novelAiSettings = im::textChunk("Comment", R"({"steps": 28, "uc": "blurry"})");
+
+INSTANTIATE_TEST_SUITE_P(
+    GeneratorChunks, ChunkWalk,
+    testing::Values(
+        ChunkCase{
+            "InvokeAiDream", {im::textChunk("Dream", "\"a castle\" -s 50"), iend}, "Prompt", {0}},
+        ChunkCase{"InvokeAiSdMetadata",
+                  {im::textChunk("sd-metadata", R"({"model": "stable diffusion"})"), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{"InvokeAiMetadata",
+                  {im::textChunk("invokeai_metadata", R"({"seed": 7})"), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{"InvokeAiGraph",
+                  {zTXt("invokeai_graph", bytesOf(R"({"nodes": {}})")), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{"SwarmUi", {im::textChunk("sui_image_params", "{}"), iend}, "Prompt", {0}},
+        ChunkCase{"TensorArt", {iTXt("generation_data", "{}"), iend}, "Prompt", {0}},
+        // Generator keywords are compared whole and in their own letter case.
+        ChunkCase{"KeywordAroundAGeneratorKeyword",
+                  {im::textChunk("Dreamscape", "x"), im::textChunk("DREAM", "x"), iend},
+                  "",
+                  {}},
+        ChunkCase{"PlainTextNamesPrompt",
+                  {im::textChunk("Description", "prompt: a castle"), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{
+            "CompressedTextNamesWorkflow",
+            {im::textChunk("Author", "me"), zTXt("Comment", bytesOf(R"({"Workflow": {}})")), iend},
+            "Prompt",
+            {1}},
+        ChunkCase{"InternationalTextNamesPrompt",
+                  {iTXt("Description", "the prompt was a castle"), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{"CompressedInternationalTextNamesComfyUi",
+                  {iTXt("Title", "made with ComfyUI", true), iend},
+                  "Prompt",
+                  {0}},
+        ChunkCase{"TextWithoutAWord",
+                  {im::textChunk("Description", "a castle"), im::textChunk("Comment", "{}"), iend},
+                  "",
+                  {}},
+        ChunkCase{"NovelAi",
+                  {im::textChunk("Title", "AI generated image"), novelAiPrompt, novelAiSoftware,
+                   im::textChunk("Source", "Stable Diffusion"), novelAiSettings, iend},
+                  "Prompt",
+                  {1, 2, 4}},
+        ChunkCase{"NovelAiSoftwareFirst",
+                  {novelAiSoftware, novelAiSettings, novelAiPrompt, iend},
+                  "Prompt",
+                  {0, 1, 2}},
+        ChunkCase{"DescriptionAndCommentOfOtherSoftware",
+                  {novelAiPrompt, im::textChunk("Software", "NovelAI Diffusion Viewer 2"),
+                   novelAiSettings, iend},
+                  "",
+                  {}},
+        // The XMP packet is searched as metadata; kept whole, it would carry everything else.
+        ChunkCase{
+            "XmpNamingAWorkflow",
+            {iTXt("XML:com.adobe.xmp", im::xmpPacket(R"(xmp:CreatorTool="a workflow")")), iend},
+            "Prompt",
+            {}},
+        // Text is inflated within the file's bound like every other chunk.
+        ChunkCase{"CompressedTextPastTheBound",
+                  {zTXt("Comment", Bytes(17u << 20, ' ') + bytesOf("prompt")), iend},
+                  "",
+                  {}}),
     CaseName{});
 
 // ---------------------------------------------------------------- signs in metadata
@@ -556,11 +634,9 @@ Bytes pngWithExifChunk(const Bytes& tiff) {
     return pngOf({im::pngChunk("eXIf", tiff), iend});
 }
 
-// Extended XMP: the packet's tail split into parts that carry their offset, stored here out of
-// order and cut in the middle of the word that gives the location away.
-Bytes jpegWithExtendedXmp() {
-    const std::string tail = "<rdf:Description exif:GPSLatitude=\"48,51.5N\"/>";
-    const std::size_t cut = tail.find("Lati") + 2;
+// Extended XMP: the packet's tail split at `cut` into two parts that carry their offset, stored
+// here out of order.
+Bytes jpegWithExtendedXmp(const std::string& tail, std::size_t cut, std::string xmp = {}) {
     const std::string guid(32, 'A');
     const auto part = [&](std::size_t offset, std::string_view piece) {
         return bytesOf("http://ns.adobe.com/xmp/extension/\0"sv) + bytesOf(guid) +
@@ -568,8 +644,57 @@ Bytes jpegWithExtendedXmp() {
                be32(static_cast<std::uint32_t>(offset)) + bytesOf(piece);
     };
     return jpegWith({{0xE1, part(cut, std::string_view(tail).substr(cut))},
-                     {0xE1, part(0, std::string_view(tail).substr(0, cut))}});
+                     {0xE1, part(0, std::string_view(tail).substr(0, cut))}},
+                    {}, std::move(xmp));
 }
+
+// Cut in the middle of the word that gives the location away.
+Bytes jpegWithExtendedXmp() {
+    const std::string tail = "<rdf:Description exif:GPSLatitude=\"48,51.5N\"/>";
+    return jpegWithExtendedXmp(tail, tail.find("Lati") + 2);
+}
+
+// `size` characters of base64 as an encoder writes it, seeded noise with `inside` in the middle:
+// binary data that holds the provenance word by chance.
+std::string base64Noise(std::size_t size, std::string_view inside = "c2pa") {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::uint32_t state = 20240611;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        out += alphabet[state >> 26];
+    }
+    return out.replace(size / 2, inside.size(), inside);
+}
+
+// Base64 broken into lines, the breaks written as `lineBreak`.
+std::string wrapped(const std::string& base64, std::string_view lineBreak) {
+    std::string out;
+    for (std::size_t at = 0; at < base64.size(); at += 76) {
+        out += base64.substr(at, 76);
+        out += lineBreak;
+    }
+    return out;
+}
+
+// A portrait photo's XMP: the depth map as base64 in GDepth:Data, with `more` beside it.
+std::string depthMapDescription(std::string_view more = {}, std::string_view inside = "c2pa") {
+    return R"(<rdf:Description xmlns:GDepth="http://ns.google.com/photos/1.0/depthmap/")"
+           R"( GDepth:Format="RangeInverse" GDepth:Mime="image/jpeg" GDepth:Data=")" +
+           base64Noise(600, inside) + "\" " + std::string(more) + "/>";
+}
+
+const std::string provenanceUrl =
+    R"(xmlns:dcterms="http://purl.org/dc/terms/")"
+    R"( dcterms:provenance="self#jumbf=/c2pa/urn:uuid:d2d3bd2a-2a46-4e2c-9cbb-2d5cb4b4a6d1")";
+
+std::string xmpWithElement(std::string_view name, const std::string& value) {
+    return im::xmpPacket("",
+                         "<" + std::string(name) + ">" + value + "</" + std::string(name) + ">");
+}
+
+const std::string depthXmp = im::xmpPacket("", depthMapDescription());
 
 const std::string workflowXmp = im::xmpPacket(R"(xmp:CreatorTool="my workflow v2")");
 const std::string locationXmp = im::xmpPacket(R"(exif:GPSLatitude="48,51.5N")");
@@ -636,9 +761,6 @@ INSTANTIATE_TEST_SUITE_P(
                  pngOf({im::textChunk("exif:GPSLatitude", "48/1, 51/1, 3030/100"),
                         im::textChunk("exif:GPSLatitudeRef", "N"), iend}),
                  "GPS"},
-        // Text chunk contents are judged by the chunk walk alone.
-        SignCase{"PngDescriptionText",
-                 pngOf({im::textChunk("Description", "prompt: a castle"), iend}), ""},
         // A profile that would inflate past the bound is ignored, not inflated.
         SignCase{"PngInflationBomb",
                  pngOf({zTXt("Raw profile type exif", Bytes(20u << 20, '0')), iend}), ""},
@@ -648,6 +770,64 @@ INSTANTIATE_TEST_SUITE_P(
             pngOf({zTXt("Raw profile type exif", Bytes(12u << 20, '0')),
                    zTXt("Raw profile type xmp", rawProfile("xmp", bytesOf(locationXmp))), iend}),
             ""},
+        // Base64 payloads hold the provenance word by chance, once in 16 million characters:
+        // no claim, whether the packet is searched as text or as the file's bytes.
+        SignCase{"JpegDepthMap", jpegWith({}, {}, depthXmp), ""},
+        SignCase{"JpegDepthMapBesideProvenanceUrl",
+                 jpegWith({}, {}, im::xmpPacket("", depthMapDescription(provenanceUrl))), "C2PA"},
+        SignCase{"JpegDepthMapInExtendedXmp",
+                 [] {
+                     const std::string tail = depthMapDescription();
+                     // The payload runs over both parts; the word lies in the one stored first.
+                     return jpegWithExtendedXmp(tail, tail.find("c2pa") - 100,
+                                                im::xmpPacket(R"(xmpNote:HasExtendedXMP="A")"));
+                 }(),
+                 ""},
+        SignCase{"JpegProvenanceUrlInExtendedXmp",
+                 [] {
+                     const std::string tail = depthMapDescription(provenanceUrl);
+                     return jpegWithExtendedXmp(tail, tail.find("c2pa") - 100);
+                 }(),
+                 "C2PA"},
+        SignCase{"JpegConfidenceMap",
+                 jpegWith({}, {}, im::xmpPacket("GDepth:Confidence=\"" + base64Noise(300) + "\"")),
+                 ""},
+        SignCase{"JpegEmbeddedOriginal",
+                 jpegWith({}, {}, xmpWithElement("GImage:Data", base64Noise(300))), ""},
+        SignCase{"JpegThumbnailWithEscapedLineBreaks",
+                 jpegWith({}, {},
+                          xmpWithElement("xmp:Thumbnails",
+                                         "<rdf:Alt><rdf:li rdf:parseType=\"Resource\">"
+                                         "<xmpGImg:format>JPEG</xmpGImg:format><xmpGImg:image>" +
+                                             wrapped(base64Noise(3000), "&#xA;") +
+                                             "</xmpGImg:image></rdf:li></rdf:Alt>")),
+                 ""},
+        SignCase{"JpegLongBase64InAnyProperty",
+                 jpegWith({}, {}, xmpWithElement("my:Blob", wrapped(base64Noise(1100), "\n"))),
+                 ""},
+        // Short runs and prose stay searched: a thousand characters is where encoding begins.
+        SignCase{"JpegShortBase64InAnyProperty",
+                 jpegWith({}, {}, xmpWithElement("my:Blob", base64Noise(900))), "C2PA"},
+        SignCase{"JpegLongProse",
+                 jpegWith({}, {},
+                          xmpWithElement("dc:description",
+                                         wrapped(base64Noise(1500, "see c2pa.org"), " "))),
+                 "C2PA"},
+        // Nor are other words in a payload signs of anything.
+        SignCase{"JpegWordsInAPayload",
+                 jpegWith({}, {},
+                          im::xmpPacket("", depthMapDescription({}, "GPSLatitudePromptc2pa"))),
+                 ""},
+        SignCase{"PngXmpDepthMap", pngOf({iTXt("XML:com.adobe.xmp", depthXmp), iend}), ""},
+        SignCase{"PngXmpProvenanceUrl",
+                 pngOf({iTXt("XML:com.adobe.xmp",
+                             im::xmpPacket("", depthMapDescription(provenanceUrl))),
+                        iend}),
+                 "C2PA"},
+        SignCase{"PngRawProfileXmpDepthMap",
+                 pngOf({zTXt("Raw profile type xmp", rawProfile("xmp", bytesOf(depthXmp))), iend}),
+                 ""},
+        SignCase{"HeicXmpDepthMap", heicWith({}, depthXmp), ""},
         SignCase{"DamagedExifIsAbsent",
                  jpegWith({}, bytesOf(std::string_view("MM\0*\0\0\0\x08\xFF\xFF", 10))), ""}),
     CaseName{});

@@ -3,10 +3,12 @@
 // The real-world image corpus beside the repository and its expected.tsv, read one way for
 // every test that walks it. Tests skip when the folder is absent.
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TestCorpus {
@@ -28,21 +30,44 @@ struct Entry {
     bool audited() const { return accepted || stage == "copy"; }
 };
 
+// Where the detection knowingly departs from expected.tsv, which judges PNG text chunks by the
+// prompt words in their keywords alone and never looks at pixels: the fields these files show
+// instead, each with why.
+struct Override {
+    std::string_view path;
+    std::string_view fields;
+};
+inline constexpr std::array<Override, 5> overrides{{
+    // InvokeAI 1 keeps the prompt in tEXt "Dream", a keyword that a generator uses.
+    {"prompts/invokeai_dream1.png", "Prompt"},
+    // InvokeAI 3 keeps its settings in tEXt "invokeai_metadata", whose JSON holds "prompt".
+    {"prompts/invokeai_imeta1.png", "Prompt"},
+    // InvokeAI 2 writes tEXt "Dream" and "sd-metadata", whose JSON holds "prompt".
+    {"prompts/invokeai_sdmeta1.png", "Prompt"},
+    // NovelAI keeps the prompt in tEXt "Description" and its settings in "Comment", beside a
+    // "Software" chunk that names NovelAI.
+    {"prompts/novelai1_cropped.png", "Prompt"},
+    // The prompt is written into the alpha channel's low bits ("stealth_pnginfo").
+    {"prompts/automatic1111_stealth.png", "Prompt"},
+}};
+
 // Where the program reads a file better than the table says, file by file.
 inline void amend(Entry& e) {
+    for (const Override& o : overrides) {
+        if (e.path == o.path) {
+            e.fields = o.fields;
+        }
+    }
     if (e.path == "limits/truncated_end_chunk.png") {
         // Its first IDAT holds the whole zlib stream; the download was cut in the header of a
         // second chunk after it, so every row is there and the picture can be copied.
         e.accepted = true;
         e.refusal.clear();
         e.stage.clear();
-    } else if (e.path == "prompts/automatic1111_stealth.png") {
-        // The prompt is written into the alpha channel's low bits ("stealth_pnginfo").
-        e.fields = "Prompt";
     }
 }
 
-// Every line after the header, in file order; empty when the corpus is absent.
+// Every line after the header, in file order, amended as above; empty when the corpus is absent.
 inline std::vector<Entry> entries() {
     std::vector<Entry> rows;
     std::ifstream in(folder / "expected.tsv");

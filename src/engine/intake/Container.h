@@ -25,6 +25,14 @@ struct Range {
     std::size_t end = 0;
 };
 
+// An XMP packet, and where its bytes stand in the file when they are stored there as they are:
+// the pieces it was put together from, in packet order. None for a packet that was inflated or
+// decoded, whose stored bytes are not its text.
+struct XmpPacket {
+    Bytes bytes;
+    std::vector<Range> pieces;
+};
+
 struct Container {
     std::string_view type;  // one of ContentType
     std::int64_t width = 0; // stored size of image 0, before orientation
@@ -37,11 +45,12 @@ struct Container {
     std::optional<std::int64_t> depth;       // bits per component, where the header says
     std::optional<std::int64_t> orientation; // from the container itself (HEIF irot/imir)
     std::vector<Bytes> exif;                 // TIFF structures, in file order
-    std::vector<Bytes> xmp;                  // XMP packets, in file order
+    std::vector<XmpPacket> xmp;              // in file order
     std::vector<Bytes> iptc;                 // IPTC-IIM, bare or inside Photoshop resources
     std::vector<Bytes> searched;             // decoded metadata that the c2pa search also covers
     std::vector<Range> payload;              // compressed pixels, ascending, never searched
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
+    std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
     std::shared_ptr<heif_context> heif;
 };
 
@@ -77,6 +86,16 @@ struct Transform {
 
 // The EXIF orientation code of the transforms applied in the given order.
 std::int64_t orientationCode(std::span<const Transform> transforms);
+
+// PNG text chunks whose keyword makes them metadata stores that the walk reads (XMP, ImageMagick's
+// raw profiles and GPS text) rather than free text.
+bool isMetadataKeyword(std::string_view keyword);
+
+// The text of a tEXt, zTXt or iTXt chunk with data `data` whose keyword ends at `keywordEnd`: a
+// view into `data` when the text is stored plainly, else inflated into `inflated` within
+// `budget`, which the attempt spends. None when it cannot be read.
+std::optional<ByteView> pngText(ByteView type, ByteView data, std::size_t keywordEnd,
+                                std::size_t& budget, Bytes& inflated);
 
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);

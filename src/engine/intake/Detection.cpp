@@ -1,5 +1,8 @@
 #include "Detection.h"
 
+#include "EncodedXmp.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -10,6 +13,29 @@ constexpr std::array<std::string_view, 2> locationWords{"gpslatitude", "gpslongi
 constexpr std::array<std::string_view, 4> promptWords{"prompt", "workflow", "parameters",
                                                       "comfyui"};
 constexpr std::string_view provenanceWord = "c2pa";
+
+// Keywords under which image generators keep their prompt or their settings in a PNG text chunk
+// although the keyword holds none of the prompt words. Compared exactly, as the generators
+// write them.
+constexpr std::array<std::string_view, 6> generatorKeywords{
+    "Dream",             // InvokeAI 1: the prompt and its options as one command line
+    "sd-metadata",       // InvokeAI 2: JSON of the model, the prompt and the sampler settings
+    "invokeai_metadata", // InvokeAI 3 and later: JSON of the generation settings
+    "invokeai_graph",    // InvokeAI 3 and later: the node graph that made the picture
+    "sui_image_params",  // SwarmUI: JSON of the prompt and the generation parameters
+    "generation_data",   // Tensor.Art: JSON of the prompt and the generation parameters
+};
+
+// NovelAI keeps the prompt in Description and its settings, as JSON, in Comment: keywords that
+// any program may use, so they count only beside a Software chunk that names NovelAI. That
+// chunk goes with them, since a copy that kept them without it would no longer show a prompt.
+constexpr std::array<std::string_view, 2> novelAiKeywords{"Description", "Comment"};
+constexpr std::string_view novelAiSoftware = "NovelAI";
+
+template <std::size_t N>
+bool isOneOf(std::string_view keyword, const std::array<std::string_view, N>& keywords) {
+    return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
+}
 
 template <std::size_t N>
 bool containsAny(std::string_view text, const std::array<std::string_view, N>& words) {
@@ -26,17 +52,19 @@ bool containsBytes(ByteView haystack, std::string_view needle) {
 }
 
 // The raw search for the provenance word covers every byte of the file except the compressed
-// pixels. Compressed data looks random, so any four given bytes turn up in it by chance about
-// once in 4.3 GB: across a large photo library that would report provenance claims that do
-// not exist. C2PA stores live in JPEG APP11, PNG caBX and BMFF uuid boxes, which stay covered.
-bool rawProvenance(ByteView bytes, const Container& c) {
+// pixels and the binary data that XMP carries as base64. Compressed data looks random, so any
+// four given bytes turn up in it by chance about once in 4.3 GB, and four given letters turn up
+// in base64 about once in 16 million characters: across a large photo library either would
+// report provenance claims that do not exist. C2PA stores live in JPEG APP11, PNG caBX and BMFF
+// uuid boxes, which stay covered. `skipped` is sorted by its starts; its ranges may overlap.
+bool rawProvenance(ByteView bytes, const Container& c, const std::vector<Range>& skipped) {
     std::size_t from = 0;
-    for (const Range& payload : c.payload) {
-        if (payload.begin > from &&
-            containsBytes(bytes.subspan(from, payload.begin - from), provenanceWord)) {
+    for (const Range& skip : skipped) {
+        if (skip.begin > from &&
+            containsBytes(bytes.subspan(from, skip.begin - from), provenanceWord)) {
             return true;
         }
-        from = std::max(from, payload.end);
+        from = std::max(from, skip.end);
     }
     if (from < bytes.size() && containsBytes(bytes.subspan(from), provenanceWord)) {
         return true;
@@ -49,43 +77,101 @@ bool rawProvenance(ByteView bytes, const Container& c) {
     return false;
 }
 
+// Adds the file ranges that the packet ranges `values` (ascending) occupy, through the pieces
+// the packet was put together from.
+void placeInFile(const XmpPacket& packet, const std::vector<Range>& values,
+                 std::vector<Range>& out) {
+    std::size_t start = 0; // packet offset of the piece
+    auto value = values.begin();
+    for (const Range& piece : packet.pieces) {
+        const std::size_t end = start + (piece.end - piece.begin);
+        for (; value != values.end() && value->begin < end; ++value) {
+            const std::size_t from = std::max(value->begin, start);
+            const std::size_t to = std::min(value->end, end);
+            if (from < to) {
+                out.push_back({piece.begin + (from - start), piece.begin + (to - start)});
+            }
+            if (value->end > end) {
+                break; // the value goes on in the next piece
+            }
+        }
+        start = end;
+    }
+}
+
 bool isTextChunk(std::string_view type) {
     return type == "tEXt" || type == "zTXt" || type == "iTXt";
 }
 
 // The chunk walk of a PNG: it trusts nothing but the lengths, checks no CRC and no chunk
-// order, reads only the keyword of a text chunk, and stops after IEND. A length that runs
-// past the end of the file fails the whole read; fewer than 12 bytes left end it quietly.
-void walkChunks(ByteView b, Detection& found) {
-    std::string keyword;
+// order, and stops after IEND. A length that runs past the end of the file fails the whole
+// read; fewer than 12 bytes left end it quietly. A text chunk is a prompt chunk when its keyword
+// holds a prompt word or is one that a generator uses, or when its text holds a prompt word;
+// the text is read only when the keyword does not already decide, and compressed text is
+// inflated within what is left of the file's budget. The metadata stores that the container
+// walk reads (XMP, raw profiles) are searched as metadata instead: keeping one whole with the
+// prompt would carry the location or the provenance along.
+void walkChunks(ByteView b, std::size_t budget, Detection& found) {
+    std::vector<Range> prompt;  // whole chunks, in file order
+    std::vector<Range> novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
+    bool byNovelAi = false;
+    std::string folded;
+    Bytes inflated;
     std::size_t pos = 8;
     while (pos + 12 <= b.size()) {
         const std::size_t length = be32(b, pos);
         if (length > b.size() - pos - 12) {
             throw PhotoFault(Fault::truncatedChunk);
         }
-        const std::string_view type = text(b.subspan(pos + 4, 4));
-        if (type == "caBX") {
+        const ByteView type = b.subspan(pos + 4, 4);
+        if (text(type) == "caBX") {
             found.fields.insert(Field::c2pa);
         }
-        if (isTextChunk(type)) {
+        if (isTextChunk(text(type))) {
             const ByteView data = b.subspan(pos + 8, length);
             const auto* zero =
                 static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, length));
             const std::size_t keywordSize =
                 zero == nullptr ? length : static_cast<std::size_t>(zero - data.data());
-            keyword.clear();
-            appendFolded(text(data.first(keywordSize)), keyword);
-            if (containsAny(keyword, promptWords)) {
-                found.fields.insert(Field::prompt);
-                const ByteView chunk = b.subspan(pos, length + 12);
-                found.promptChunks.emplace_back(chunk.begin(), chunk.end());
+            const std::string_view keyword = text(data.first(keywordSize));
+            const Range chunk{pos, pos + length + 12};
+            folded.clear();
+            appendFolded(keyword, folded);
+            if (containsAny(folded, promptWords) || isOneOf(keyword, generatorKeywords)) {
+                prompt.push_back(chunk);
+            } else if (!isMetadataKeyword(keyword)) {
+                const std::optional<ByteView> content =
+                    pngText(type, data, keywordSize, budget, inflated);
+                folded.clear();
+                if (content) {
+                    appendFolded(text(*content), folded);
+                }
+                if (containsAny(folded, promptWords)) {
+                    prompt.push_back(chunk);
+                } else if (isOneOf(keyword, novelAiKeywords)) {
+                    novelAi.push_back(chunk);
+                } else if (keyword == "Software" && content && text(*content) == novelAiSoftware) {
+                    byNovelAi = true;
+                    novelAi.push_back(chunk);
+                }
             }
         }
         pos += length + 12;
-        if (type == "IEND") {
+        if (text(type) == "IEND") {
             break;
         }
+    }
+    if (byNovelAi) {
+        prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());
+        std::sort(prompt.begin(), prompt.end(),
+                  [](const Range& x, const Range& y) { return x.begin < y.begin; });
+    }
+    if (!prompt.empty()) {
+        found.fields.insert(Field::prompt);
+    }
+    for (const Range& chunk : prompt) {
+        const ByteView whole = b.subspan(chunk.begin, chunk.end - chunk.begin);
+        found.promptChunks.emplace_back(whole.begin(), whole.end());
     }
 }
 
@@ -117,25 +203,39 @@ Detection detect(ByteView bytes, const Container& c, const PropertyMap& properti
         }
     }
 
+    // Encoded values are left out of the search text, each replaced by a line break so that no
+    // word forms across the gap, and out of the raw search where the packet lies in the file.
     std::string search;
     appendFolded(describe(properties), search);
+    std::vector<Range> skipped = c.payload;
     for (std::size_t i = 0; i < c.xmp.size(); ++i) {
         if (i > 0) {
             search += '\n'; // packets are separate documents; no word spans two of them
         }
-        appendFolded(text(c.xmp[i]), search);
+        const std::string_view packet = text(c.xmp[i].bytes);
+        const std::vector<Range> encoded = encodedValues(packet);
+        std::size_t from = 0;
+        for (const Range& value : encoded) {
+            appendFolded(packet.substr(from, value.begin - from), search);
+            search += '\n';
+            from = value.end;
+        }
+        appendFolded(packet.substr(from), search);
+        placeInFile(c.xmp[i], encoded, skipped);
     }
+    std::sort(skipped.begin(), skipped.end(),
+              [](const Range& x, const Range& y) { return x.begin < y.begin; });
     if (containsAny(search, locationWords)) {
         found.fields.insert(Field::gps);
     }
     if (containsAny(search, promptWords)) {
         found.fields.insert(Field::prompt);
     }
-    if (search.find(provenanceWord) != std::string::npos || rawProvenance(bytes, c)) {
+    if (search.find(provenanceWord) != std::string::npos || rawProvenance(bytes, c, skipped)) {
         found.fields.insert(Field::c2pa);
     }
     if (c.type == ContentType::png) {
-        walkChunks(bytes, found);
+        walkChunks(bytes, c.inflateBudget, found);
     }
     return found;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The embedded-field detection: which of GPS, Prompt and C2PA an accepted image carries, and
-// for a PNG the whole text chunks that hold generative text.
+// for a PNG the whole text chunks that hold generative text: those whose keyword or text holds a
+// prompt word, and those that image generators write under keywords of their own.
 
 #include "Container.h"
 

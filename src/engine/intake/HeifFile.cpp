@@ -384,7 +384,9 @@ void readMetadata(heif_image_handle* image, Container& c) {
             }
         } else if (type == "mime" && contentType != nullptr &&
                    std::string_view(contentType) == "application/rdf+xml") {
-            c.xmp.push_back(data);
+            // Searched as XMP text, which leaves encoded payloads out; no raw search of it.
+            c.xmp.push_back({std::move(data), {}});
+            continue;
         } else if (type == "iptc") {
             c.iptc.push_back(data);
         }

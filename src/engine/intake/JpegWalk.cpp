@@ -131,9 +131,10 @@ public:
             std::sort(parts.begin(), parts.end(), [](const ExtendedPart& a, const ExtendedPart& b) {
                 return a.offset < b.offset;
             });
-            Bytes whole;
+            XmpPacket whole;
             for (const ExtendedPart& part : parts) {
-                whole.insert(whole.end(), part.data.begin(), part.data.end());
+                whole.bytes.insert(whole.bytes.end(), part.data.begin(), part.data.end());
+                whole.pieces.push_back(placeOf(part.data));
             }
             c_.xmp.push_back(std::move(whole));
         }
@@ -143,6 +144,12 @@ public:
     }
 
 private:
+    // Where a view into the file lies in it.
+    Range placeOf(ByteView part) const {
+        const auto begin = static_cast<std::size_t>(part.data() - b_.data());
+        return {begin, begin + part.size()};
+    }
+
     void frame(ByteView body) {
         if (body.size() < 6) {
             refuse();
@@ -159,7 +166,7 @@ private:
             c_.exif.emplace_back(tiff.begin(), tiff.end());
         } else if (marker == APP1 && startsWith(body, xmpHeader)) {
             const ByteView packet = body.subspan(xmpHeader.size());
-            c_.xmp.emplace_back(packet.begin(), packet.end());
+            c_.xmp.push_back({Bytes(packet.begin(), packet.end()), {placeOf(packet)}});
         } else if (marker == APP1 && startsWith(body, extendedXmpHeader)) {
             // Extended XMP: a 32-digit GUID, the full length, this part's offset, the part.
             const ByteView rest = body.subspan(extendedXmpHeader.size());

@@ -16,6 +16,9 @@ namespace PhotoAudit::detail {
 namespace {
 
 constexpr std::size_t signatureSize = 8;
+constexpr std::string_view xmpKeyword = "XML:com.adobe.xmp";
+constexpr std::string_view rawProfilePrefix = "Raw profile type ";
+constexpr std::string_view gpsPrefix = "exif:GPS";
 
 bool validSampleFormat(std::uint8_t colorType, std::uint8_t depth) {
     switch (colorType) {
@@ -44,39 +47,6 @@ std::optional<Bytes> inflateWithin(ByteView zlib, std::size_t& budget) {
     std::optional<Bytes> out = inflate(zlib, budget, work);
     budget -= std::min(budget, work);
     return out;
-}
-
-// The text of a tEXt, zTXt or iTXt chunk after its keyword, inflated where it is compressed;
-// none when it cannot be read.
-std::optional<Bytes> chunkText(ByteView type, ByteView data, std::size_t keywordEnd,
-                               std::size_t& budget) {
-    ByteView rest = data.subspan(keywordEnd + 1);
-    if (is(type, "tEXt")) {
-        return Bytes(rest.begin(), rest.end());
-    }
-    if (is(type, "zTXt")) {
-        if (rest.empty() || rest[0] != 0) {
-            return std::nullopt;
-        }
-        return inflateWithin(rest.subspan(1), budget);
-    }
-    // iTXt: compression flag and method, then language tag and translated keyword.
-    if (rest.size() < 2) {
-        return std::nullopt;
-    }
-    const bool compressed = rest[0] != 0;
-    rest = rest.subspan(2);
-    for (int skip = 0; skip < 2; ++skip) {
-        const auto zero = std::find(rest.begin(), rest.end(), std::uint8_t{0});
-        if (zero == rest.end()) {
-            return std::nullopt;
-        }
-        rest = rest.subspan(static_cast<std::size_t>(zero - rest.begin()) + 1);
-    }
-    if (compressed) {
-        return inflateWithin(rest, budget);
-    }
-    return Bytes(rest.begin(), rest.end());
 }
 
 int hexDigit(std::uint8_t c) {
@@ -135,29 +105,33 @@ std::optional<Bytes> rawProfile(ByteView t) {
     return out;
 }
 
-void textChunk(Container& c, ByteView type, ByteView data, std::size_t& budget) {
+void textChunk(Container& c, ByteView type, ByteView data, std::size_t at) {
     const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
     if (zero == data.end()) {
         return;
     }
     const auto keywordEnd = static_cast<std::size_t>(zero - data.begin());
     const std::string_view keyword = text(data.first(keywordEnd));
-    constexpr std::string_view gpsPrefix = "exif:GPS";
-    const bool wanted = keyword == "XML:com.adobe.xmp" ||
-                        keyword.starts_with("Raw profile type ") || keyword.starts_with(gpsPrefix);
-    if (!wanted) {
+    if (!isMetadataKeyword(keyword)) {
         return;
     }
-    std::optional<Bytes> content = chunkText(type, data, keywordEnd, budget);
+    Bytes inflated;
+    const std::optional<ByteView> content =
+        pngText(type, data, keywordEnd, c.inflateBudget, inflated);
     if (!content) {
         return;
     }
-    if (keyword == "XML:com.adobe.xmp") {
-        c.xmp.push_back(std::move(*content));
+    if (keyword == xmpKeyword) {
+        XmpPacket packet{Bytes(content->begin(), content->end()), {}};
+        if (!content->empty() && content->data() != inflated.data()) { // stored plainly
+            const auto begin = at + static_cast<std::size_t>(content->data() - data.data());
+            packet.pieces.push_back({begin, begin + content->size()});
+        }
+        c.xmp.push_back(std::move(packet));
     } else if (keyword.starts_with(gpsPrefix)) {
         c.gpsText.emplace_back(std::string(keyword.substr(5)), std::string(text(*content)));
     } else if (std::optional<Bytes> profile = rawProfile(*content)) {
-        const std::string_view kind = keyword.substr(17);
+        const std::string_view kind = keyword.substr(rawProfilePrefix.size());
         if (kind == "exif") {
             // ImageMagick keeps the APP1 header in front of the TIFF structure.
             constexpr std::string_view header{"Exif\0\0", 6};
@@ -166,7 +140,9 @@ void textChunk(Container& c, ByteView type, ByteView data, std::size_t& budget) 
             }
             c.exif.push_back(*profile);
         } else if (kind == "xmp") {
-            c.xmp.push_back(*profile);
+            // Searched as XMP text, which leaves encoded payloads out; no raw search of it.
+            c.xmp.push_back({std::move(*profile), {}});
+            return;
         } else if (kind == "iptc" || kind == "8bim") {
             c.iptc.push_back(*profile);
         }
@@ -175,6 +151,50 @@ void textChunk(Container& c, ByteView type, ByteView data, std::size_t& budget) 
 }
 
 } // namespace
+
+bool isMetadataKeyword(std::string_view keyword) {
+    return keyword == xmpKeyword || keyword.starts_with(rawProfilePrefix) ||
+           keyword.starts_with(gpsPrefix);
+}
+
+std::optional<ByteView> pngText(ByteView type, ByteView data, std::size_t keywordEnd,
+                                std::size_t& budget, Bytes& inflated) {
+    const auto inflateInto = [&](ByteView zlib) -> std::optional<ByteView> {
+        std::optional<Bytes> out = inflateWithin(zlib, budget);
+        if (!out) {
+            return std::nullopt;
+        }
+        inflated = std::move(*out);
+        return ByteView(inflated);
+    };
+    ByteView rest = data.subspan(std::min(keywordEnd + 1, data.size()));
+    if (is(type, "tEXt")) {
+        return rest;
+    }
+    if (is(type, "zTXt")) {
+        if (rest.empty() || rest[0] != 0) {
+            return std::nullopt;
+        }
+        return inflateInto(rest.subspan(1));
+    }
+    // iTXt: compression flag and method, then language tag and translated keyword.
+    if (rest.size() < 2) {
+        return std::nullopt;
+    }
+    const bool compressed = rest[0] != 0;
+    rest = rest.subspan(2);
+    for (int skip = 0; skip < 2; ++skip) {
+        const auto zero = std::find(rest.begin(), rest.end(), std::uint8_t{0});
+        if (zero == rest.end()) {
+            return std::nullopt;
+        }
+        rest = rest.subspan(static_cast<std::size_t>(zero - rest.begin()) + 1);
+    }
+    if (compressed) {
+        return inflateInto(rest);
+    }
+    return rest;
+}
 
 Container walkPng(ByteView b) {
     // IHDR must be the first chunk, 13 bytes long, with a correct CRC: a damaged header means
@@ -196,7 +216,6 @@ Container walkPng(ByteView b) {
     // A lenient pass: the strict walk of the detection reports truncation later, after the
     // frame and size checks have had their say.
     bool imageData = false, animation = false;
-    std::size_t budget = Limits::inflatedBytes;
     std::size_t pos = signatureSize;
     while (pos + 12 <= b.size()) {
         const std::size_t length = be32(b, pos);
@@ -216,7 +235,7 @@ Container walkPng(ByteView b) {
         } else if (is(type, "eXIf")) {
             c.exif.emplace_back(data.begin(), data.end());
         } else if (is(type, "tEXt") || is(type, "zTXt") || is(type, "iTXt")) {
-            textChunk(c, type, data, budget);
+            textChunk(c, type, data, pos + 8);
         }
         pos += length + 12;
         if (is(type, "IEND")) {
