@@ -60,14 +60,69 @@ std::string fieldList(const std::vector<Field>& fields, std::string_view separat
     return text;
 }
 
-std::string table(const std::vector<AuditRow>& rows) {
-    constexpr std::size_t idWidth = 24;
-    std::string text = "Item ID" + std::string(idWidth - 7, ' ') + "  Fields\n";
-    for (const auto& row : rows) {
-        text += row.id() + "  " + (row.before().empty() ? "none" : fieldList(row.before(), ", ")) +
-                "\n";
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
     }
     return text;
+}
+
+std::string findingLine(const PhotoAudit::Finding& finding) {
+    std::string line = std::string(rawValue(finding.field)) + " \u00b7 " + finding.where;
+    if (!finding.detail.empty()) {
+        line += " \u00b7 " + finding.detail;
+    }
+    return line;
+}
+
+// The evidence of one audited file, read again for the person asking: the audit itself keeps
+// none, so that its reports cannot carry any.
+std::string explained(const PhotoAudit::AuditResult& result, const AuditRow& row) {
+    constexpr const char* indent = "    ";
+    const auto file = result.files.find(row.id());
+    if (file == result.files.end()) {
+        return {};
+    }
+    std::string text;
+    try {
+        for (const auto& finding : PhotoAudit::read(file->second).evidence) {
+            text += indent + Terminal::printable(findingLine(finding)) + "\n";
+        }
+    } catch (const std::exception&) {
+        text += std::string(indent) + "The file could not be read again.\n";
+    }
+    return text;
+}
+
+// The human listing: one line per image with its path below the audited folder, then the
+// files that could not be read and why. Paths and evidence are the user's own and shown only
+// here, never in a report.
+std::string table(const PhotoAudit::AuditResult& result, bool explain) {
+    constexpr std::size_t idWidth = 24;
+    const std::size_t fieldsWidth = std::string_view("C2PA, GPS, Prompt").size();
+    std::string text =
+        padded("Item ID", idWidth) + "  " + padded("Fields", fieldsWidth) + "  File\n";
+    for (const auto& row : result.rows) {
+        const auto path = result.paths.find(row.id());
+        text +=
+            Terminal::printable(
+                padded(row.id(), idWidth) + "  " +
+                padded(row.before().empty() ? "none" : fieldList(row.before(), ", "), fieldsWidth) +
+                "  " + (path == result.paths.end() ? std::string{} : path->second)) +
+            "\n";
+        if (explain && !row.before().empty()) {
+            text += explained(result, row);
+        }
+    }
+    for (const auto& file : result.unreadableFiles) {
+        text += Terminal::printable("unreadable  " + file.path + ": " + file.reason) + "\n";
+    }
+    return text;
+}
+
+std::string pathOf(const PhotoAudit::AuditResult& result, const std::string& id) {
+    const auto path = result.paths.find(id);
+    return path == result.paths.end() ? id : path->second;
 }
 
 // Runs the directory audit with the terminal's progress line; the status goes to stderr.
@@ -115,6 +170,13 @@ std::string describe(const std::string& path, bool pixels) {
             keywords.push_back(keywordOf(chunk));
         }
         line["promptKeywords"] = keywords;
+        auto evidence = Json::array();
+        for (const auto& finding : input.evidence) {
+            evidence.push_back(Json{{"field", std::string(rawValue(finding.field))},
+                                    {"where", finding.where},
+                                    {"detail", finding.detail}});
+        }
+        line["evidence"] = evidence;
         line["sha256"] = PhotoAudit::digest(input.bytes);
         if (pixels) {
             const auto [rendition, pixelHash] = PhotoAudit::raster(input);
@@ -181,16 +243,22 @@ int audit(const AuditOptions& options) {
             deliver(*options.csv, PhotoAudit::csv(result.rows));
         }
         if (options.json != "-" && options.csv != "-") {
-            writeStdout(table(result.rows));
+            writeStdout(table(result, options.explain));
         }
+        bool found = false;
         for (const auto& row : result.rows) {
+            std::vector<Field> matched;
             for (const auto field : row.before()) {
                 if (options.failOn.contains(field)) {
-                    return Exit::fieldsFound;
+                    matched.push_back(field);
                 }
             }
+            if (!matched.empty()) {
+                say("Found " + fieldList(matched, ", ") + " in " + pathOf(result, row.id()));
+                found = true;
+            }
         }
-        return Exit::ok;
+        return found ? Exit::fieldsFound : Exit::ok;
     } catch (const std::exception& error) {
         say(error.what());
         return Exit::failure;
@@ -210,13 +278,14 @@ int copy(const CopyOptions& options) {
             return Exit::interrupted;
         }
         say(PhotoAudit::auditStatus(audited));
+        writeStdout(table(audited, false));
         const auto folder = PhotoAudit::newCopyFolderName(options.destination);
         const auto result =
             PhotoAudit::copyAll(audited.rows, audited.files, options.directory, options.remove,
                                 folder, Terminal::control("Copying", options.jobs));
         Terminal::clearProgress();
         for (const auto& [id, reason] : result.skippedReasons) {
-            say("skipped " + id + ": " + reason);
+            say("skipped " + id + "  " + pathOf(audited, id) + ": " + reason);
         }
         writeStdout(PhotoAudit::copySummary(result) + "\n");
         if (result.cancelled) {

@@ -31,6 +31,7 @@ struct AuditOptions {
     std::optional<std::string> json; // "-" for stdout
     std::optional<std::string> csv;
     FieldSet failOn;
+    bool explain = false; // the evidence under each file that has a field
     KeyChoice key;
     unsigned jobs = 1;
 };

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
         ->add_option("--fail-on", failOn,
                      "Exit with status 3 when an image carries one of FIELDS (GPS,Prompt,C2PA)")
         ->check(fieldList());
+    audit->add_flag("--explain", auditOptions.explain,
+                    "Under each image that carries a field, say where in the file it was found");
     addKeyFile(*audit, auditOptions.key);
     addJobs(*audit, auditOptions.jobs);
 

@@ -47,6 +47,17 @@ struct ImageSource {
     std::shared_ptr<heif_context> heif;
 };
 
+// One place where the intake found a field, shown to the person who owns the file so that they
+// can find it there. Findings carry text and coordinates read from the file, which is why no
+// report ever holds one. For example GPS, "EXIF GPS group", "48.858400 N, 2.294500 E".
+struct Finding {
+    Field field = Field::gps;
+    std::string where;  // the structure that holds it, named as a format's tools name it
+    std::string detail; // a short excerpt with control characters escaped; may be empty
+
+    friend bool operator==(const Finding&, const Finding&) = default;
+};
+
 // What `read` returns for an accepted image.
 struct Input {
     Bytes bytes;                     // the file's complete content, as read
@@ -60,6 +71,9 @@ struct Input {
     std::int64_t orientation = 1; // as stored; 1 when absent
     // A prompt written into the pixels' low bits, which no copy that keeps the pixels can drop.
     bool promptInPixels = false;
+    // Where each field was found: at least one finding per field, one per place, in the order
+    // GPS, Prompt, C2PA. `scan` does not gather them.
+    std::vector<Finding> evidence;
 };
 
 // Opens an image file under the intake limits and detects its fields. Throws PhotoFault for a

@@ -48,6 +48,7 @@ struct Container {
     std::vector<XmpPacket> xmp;              // in file order
     std::vector<Bytes> iptc;                 // IPTC-IIM, bare or inside Photoshop resources
     std::vector<Bytes> searched;             // decoded metadata that the c2pa search also covers
+    std::vector<std::string> searchedNames;  // what each of `searched` is, as the user reads it
     std::vector<Range> payload;              // compressed pixels, ascending, never searched
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate

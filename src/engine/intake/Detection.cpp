@@ -9,11 +9,6 @@
 namespace PhotoAudit::detail {
 namespace {
 
-constexpr std::array<std::string_view, 2> locationWords{"gpslatitude", "gpslongitude"};
-constexpr std::array<std::string_view, 4> promptWords{"prompt", "workflow", "parameters",
-                                                      "comfyui"};
-constexpr std::string_view provenanceWord = "c2pa";
-
 // Keywords under which image generators keep their prompt or their settings in a PNG text chunk
 // although the keyword holds none of the prompt words. Compared exactly, as the generators
 // write them.
@@ -75,28 +70,6 @@ bool rawProvenance(ByteView bytes, const Container& c, const std::vector<Range>&
         }
     }
     return false;
-}
-
-// Adds the file ranges that the packet ranges `values` (ascending) occupy, through the pieces
-// the packet was put together from.
-void placeInFile(const XmpPacket& packet, const std::vector<Range>& values,
-                 std::vector<Range>& out) {
-    std::size_t start = 0; // packet offset of the piece
-    auto value = values.begin();
-    for (const Range& piece : packet.pieces) {
-        const std::size_t end = start + (piece.end - piece.begin);
-        for (; value != values.end() && value->begin < end; ++value) {
-            const std::size_t from = std::max(value->begin, start);
-            const std::size_t to = std::min(value->end, end);
-            if (from < to) {
-                out.push_back({piece.begin + (from - start), piece.begin + (to - start)});
-            }
-            if (value->end > end) {
-                break; // the value goes on in the next piece
-            }
-        }
-        start = end;
-    }
 }
 
 bool isTextChunk(std::string_view type) {
@@ -176,6 +149,26 @@ void walkChunks(ByteView b, std::size_t budget, Detection& found) {
 }
 
 } // namespace
+
+void placeInFile(const XmpPacket& packet, const std::vector<Range>& values,
+                 std::vector<Range>& out) {
+    std::size_t start = 0; // packet offset of the piece
+    auto value = values.begin();
+    for (const Range& piece : packet.pieces) {
+        const std::size_t end = start + (piece.end - piece.begin);
+        for (; value != values.end() && value->begin < end; ++value) {
+            const std::size_t from = std::max(value->begin, start);
+            const std::size_t to = std::min(value->end, end);
+            if (from < to) {
+                out.push_back({piece.begin + (from - start), piece.begin + (to - start)});
+            }
+            if (value->end > end) {
+                break; // the value goes on in the next piece
+            }
+        }
+        start = end;
+    }
+}
 
 void appendFolded(std::string_view in, std::string& out) {
     out.reserve(out.size() + in.size());

@@ -6,11 +6,18 @@
 
 #include "Container.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace PhotoAudit::detail {
+
+// The words searched for, in folded text.
+inline constexpr std::array<std::string_view, 2> locationWords{"gpslatitude", "gpslongitude"};
+inline constexpr std::array<std::string_view, 4> promptWords{"prompt", "workflow", "parameters",
+                                                             "comfyui"};
+inline constexpr std::string_view provenanceWord = "c2pa";
 
 struct Detection {
     FieldSet fields;
@@ -22,6 +29,11 @@ struct Detection {
 // and a combining dot) are replaced accordingly. Every other byte stays: none of them can
 // take part in an ASCII word, valid UTF-8 or not.
 void appendFolded(std::string_view text, std::string& out);
+
+// Adds the file ranges that the packet ranges `values` (ascending) occupy, through the pieces
+// the packet was put together from.
+void placeInFile(const XmpPacket& packet, const std::vector<Range>& values,
+                 std::vector<Range>& out);
 
 // Throws PhotoFault "Truncated PNG chunk." for a PNG chunk that runs past the end.
 Detection detect(ByteView bytes, const Container& container, const PropertyMap& properties);

@@ -48,6 +48,20 @@ std::string stripNul(std::string s) {
     return s;
 }
 
+// The 8-byte character code in front of an EXIF comment, when it is plain letters.
+std::string commentCode(ByteView raw) {
+    if (raw.size() < 8) {
+        return {};
+    }
+    std::string code = stripNul(std::string(text(raw.first(8))));
+    for (char c : code) {
+        if (c < 'A' || c > 'Z') {
+            return {};
+        }
+    }
+    return code;
+}
+
 Bytes rawBytes(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
     // A comment value converts its text on copy; its stored form is the file's bytes.
     if (const auto* s = dynamic_cast<const Exiv2::StringValueBase*>(&d.value())) {
@@ -241,6 +255,9 @@ std::optional<ExifGroups> readExif(ByteView tiff) {
                 target = &groups.gps;
             } else {
                 continue; // thumbnail IFD and maker notes
+            }
+            if (group == "Photo" && d.tag() == 0x9286) {
+                groups.commentCode = commentCode(rawBytes(d, order));
             }
             target->emplace_back(d.tagName(), convert(d, order));
         }

@@ -17,6 +17,7 @@ struct ExifGroups {
     PropertyMap exif;                        // the Exif sub-IFD and its interoperability IFD
     PropertyMap gps;                         // the GPS IFD
     std::optional<std::int64_t> orientation; // IFD0 Orientation when it is an integer
+    std::string commentCode; // UserComment's character code ("UNICODE", "ASCII"), if it has one
 };
 
 // The groups of a TIFF structure, or none when exiv2 cannot read it.

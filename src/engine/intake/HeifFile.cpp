@@ -392,6 +392,7 @@ void readMetadata(heif_image_handle* image, Container& c) {
         }
         // Metadata items usually sit in mdat, whose contents the raw search leaves out.
         c.searched.push_back(std::move(data));
+        c.searchedNames.push_back("HEIF " + std::string(type) + " item");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Container.h"
 #include "Detection.h"
+#include "Evidence.h"
 #include "ExifReader.h"
 #include "IntakeLimits.h"
 #include "PixelBits.h"
@@ -75,6 +76,8 @@ struct Inspection {
     Bytes gpsExif;
     std::int64_t orientation = 1;
     bool promptInPixels = false;
+    Clues clues;
+    std::vector<Finding> evidence;
 };
 
 bool withinLimits(std::int64_t width, std::int64_t height) {
@@ -130,6 +133,7 @@ void collectProperties(Inspection& in) {
             in.gpsExif = block;
         }
         if (!primary) {
+            in.clues.commentCode = groups->commentCode;
             primary = std::move(groups);
         }
         if (!gps.empty()) {
@@ -140,6 +144,7 @@ void collectProperties(Inspection& in) {
         // ImageMagick's text form of the GPS tags: turned back into a TIFF structure, so the
         // copy can carry them like any other GPS block.
         in.gpsExif = encodeGps(c.gpsText);
+        in.clues.gpsFromText = true;
         if (std::optional<ExifGroups> groups = readExif(in.gpsExif);
             groups && !groups->gps.empty()) {
             gps = std::move(groups->gps);
@@ -177,7 +182,8 @@ void collectProperties(Inspection& in) {
     }
 }
 
-Inspection inspectBytes(ByteView bytes, bool stable) {
+// `explained` also gathers the evidence, which the audit's scan has no use for.
+Inspection inspectBytes(ByteView bytes, bool stable, bool explained) {
     const std::optional<std::string_view> type = recognise(bytes);
     if (!type) {
         refuse();
@@ -197,11 +203,19 @@ Inspection inspectBytes(ByteView bytes, bool stable) {
     checkSize(in.container);
     collectProperties(in);
     in.found = detect(bytes, in.container, in.properties);
-    if (*type == ContentType::png &&
-        pixelPrompt(bytes, static_cast<std::uint32_t>(in.container.height))) {
+    std::optional<PixelPayload> pixels;
+    if (*type == ContentType::png) {
+        pixels = pixelPrompt(bytes, static_cast<std::uint32_t>(in.container.height));
+    }
+    if (pixels) {
         in.found.fields.insert(Field::prompt);
         in.promptInPixels = true;
+        in.clues.pixels = &*pixels;
     }
+    if (explained) {
+        in.evidence = explain(bytes, in.container, in.properties, in.found, in.clues);
+    }
+    in.clues.pixels = nullptr;
     return in;
 }
 
@@ -308,7 +322,7 @@ private:
 } // namespace detail
 
 Input inspect(Bytes bytes) {
-    detail::Inspection in = detail::inspectBytes(bytes, false);
+    detail::Inspection in = detail::inspectBytes(bytes, false, true);
     Input input;
     input.bytes = std::move(bytes);
     input.source = {in.container.type, std::move(in.container.heif)};
@@ -320,6 +334,7 @@ Input inspect(Bytes bytes) {
     input.height = static_cast<int>(in.container.height);
     input.orientation = in.orientation;
     input.promptInPixels = in.promptInPixels;
+    input.evidence = std::move(in.evidence);
     return input;
 }
 
@@ -338,7 +353,7 @@ AuditRow scanFrom(const Location& location, const std::string& id) {
     detail::readAll(location, scratch);
     const ByteView bytes(scratch.data(), scratch.size());
     // The scratch outlives this call, so libheif may read it in place.
-    const detail::Inspection in = detail::inspectBytes(bytes, true);
+    const detail::Inspection in = detail::inspectBytes(bytes, true, false);
     return AuditRow(id, digest(bytes), std::nullopt, std::nullopt, sortedList(in.found.fields),
                     std::nullopt, std::nullopt, std::nullopt);
 }

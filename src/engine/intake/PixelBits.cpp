@@ -109,7 +109,7 @@ std::optional<Signature> signatureIn(const Copies::Decoded& top, std::uint32_t h
 
 } // namespace
 
-std::optional<Bytes> pixelPrompt(ByteView png, std::uint32_t height) {
+std::optional<PixelPayload> pixelPrompt(ByteView png, std::uint32_t height) {
     if (height == 0) {
         return std::nullopt;
     }
@@ -142,11 +142,16 @@ std::optional<Bytes> pixelPrompt(ByteView png, std::uint32_t height) {
         return std::nullopt;
     }
     Bytes payload = bits.bytes(signatureBits + lengthBits, payloadBits / 8);
+    const bool alpha = signature->channels == Channels::alpha;
     if (!signature->compressed) {
-        return payload;
+        return PixelPayload{std::move(payload), alpha};
     }
     std::size_t work = 0;
-    return gunzip(payload, Limits::inflatedBytes, work);
+    std::optional<Bytes> inflated = gunzip(payload, Limits::inflatedBytes, work);
+    if (!inflated) {
+        return std::nullopt;
+    }
+    return PixelPayload{std::move(*inflated), alpha};
 }
 
 } // namespace PhotoAudit::detail

@@ -147,6 +147,7 @@ void textChunk(Container& c, ByteView type, ByteView data, std::size_t at) {
             c.iptc.push_back(*profile);
         }
         c.searched.push_back(std::move(*profile));
+        c.searchedNames.push_back("PNG raw profile " + std::string(kind));
     }
 }
 

@@ -11,8 +11,25 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace PhotoAudit {
+namespace {
+
+// Why a file could not be audited, as a sentence: the intake's own refusals say it already; an
+// error of the system says what the system said, without the path that its message repeats.
+std::string reasonOf(const std::exception& error) {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        std::string reason = system->code().message();
+        return reason.empty() ? "It could not be read." : reason + ".";
+    }
+    if (dynamic_cast<const PhotoFault*>(&error) != nullptr) {
+        return error.what();
+    }
+    return "It could not be read.";
+}
+
+} // namespace
 
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                            const RunControl& control) {
@@ -28,6 +45,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     // One slot per candidate; an empty slot is a file that could not be audited. Rows are a few
     // hundred bytes, so the slots grow with the folder while image bytes never outlive a call.
     std::vector<std::optional<AuditRow>> slots(candidates.size());
+    std::vector<std::string> reasons(candidates.size());
     const auto handedOut = forEachItem(
         candidates.size(), control, [&](std::size_t i) { return candidates[i].location; },
         [&](std::size_t i) {
@@ -35,8 +53,9 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             try {
                 slots[i] = scan(SourceFile{folder.get(), candidate.relative},
                                 identifier(candidate.relative, key));
-            } catch (const std::exception&) {
-                // Counted, never shown: one bad file must not stop the audit of the others.
+            } catch (const std::exception& error) {
+                // One bad file must not stop the audit of the others.
+                reasons[i] = reasonOf(error);
             }
         });
 
@@ -47,9 +66,11 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         if (slots[i]) {
             // In walk order, so that a later item with the same ID replaces an earlier one.
             result.files.insert_or_assign(slots[i]->id(), candidates[i].location);
+            result.paths.insert_or_assign(slots[i]->id(), candidates[i].relative);
             result.rows.push_back(std::move(*slots[i]));
         } else {
             ++result.unreadable;
+            result.unreadableFiles.push_back({candidates[i].relative, std::move(reasons[i])});
         }
     }
     std::stable_sort(result.rows.begin(), result.rows.end(),

@@ -26,10 +26,18 @@ struct RunControl {
     unsigned jobs = 1; // workers; results are identical for any number
 };
 
+// A file that the audit could not read, for the person at the screen: never in a report.
+struct Unreadable {
+    std::string path;   // relative to the audited folder, components joined by "/"
+    std::string reason; // a sentence, without the path
+};
+
 struct AuditResult {
     std::vector<AuditRow> rows;                         // sorted by id, stable
     std::map<std::string, std::filesystem::path> files; // item ID -> source file
-    std::size_t unreadable = 0;
+    std::map<std::string, std::string> paths;           // item ID -> path relative to the root
+    std::size_t unreadable = 0; // the files below and the folders the walk could not read
+    std::vector<Unreadable> unreadableFiles; // in walk order
     bool cancelled = false;
 };
 
