@@ -59,6 +59,20 @@ TEST(AuditRun, AuditsEveryImageCountsTheRestAndSortsById) {
                                           testing::Pair(expected[2], testing::_)));
     EXPECT_EQ(result.files.at(a), tree / "a.jpg");
     EXPECT_EQ(result.files.at(name), tree / "sub/name.jpg");
+    EXPECT_THAT(result.paths, ElementsAre(testing::Pair(expected[0], testing::_),
+                                          testing::Pair(expected[1], testing::_),
+                                          testing::Pair(expected[2], testing::_)));
+    EXPECT_EQ(result.paths.at(name), "sub/name.jpg");
+
+    // Each file that could not be read, by its path below the folder and with a reason that
+    // does not repeat the path.
+    std::vector<std::pair<std::string, std::string>> unreadable;
+    for (const auto& file : result.unreadableFiles) {
+        unreadable.emplace_back(file.path, file.reason);
+    }
+    EXPECT_THAT(unreadable, ElementsAre(testing::Pair("album.jpeg", Fault::tooLarge),
+                                        testing::Pair("x.jpg", Fault::notSingleImage),
+                                        testing::Pair("y.png", Fault::tooLarge)));
 
     for (const auto& row : result.rows) {
         const auto& file = result.files.at(row.id());

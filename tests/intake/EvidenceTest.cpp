@@ -1,0 +1,277 @@
+// Where the intake says it found each field: real files for every kind of place, made files for
+// the places the corpus lacks, and the excerpts' escaping.
+
+#include "intake/Evidence.h"
+
+#include "PhotoAudit.h"
+#include "runs/Runs.h"
+#include "support/CaseName.h"
+#include "support/Corpus.h"
+#include "support/ImageMaker.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace im = ImageMaker;
+using PhotoAudit::Finding;
+
+// An expected finding; `detail` is the start of the detail ("" for an empty one).
+struct Expected {
+    Field field;
+    std::string where;
+    std::string detail;
+};
+
+struct CorpusCase {
+    const char* name;
+    const char* path; // below the corpus folder
+    std::vector<Expected> findings;
+    friend void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.path; }
+};
+
+void expectFindings(const std::vector<Finding>& actual, const std::vector<Expected>& expected) {
+    ASSERT_EQ(actual.size(), expected.size()) << testing::PrintToString(actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(rawValue(actual[i].field), rawValue(expected[i].field)) << i;
+        EXPECT_EQ(actual[i].where, expected[i].where) << i;
+        if (expected[i].detail.empty()) {
+            EXPECT_EQ(actual[i].detail, "") << i;
+        } else {
+            EXPECT_THAT(actual[i].detail, testing::StartsWith(expected[i].detail)) << i;
+        }
+    }
+}
+
+class CorpusEvidence : public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(CorpusEvidence, NamesEachPlace) {
+    const fs::path file = TestCorpus::folder / GetParam().path;
+    if (!fs::exists(file)) {
+        GTEST_SKIP() << "corpus not available";
+    }
+    expectFindings(PhotoAudit::read(file).evidence, GetParam().findings);
+}
+
+const std::string jumbf = "JPEG APP11 JUMBF (c2pa manifest store)";
+const std::string duckPrompt = "photo of a duck\\nNegative prompt: monochrome\\nSteps: 15";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CorpusEvidence,
+    testing::Values(
+        CorpusCase{"ExifGpsGroupInJpeg",
+                   "gps/DSCN0010.jpg",
+                   {{Field::gps, "EXIF GPS group", "43.467448 N, 11.885127 E"}}},
+        CorpusCase{"ExifGpsGroupWestInHeic",
+                   "gps/IMG_5195.HEIC",
+                   {{Field::gps, "EXIF GPS group", "39.051344 N, 94.288772 W"}}},
+        // Only a latitude, and that one unreadable: the place without a position.
+        CorpusCase{"ExifGpsGroupWithoutPosition",
+                   "gps/exif_gps.jpg",
+                   {{Field::gps, "EXIF GPS group", ""}}},
+        CorpusCase{"PngTextChunk",
+                   "prompts/automatic1111_cropped.png",
+                   {{Field::prompt, "PNG tEXt \"parameters\"", duckPrompt}}},
+        CorpusCase{"CompressedPngTextChunk",
+                   "prompts/text_after_idat.png",
+                   {{Field::prompt, "PNG zTXt \"parameters\"", duckPrompt}}},
+        CorpusCase{"TwoPngTextChunks",
+                   "prompts/comfyui_img2img_cropped.png",
+                   {{Field::prompt, "PNG tEXt \"prompt\"", "{\"3\": {\"inputs\""},
+                    {Field::prompt, "PNG tEXt \"workflow\"", "{\"last_node_id\": 13"}}},
+        CorpusCase{"GeneratorKeyword",
+                   "prompts/invokeai_dream1.png",
+                   {{Field::prompt, "PNG tEXt \"Dream\"", "\"professional full body photo"}}},
+        CorpusCase{"NovelAiChunks",
+                   "prompts/novelai1_cropped.png",
+                   {{Field::prompt, "PNG tEXt \"Description\"", "masterpiece, best quality"},
+                    {Field::prompt, "PNG tEXt \"Software\"", "NovelAI"},
+                    {Field::prompt, "PNG tEXt \"Comment\"", "{\"steps\": 50"}}},
+        CorpusCase{"ExifUserComment",
+                   "prompts/automatic1111_cropped.jpg",
+                   {{Field::prompt, "EXIF UserComment (UNICODE)", duckPrompt}}},
+        CorpusCase{"XmpWordInJpeg",
+                   "prompts/IMG_0003.jpg",
+                   {{Field::prompt, "XMP", "word \"parameters\" in stEvt:parameters"}}},
+        CorpusCase{"XmpWordInHeic",
+                   "heif/L_exif_xmp_iptc.heic",
+                   {{Field::prompt, "XMP", "word \"parameters\" in stEvt:parameters"}}},
+        CorpusCase{"PixelBits",
+                   "prompts/automatic1111_stealth.png",
+                   {{Field::prompt, "pixel bits (alpha)", "a circle\\nNegative prompt: a square"}}},
+        CorpusCase{"JpegJumbfStore", "c2pa/C.jpg", {{Field::c2pa, jumbf, ""}}},
+        // A store over several APP11 segments is one place; the XMP that points at it another.
+        CorpusCase{"JpegJumbfStoreAndXmpBytes",
+                   "c2pa/boxhash.jpg",
+                   {{Field::c2pa, jumbf, ""},
+                    {Field::c2pa, "bytes \"c2pa\" at offset 122493 in APP1 XMP", ""}}},
+        CorpusCase{"BytesInJpegXmp",
+                   "c2pa/no_manifest.jpg",
+                   {{Field::c2pa, "bytes \"c2pa\" at offset 9799 in APP1 XMP", ""}}},
+        CorpusCase{"PngCaBX", "c2pa/100kb-signed.png", {{Field::c2pa, "PNG caBX", ""}}},
+        CorpusCase{"BytesInPngText",
+                   "c2pa/libpng-test_with_url.png",
+                   {{Field::c2pa, "bytes \"c2pa\" at offset 381 in iTXt chunk", ""}}},
+        CorpusCase{"GpsBeforeC2pa",
+                   "c2pa/nikon-20221019-building.jpeg",
+                   {{Field::gps, "EXIF GPS group", "40.736435 N, 73.993160 W"},
+                    {Field::c2pa, jumbf, ""}}}),
+    CaseName{});
+
+struct MadeCase {
+    const char* name;
+    PhotoAudit::Bytes bytes;
+    std::vector<Expected> findings;
+    friend void PrintTo(const MadeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+PhotoAudit::Bytes gpsJpeg() {
+    im::ExifOptions exif;
+    exif.gps = im::Gps{};
+    im::JpegOptions options;
+    options.exif = im::exifTiff(exif);
+    return im::jpeg(options);
+}
+
+PhotoAudit::Bytes xmpJpeg(std::string_view attributes, std::string_view elements = {}) {
+    im::JpegOptions options;
+    options.xmp = im::xmpPacket(attributes, elements);
+    return im::jpeg(options);
+}
+
+// A HEIC with a C2PA store after its media data: a top-level uuid box.
+PhotoAudit::Bytes heicWithUuidBox() {
+    PhotoAudit::Bytes bytes = im::heic({});
+    const std::string box = std::string("\0\0\0\x28uuid", 8) +
+                            "\xd8\xfe\xc3\xd6\x1b\x0e\x48\x3c\x92\x97\x58\x28\x87\x7e\xc4\x81" +
+                            std::string("\0\0\0\x10jumb", 8) + "jumdc2pa";
+    bytes.insert(bytes.end(), box.begin(), box.end());
+    return bytes;
+}
+
+// A prompt that the copy-and-paste of a terminal would run: every control shows escaped.
+PhotoAudit::Bytes hostilePng() {
+    im::PngOptions options;
+    options.afterImage = {im::textChunk("parameters", "duck\x1b[2J\r\n\t\x7f\xe9")};
+    return im::png(options);
+}
+
+class MadeEvidence : public testing::TestWithParam<MadeCase> {};
+
+TEST_P(MadeEvidence, NamesEachPlace) {
+    expectFindings(PhotoAudit::inspect(GetParam().bytes).evidence, GetParam().findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MadeEvidence,
+    testing::Values(
+        MadeCase{
+            "ExifGpsGroup", gpsJpeg(), {{Field::gps, "EXIF GPS group", "48.858400 N, 2.294500 E"}}},
+        MadeCase{"XmpGpsName",
+                 xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
+                 {{Field::gps, "XMP exif:GPSLatitude", ""}}},
+        // The same field in two places is two findings.
+        MadeCase{"GpsInTwoPlaces",
+                 [] {
+                     im::ExifOptions exif;
+                     exif.gps = im::Gps{};
+                     im::JpegOptions options;
+                     options.exif = im::exifTiff(exif);
+                     options.xmp = im::xmpPacket(R"(exif:GPSLongitude="2,17.67E")");
+                     return im::jpeg(options);
+                 }(),
+                 {{Field::gps, "EXIF GPS group", "48.858400 N"},
+                  {Field::gps, "XMP exif:GPSLongitude", ""}}},
+        MadeCase{"HeifUuidBox", heicWithUuidBox(), {{Field::c2pa, "HEIF uuid box", ""}}},
+        MadeCase{
+            "ControlsEscaped",
+            hostilePng(),
+            {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\\r\\n\\t\\u007f\u00e9"}}}),
+    CaseName{});
+
+TEST(Excerpt, CutsAfterAHundredAndTwentyCharactersWithAnEllipsis) {
+    const std::string longText(200, 'a');
+    EXPECT_EQ(PhotoAudit::detail::excerpt(longText), std::string(120, 'a') + "\u2026");
+    EXPECT_EQ(PhotoAudit::detail::excerpt(std::string(120, 'a')), std::string(120, 'a'));
+    // Characters, not bytes: a cut never splits a sequence.
+    const std::string wide = std::string(119, 'a') + "\u5199\u771f";
+    EXPECT_EQ(PhotoAudit::detail::excerpt(wide), std::string(119, 'a') + "\u5199\u2026");
+    EXPECT_EQ(PhotoAudit::detail::excerpt("\xc2\x9b C1"), "\\u009b C1");
+}
+
+// Every field the intake reports has a place, and nothing else has one, over the whole corpus.
+TEST(CorpusEvidenceCoverage, EveryFieldHasAFindingAndEveryFindingAField) {
+    bool any = false;
+    for (const TestCorpus::Entry& entry : TestCorpus::entries()) {
+        const fs::path file = TestCorpus::folder / entry.path;
+        if (!entry.audited() || !fs::exists(file)) {
+            continue;
+        }
+        any = true;
+        const PhotoAudit::Input input = PhotoAudit::read(file);
+        FieldSet found;
+        for (const Finding& finding : input.evidence) {
+            found.insert(finding.field);
+        }
+        EXPECT_EQ(sortedList(found), sortedList(input.fields)) << entry.path;
+    }
+    if (!any) {
+        GTEST_SKIP() << "corpus not available";
+    }
+}
+
+// The reports leave out everything a finding says: no path, no excerpt, no position.
+TEST(CorpusEvidenceCoverage, NoReportCarriesAPathAnExcerptOrAPosition) {
+    const std::vector<std::string> files{"gps/DSCN0010.jpg", "prompts/automatic1111_cropped.png",
+                                         "prompts/automatic1111_cropped.jpg",
+                                         "c2pa/no_manifest.jpg"};
+    auto pattern = (fs::temp_directory_path() / "corvale-evidence-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    std::vector<std::string> secrets;
+    for (const std::string& relative : files) {
+        const fs::path source = TestCorpus::folder / relative;
+        if (!fs::exists(source)) {
+            fs::remove_all(root);
+            GTEST_SKIP() << "corpus not available";
+        }
+        fs::create_directories((root / relative).parent_path());
+        fs::copy_file(source, root / relative);
+        secrets.push_back(relative);
+        secrets.push_back(fs::path(relative).filename().string());
+        for (const Finding& finding : PhotoAudit::read(source).evidence) {
+            secrets.push_back(finding.where);
+            if (!finding.detail.empty()) {
+                secrets.push_back(finding.detail.substr(0, 12));
+            }
+        }
+    }
+    secrets.push_back("43.467448");
+    secrets.push_back("11.885127");
+    secrets.push_back("photo of a duck");
+
+    const std::string keyText = "evidence key";
+    const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
+                                   keyText.size());
+    const PhotoAudit::AuditResult result = PhotoAudit::auditDirectory(root, key);
+    fs::remove_all(root);
+    ASSERT_EQ(result.rows.size(), files.size());
+    std::string reports = PhotoAudit::writeManifest(result.rows) + PhotoAudit::csv(result.rows);
+    for (const std::string& line : PhotoAudit::diff({}, result.rows)) {
+        reports += line + "\n";
+    }
+    for (const std::string& line : PhotoAudit::diff(result.rows, {})) {
+        reports += line + "\n";
+    }
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(reports.find(secret), std::string::npos) << secret;
+    }
+}
+
+} // namespace
