@@ -324,13 +324,17 @@ TEST_F(Cli, CopyWritesTheFolderSaysWhatWasSkippedAndItsManifestCompares) {
     const auto outcome = run({"copy", tree.string(), "--to", destination.string(), "--remove",
                               "GPS,Prompt", "--key-file", keyFile.string(), "--jobs", "2"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // The audit's listing, then the summary.
+    const auto table = slurp(fs::path(CORVALE_GOLDEN_DIR) / "table.txt");
+    ASSERT_THAT(outcome.out, StartsWith(table));
     std::smatch match;
+    const auto summary = outcome.out.substr(table.size());
     ASSERT_TRUE(std::regex_match(
-        outcome.out, match,
+        summary, match,
         std::regex("3 verified copies \u00b7 1 skipped \u00b7 (Verified photos [0-9A-F]{8})\n")))
         << outcome.out;
-    EXPECT_EQ(outcome.err,
-              statusLine + "skipped " + id("claims/d.png") + ": " + Fault::provenanceKept + "\n");
+    EXPECT_EQ(outcome.err, statusLine + "skipped " + id("claims/d.png") +
+                               "  claims/d.png: " + Fault::provenanceKept + "\n");
 
     const auto folder = destination / match[1].str();
     if (updateGolden("copy.json", slurp(folder / "audit.json"), folder)) {
@@ -643,14 +647,16 @@ TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
         members.push_back(name);
     }
     EXPECT_THAT(members, testing::ElementsAre("path", "type", "width", "height", "orientation",
-                                              "fields", "promptKeywords", "sha256", "pixelHash",
-                                              "renditionWidth", "renditionHeight"));
+                                              "fields", "promptKeywords", "evidence", "sha256",
+                                              "pixelHash", "renditionWidth", "renditionHeight"));
     EXPECT_EQ(jpeg["path"], (tree / "a.jpg").string());
     EXPECT_EQ(jpeg["type"], "public.jpeg");
     EXPECT_EQ(jpeg["width"], 64);
     EXPECT_EQ(jpeg["height"], 48);
     EXPECT_EQ(jpeg["orientation"], 1);
     EXPECT_EQ(jpeg["fields"], nlohmann::json::array({"GPS"}));
+    EXPECT_EQ(jpeg["evidence"], nlohmann::ordered_json::parse(R"([{"field": "GPS",
+        "where": "EXIF GPS group", "detail": "48.858400 N, 2.294500 E"}])"));
     EXPECT_EQ(jpeg["sha256"], PhotoAudit::digest(ImageMaker::readFile(tree / "a.jpg")));
     EXPECT_EQ(jpeg["renditionWidth"], 64);
     EXPECT_EQ(jpeg["pixelHash"].get<std::string>().size(), 64u);
@@ -659,9 +665,50 @@ TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
     EXPECT_EQ(png["type"], "public.png");
     EXPECT_EQ(png["fields"], nlohmann::json::array({"Prompt"}));
     EXPECT_EQ(png["promptKeywords"], nlohmann::json::array({"parameters", "workflow"}));
+    EXPECT_EQ(png["evidence"], nlohmann::ordered_json::parse(R"([
+        {"field": "Prompt", "where": "PNG tEXt \"parameters\"", "detail": "a lighthouse"},
+        {"field": "Prompt", "where": "PNG tEXt \"workflow\"", "detail": "{}"}])"));
 
     EXPECT_EQ(objects[2], (nlohmann::ordered_json{{"path", (tree / "x.jpg").string()},
                                                   {"error", Fault::notSingleImage}}));
+}
+
+TEST_F(Cli, ExplainShowsWhereEachFieldWasFoundUnderItsFile) {
+    const auto outcome = run({"audit", tree.string(), "--explain", "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, statusLine);
+    if (updateGolden("explain.txt", outcome.out)) {
+        GTEST_SKIP() << "golden file written";
+    }
+    EXPECT_EQ(outcome.out, golden("explain.txt"));
+}
+
+TEST_F(Cli, FailOnNamesTheFilesThatMatchedAndLeavesTheReportAlone) {
+    const auto outcome = run({"audit", tree.string(), "--fail-on", "C2PA,Prompt", "--json", "-",
+                              "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err, statusLine + "Found Prompt in b.PNG\nFound C2PA in claims/d.png\n");
+    EXPECT_EQ(outcome.out, golden("audit.json"));
+}
+
+// Names in the listing, the evidence under them and the --fail-on lines all reach the terminal.
+TEST_F(Cli, ListingShowsNamesAndReasonsEscaped) {
+    const auto folder = scratch / "listing";
+    put(folder / "\x1b[2Jphoto.jpg", runs_test::gpsJpeg());
+    put(folder / "bad\x07.png", "not a png");
+    const auto outcome = run({"audit", folder.string(), "--explain", "--fail-on", "GPS",
+                              "--key-file", keyFile.string()});
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_THAT(outcome.out,
+                HasSubstr("  \\u001b[2Jphoto.jpg\n    GPS \u00b7 EXIF GPS group \u00b7 "
+                          "48.858400 N, 2.294500 E\n"));
+    EXPECT_THAT(outcome.out, HasSubstr("unreadable  bad\\u0007.png: " +
+                                       std::string(Fault::notSingleImage) + "\n"));
+    EXPECT_THAT(outcome.err, HasSubstr("Found GPS in \\u001b[2Jphoto.jpg\n"));
+    for (const auto* stream : {&outcome.out, &outcome.err}) {
+        EXPECT_EQ(stream->find('\x1b'), std::string::npos);
+        EXPECT_EQ(stream->find('\x07'), std::string::npos);
+    }
 }
 
 TEST_F(Cli, InspectWithoutPixelsDoesNotDecode) {
