@@ -115,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "c2pa/no_manifest.jpg",
                    {{Field::c2pa, "bytes \"c2pa\" at offset 9799 in APP1 XMP", ""}}},
         CorpusCase{"PngCaBX", "c2pa/100kb-signed.png", {{Field::c2pa, "PNG caBX", ""}}},
-        CorpusCase{"BytesInPngText",
-                   "c2pa/libpng-test_with_url.png",
-                   {{Field::c2pa, "bytes \"c2pa\" at offset 381 in iTXt chunk", ""}}},
+        CorpusCase{
+            "BytesInPngText",
+            "c2pa/libpng-test_with_url.png",
+            {{Field::c2pa, "bytes \"c2pa\" at offset 381 in iTXt \"XML:com.adobe.xmp\"", ""}}},
         CorpusCase{"GpsBeforeC2pa",
                    "c2pa/nikon-20221019-building.jpeg",
                    {{Field::gps, "EXIF GPS group", "40.736435 N, 73.993160 W"},

@@ -266,6 +266,14 @@ std::vector<Region> jpegRegions(ByteView b, const std::vector<Range>& payload) {
     return regions;
 }
 
+// A PNG text chunk's keyword, quoted: the data up to its zero byte.
+std::string keywordOf(ByteView data) {
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, data.size()));
+    const std::size_t size =
+        zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
+    return "\"" + excerpt(text(data.first(size)), nameLength) + "\"";
+}
+
 std::vector<Region> pngRegions(ByteView b) {
     std::vector<Region> regions;
     std::size_t pos = 8;
@@ -277,6 +285,10 @@ std::vector<Region> pngRegions(ByteView b) {
         const std::string_view type = text(b.subspan(pos + 4, 4));
         if (type == "caBX") {
             regions.push_back({{pos, pos + length + 12}, "PNG caBX", true});
+        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            regions.push_back({{pos, pos + length + 12},
+                               std::string(type) + " " + keywordOf(b.subspan(pos + 8, length)),
+                               false});
         } else {
             regions.push_back({{pos, pos + length + 12}, excerpt(type) + " chunk", false});
         }
@@ -534,9 +546,7 @@ private:
                 zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
             const std::optional<ByteView> content =
                 pngText(type, data, keywordSize, budget, inflated);
-            add(Field::prompt,
-                "PNG " + excerpt(text(type)) + " \"" +
-                    excerpt(text(data.first(keywordSize)), nameLength) + "\"",
+            add(Field::prompt, "PNG " + excerpt(text(type)) + " " + keywordOf(data),
                 content ? excerpt(text(*content)) : std::string{});
         }
     }
