@@ -321,8 +321,12 @@ private:
 } // namespace
 } // namespace detail
 
-Input inspect(Bytes bytes) {
-    detail::Inspection in = detail::inspectBytes(bytes, false, true);
+namespace {
+
+// `explained` gathers the evidence: wanted by those who show it, not by the copy, which reads
+// its source and itself back only to compare them.
+Input inputOf(Bytes bytes, bool explained) {
+    detail::Inspection in = detail::inspectBytes(bytes, false, explained);
     Input input;
     input.bytes = std::move(bytes);
     input.source = {in.container.type, std::move(in.container.heif)};
@@ -338,13 +342,11 @@ Input inspect(Bytes bytes) {
     return input;
 }
 
-namespace {
-
 template <class Location>
-Input readFrom(const Location& location) {
+Input readFrom(const Location& location, bool explained) {
     Bytes bytes;
     detail::readAll(location, bytes);
-    return inspect(std::move(bytes));
+    return inputOf(std::move(bytes), explained);
 }
 
 template <class Location>
@@ -360,12 +362,16 @@ AuditRow scanFrom(const Location& location, const std::string& id) {
 
 } // namespace
 
+Input inspect(Bytes bytes) {
+    return inputOf(std::move(bytes), true);
+}
+
 Input read(const std::filesystem::path& location) {
-    return readFrom(location);
+    return readFrom(location, true);
 }
 
 Input read(const SourceFile& source) {
-    return readFrom(source);
+    return readFrom(source, false);
 }
 
 AuditRow scan(const std::filesystem::path& location, const std::string& id) {
@@ -386,7 +392,7 @@ Input readOpen(int descriptor) {
     const Files::Descriptor d(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     const int error = errno;
     detail::readAll(d, error, "the copy", bytes);
-    return inspect(std::move(bytes));
+    return inputOf(std::move(bytes), false);
 }
 
 } // namespace PhotoAudit

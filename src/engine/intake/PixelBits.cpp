@@ -15,6 +15,7 @@
 
 #include "PixelBits.h"
 
+#include "Container.h"
 #include "Deflate.h"
 #include "IntakeLimits.h"
 #include "copies/Pixels.h"
@@ -135,9 +136,7 @@ std::optional<PixelPayload> pixelPrompt(ByteView png, std::uint32_t height) {
         return std::nullopt;
     }
     const Bytes length = bits.bytes(signatureBits, 4);
-    const std::size_t payloadBits = (std::size_t{length[0]} << 24) |
-                                    (std::size_t{length[1]} << 16) | (std::size_t{length[2]} << 8) |
-                                    std::size_t{length[3]};
+    const std::size_t payloadBits = be32(length, 0);
     if (payloadBits == 0 || payloadBits > bits.available() - signatureBits - lengthBits) {
         return std::nullopt;
     }

@@ -15,6 +15,8 @@ struct SourceFile {
     std::string relative; // names joined by "/" below it
 };
 
+// Without the evidence (`Input::evidence` stays empty): the copy compares fields, it does not
+// show where they were found.
 Input read(const SourceFile& source);
 AuditRow scan(const SourceFile& source, const std::string& id);
 
@@ -22,7 +24,8 @@ AuditRow scan(const SourceFile& source, const std::string& id);
 // copy's second reading of its source. `into` is resized to the file's length.
 void readBytes(const SourceFile& source, Bytes& into);
 
-// An open file read again from its start under the same rules: the copy reading itself back.
+// An open file read again from its start under the same rules, without the evidence: the copy
+// reading itself back.
 Input readOpen(int descriptor);
 
 } // namespace PhotoAudit

@@ -2,6 +2,7 @@
 // judged by what it is rather than by what its path said a moment earlier.
 
 #include "PhotoAudit.h"
+#include "files/Descriptor.h"
 #include "reports/Manifest.h"
 
 #include <cerrno>
@@ -16,23 +17,6 @@ namespace PhotoAudit {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string opening(const fs::path& location) {
     return "Cannot read the manifest " + location.string();
@@ -65,8 +49,9 @@ const char* notReadable(mode_t mode) {
 // FIFO from waiting for a writer that may never come. What the descriptor is comes from fstat
 // on it, so nothing can be swapped in between the check and the read.
 // Returns the descriptor and the size the file has now.
-std::pair<Descriptor, std::size_t> openManifest(const fs::path& location) {
-    Descriptor file(::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+std::pair<Files::Descriptor, std::size_t> openManifest(const fs::path& location) {
+    Files::Descriptor file(
+        ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;
         // ELOOP is what a symbolic link gives and ENXIO what a socket gives; say which it is
