@@ -197,6 +197,26 @@ Corvale::Runs Corvale::engineRuns() {
                const fs::path& root, const FieldSet& remove, const fs::path& folder,
                const PhotoAudit::RunControl& control) {
                 return PhotoAudit::copyAll(rows, files, root, remove, folder, control);
+            },
+            [](const fs::path& file, const std::function<bool()>& stale) {
+                ItemDetail read;
+                read.ready = true;
+                try {
+                    const auto input = PhotoAudit::read(file);
+                    read.evidence = input.evidence;
+                    // Rendering is the costly half; a reader who moved on does not wait for it.
+                    if (stale()) {
+                        return read;
+                    }
+                    read.preview =
+                        shrink(PhotoAudit::raster(input).first, previewWidth, previewHeight);
+                } catch (const std::exception& e) {
+                    read.refusal = reason(e);
+                    if (read.refusal.empty()) {
+                        read.refusal = "The image could not be shown.";
+                    }
+                }
+                return read;
             }};
 }
 
@@ -295,30 +315,12 @@ void Corvale::loadDetail() {
         }
         watcher->deleteLater();
     });
-    watcher->setFuture(
-        QtConcurrent::run([location = file->second, ticket, current = detailTicket_] {
-            ItemDetail read;
-            read.ready = true;
-            const auto stale = [&] {
-                return current->load() != ticket;
-            };
-            if (stale()) {
-                return read;
+    watcher->setFuture(QtConcurrent::run(
+        [look = runs_.look, location = file->second, ticket, current = detailTicket_] {
+            if (current->load() != ticket) {
+                return ItemDetail{};
             }
-            try {
-                const auto input = PhotoAudit::read(location);
-                read.evidence = input.evidence;
-                if (stale()) {
-                    return read;
-                }
-                read.preview = shrink(PhotoAudit::raster(input).first, previewWidth, previewHeight);
-            } catch (const std::exception& e) {
-                read.refusal = reason(e);
-                if (read.refusal.empty()) {
-                    read.refusal = "The image could not be shown.";
-                }
-            }
-            return read;
+            return look(location, [&] { return current->load() != ticket; });
         }));
 }
 

@@ -71,7 +71,8 @@ public:
     // audit always goes on with a key in hand.
     using KeySource = std::function<PhotoAudit::Bytes()>;
 
-    // The two long runs. The engine's by default; tests put in runs that fail or wait.
+    // The two long runs and the reading of one item's detail. The engine's by default; tests
+    // put in ones that fail or wait.
     struct Runs {
         std::function<PhotoAudit::AuditResult(const std::filesystem::path& root,
                                               const PhotoAudit::Bytes& key,
@@ -83,6 +84,11 @@ public:
             const std::filesystem::path& root, const FieldSet& remove,
             const std::filesystem::path& folder, const PhotoAudit::RunControl& control)>
             copy;
+        // Reads one file again for the person at the screen: its evidence and its preview.
+        // `stale` turns true once the answer is no longer wanted, so the work may stop early.
+        std::function<ItemDetail(const std::filesystem::path& file,
+                                 const std::function<bool()>& stale)>
+            look;
     };
     static Runs engineRuns();
 

@@ -283,17 +283,31 @@ TEST_F(WindowTest, APhotoThatCanNoLongerBeReadShowsWhyInsteadOfAPreview) {
     EXPECT_EQ(text(label("details")), "File  b.PNG\nSource SHA-256  " + row.originalHash());
 }
 
-TEST_F(WindowTest, AReadForALineNoLongerSelectedIsDropped) {
+TEST_F(WindowTest, AReadForALineNoLongerSelectedIsDroppedWhenItComesBackLate) {
     auditThroughTheButton();
+    // The first photo's read holds until the second one's is shown.
+    auto runs = Corvale::engineRuns();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    runs.look = [look = runs.look, release](const fs::path& file,
+                                            const std::function<bool()>& stale) {
+        for (int i = 0; i < 120'000 && file.filename() == "a.jpg" && !release->load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return look(file, stale);
+    };
+    workspace.setRuns(runs);
     table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
     table()->selectRow(PhotoFolder::lineOf(workspace, "b.PNG"));
     finishDetail(workspace);
-    // Let the first read come back too, whenever it does.
+    const auto shown = text(label("details"));
+
+    release->store(true);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     ASSERT_TRUE(workspace.detail());
     EXPECT_EQ(workspace.detail()->id, *workspace.selection());
+    EXPECT_EQ(text(label("details")), shown);
     ASSERT_EQ(workspace.detail()->evidence.size(), 1u);
     EXPECT_EQ(workspace.detail()->evidence.front().field, Field::prompt);
 }
@@ -737,6 +751,12 @@ TEST(WindowStart, AuditsTheExamplePhotosWhenFirstShown) {
     EXPECT_THAT(shown, testing::HasSubstr("\nGPS \u00b7 EXIF GPS group \u00b7 "));
     EXPECT_THAT(shown, testing::HasSubstr("\nGPS \u00b7 XMP exif:GPSLatitude"));
     EXPECT_FALSE(window.findChild<QLabel*>("preview")->pixmap().isNull());
+
+    // The rotated photo is previewed upright, as its copy shows it: 480 by 320 stored, turned
+    // a quarter, then fitted to the preview's height.
+    table->selectRow(PhotoFolder::lineOf(workspace, "portrait-rotated.jpg"));
+    finishDetail(workspace);
+    EXPECT_EQ(window.findChild<QLabel*>("preview")->pixmap().size(), QSize(107, 160));
 
     // Choosing a directory afterwards is an ordinary audit again.
     PhotoFolder folder;
