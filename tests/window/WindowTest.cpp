@@ -584,17 +584,9 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     QTest::keyClick(link, Qt::Key_Space);
     auto* area = find<QScrollArea>("changes");
     ASSERT_FALSE(area->isHidden());
-    const auto lines = QString::fromStdString(text(label("changesText"))).split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    for (const auto* path : {"broken.jpg", "trip/empty.png"}) {
-        const auto problem = std::find_if(problems.begin(), problems.end(),
-                                          [path](const Problem& p) { return p.path == path; });
-        ASSERT_NE(problem, problems.end()) << path;
-        EXPECT_FALSE(problem->reason.empty()) << path;
-        EXPECT_TRUE(lines.contains(
-            QString::fromStdString(std::string("unreadable  ") + path + ": " + problem->reason)))
-            << path;
-    }
+    EXPECT_EQ(text(label("changesText")),
+              "unreadable  broken.jpg: Use a single-frame JPEG, PNG or HEIC up to 50 MP.\n"
+              "unreadable  trip/empty.png: Use a single-frame JPEG, PNG or HEIC up to 50 MP.");
 
     // A copy run adds the images it skipped, here one deleted after the audit.
     fs::remove(folder.root / "trip" / "a.jpg");
@@ -605,7 +597,7 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     ASSERT_EQ(problems.size(), 3u);
     EXPECT_EQ(problems.back().path, "trip/a.jpg");
     EXPECT_THAT(text(label("changesText")),
-                testing::EndsWith("skipped  trip/a.jpg: " + problems.back().reason));
+                testing::EndsWith("skipped  trip/a.jpg: No such file or directory."));
 
     // The mouse closes it again; with no comparison the area goes away.
     QTest::mouseClick(link, Qt::LeftButton);
