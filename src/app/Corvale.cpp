@@ -536,6 +536,7 @@ void Corvale::compare() {
         auto lines = PhotoAudit::diff(prior, rows_);
         const auto count = lines.size();
         changes_ = std::move(lines);
+        problemsShown_ = false; // the comparison asked for is what the area shows now
         status_ = std::to_string(count) + StatusText::compared;
     } catch (const PhotoFault& e) {
         status_ = e.what();

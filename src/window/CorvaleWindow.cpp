@@ -345,7 +345,7 @@ QWidget* CorvaleWindow::buildChanges() {
     changesText_->setFont(TextStyle::monospaced(TextStyle::caption()));
     changesText_->setTextFormat(Qt::PlainText);
     changesText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    changesText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    changesText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     changesText_->setMargin(4);
     changes_->setWidget(changesText_);
     changes_->hide();

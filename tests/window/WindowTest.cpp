@@ -599,9 +599,23 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     EXPECT_THAT(text(label("changesText")),
                 testing::EndsWith("skipped  trip/a.jpg: No such file or directory."));
 
-    // The mouse closes it again; with no comparison the area goes away.
+    // The mouse closes it again; with no comparison to show the area goes away.
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_TRUE(area->isHidden());
+
+    // Open, the list gives way to a comparison asked for, and closed it gives way to it too.
+    QTest::mouseClick(link, Qt::LeftButton);
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "prior.json", "[]");
+    dialogs.opens.push_back(reports / "prior.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_FALSE(link->isChecked());
+    EXPECT_THAT(text(label("changesText")), testing::StartsWith("Added "));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_THAT(text(label("changesText")), testing::StartsWith("unreadable  "));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_FALSE(area->isHidden());
+    EXPECT_THAT(text(label("changesText")), testing::StartsWith("Added "));
 }
 
 TEST_F(WindowTest, CancelCountsAndStopsACopyRunBetweenFiles) {
