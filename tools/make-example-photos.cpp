@@ -128,10 +128,14 @@ ImageMaker::PngOptions picture(int width, int height, std::uint32_t seed, Bytes 
 std::vector<Example> examples() {
     std::vector<Example> out;
     {
+        // The location twice, in EXIF and in XMP, as a phone's photo after an editor has seen
+        // it: the window lists one finding per place.
         auto exif = camera();
         exif.gps = ImageMaker::Gps{60.3913, 5.3221, 12.0};
         auto options = photo(11);
         options.exif = ImageMaker::exifTiff(exif);
+        options.xmp = ImageMaker::xmpPacket(R"(exif:GPSLatitude="60,23.478N")"
+                                            R"( exif:GPSLongitude="5,19.326E")");
         out.push_back({"harbour-gps.jpg", ImageMaker::jpeg(options)});
     }
     {

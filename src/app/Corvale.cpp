@@ -6,7 +6,9 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <exception>
 #include <fcntl.h>
 #include <new>
@@ -104,17 +106,86 @@ void leaveInterruptedNote(const fs::path& folder) noexcept {
     ::close(fd);
 }
 
+// The rendition shrunk to fit `maxWidth` by `maxHeight`, each pixel the mean of the pixels it
+// covers: a preview is a glance, and averaging keeps fine detail from turning into noise.
+// Premultiplied values average correctly as they are.
+PhotoAudit::Rendition shrink(const PhotoAudit::Rendition& full, int maxWidth, int maxHeight) {
+    if (full.width <= 0 || full.height <= 0) {
+        return {};
+    }
+    const double scale = std::min({1.0, static_cast<double>(maxWidth) / full.width,
+                                   static_cast<double>(maxHeight) / full.height});
+    const auto fit = [scale](int side) {
+        return std::max(1, static_cast<int>(std::lround(side * scale)));
+    };
+    PhotoAudit::Rendition small{fit(full.width), fit(full.height), {}};
+    const auto smallWidth = static_cast<std::size_t>(small.width);
+    small.pixels.resize(smallWidth * static_cast<std::size_t>(small.height) * 4);
+    const auto span = [](int index, int from, int to) {
+        const auto start = static_cast<std::int64_t>(index) * from / to;
+        const auto end = static_cast<std::int64_t>(index + 1) * from / to;
+        return std::pair{start, std::max(end, start + 1)};
+    };
+    const auto stride = static_cast<std::size_t>(full.width) * 4;
+    for (int y = 0; y < small.height; ++y) {
+        const auto [top, bottom] = span(y, full.height, small.height);
+        for (int x = 0; x < small.width; ++x) {
+            const auto [left, right] = span(x, full.width, small.width);
+            std::array<std::uint64_t, 4> sum{};
+            for (auto row = top; row < bottom; ++row) {
+                const std::uint8_t* pixel = full.pixels.data() +
+                                            static_cast<std::size_t>(row) * stride +
+                                            static_cast<std::size_t>(left) * 4;
+                for (auto column = left; column < right; ++column, pixel += 4) {
+                    for (std::size_t c = 0; c < 4; ++c) {
+                        sum[c] += pixel[c];
+                    }
+                }
+            }
+            const auto count = static_cast<std::uint64_t>((bottom - top) * (right - left));
+            std::uint8_t* out =
+                small.pixels.data() +
+                (static_cast<std::size_t>(y) * smallWidth + static_cast<std::size_t>(x)) * 4;
+            for (std::size_t c = 0; c < 4; ++c) {
+                out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+            }
+        }
+    }
+    return small;
+}
+
+// "Copying 12 of 105…": the image under way, counted from 1.
+std::string copyingStatus(std::size_t done, std::size_t total) {
+    return "Copying " + std::to_string(std::min(done + 1, total)) + " of " + std::to_string(total) +
+           "\u2026";
+}
+
+// "Interrupted · 12 of 105 verified copies · 1 skipped · Verified photos 3F2A9C01": how far a
+// stopped run came. Only the images it reached and could not copy count as skipped.
+std::string interruptedSummary(const PhotoAudit::CopyResult& result) {
+    return std::string(StatusText::interrupted) +
+           std::to_string(result.rows.size() - result.skipped) + " of " +
+           std::to_string(result.rows.size()) + " verified copies \u00b7 " +
+           std::to_string(result.skippedReasons.size()) + " skipped \u00b7 " +
+           result.folder.filename().string();
+}
+
 } // namespace
 
 Corvale::Corvale(Dialogs& dialogs, KeySource keySource, std::optional<fs::path> resources,
                  QObject* parent)
     : QObject(parent), dialogs_(dialogs), keySource_(std::move(keySource)),
-      resources_(std::move(resources)) {}
+      resources_(std::move(resources)), progressTimer_(new QTimer(this)) {
+    // Often enough to read as live, seldom enough to cost nothing beside a copy.
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &Corvale::showProgress);
+}
 
 // A run still under way works on its own copies; it is asked to stop after the current file, and
 // its watcher dies with us, so whatever it hands back is dropped.
 Corvale::~Corvale() {
     stop_->store(true);
+    ++*detailTicket_;
 }
 
 Corvale::Runs Corvale::engineRuns() {
@@ -126,6 +197,26 @@ Corvale::Runs Corvale::engineRuns() {
                const fs::path& root, const FieldSet& remove, const fs::path& folder,
                const PhotoAudit::RunControl& control) {
                 return PhotoAudit::copyAll(rows, files, root, remove, folder, control);
+            },
+            [](const fs::path& file, const std::function<bool()>& stale) {
+                ItemDetail read;
+                read.ready = true;
+                try {
+                    const auto input = PhotoAudit::read(file);
+                    read.evidence = input.evidence;
+                    // Rendering is the costly half; a reader who moved on does not wait for it.
+                    if (stale()) {
+                        return read;
+                    }
+                    read.preview =
+                        shrink(PhotoAudit::raster(input).first, previewWidth, previewHeight);
+                } catch (const std::exception& e) {
+                    read.refusal = reason(e);
+                    if (read.refusal.empty()) {
+                        read.refusal = "The image could not be shown.";
+                    }
+                }
+                return read;
             }};
 }
 
@@ -146,10 +237,91 @@ Corvale::Closing Corvale::requestClose() {
     if (!dialogs_.stopCopying()) {
         return Closing::no;
     }
+    cancel();
+    return Closing::afterRun;
+}
+
+void Corvale::cancel() {
+    if (running_ != Run::copy || stop_->load()) {
+        return;
+    }
     stop_->store(true);
     status_ = StatusText::stopping;
     notify();
-    return Closing::afterRun;
+}
+
+void Corvale::showProgress() {
+    if (running_ != Run::copy || stop_->load() || !progress_) {
+        return;
+    }
+    const std::size_t total = progress_->total.load();
+    if (total == 0) {
+        return;
+    }
+    auto text = copyingStatus(progress_->done.load(), total);
+    if (text != status_) {
+        status_ = std::move(text);
+        notify();
+    }
+}
+
+void Corvale::showFile(const std::string& id) {
+    const auto file = files_.find(id);
+    if (file == files_.end()) {
+        return;
+    }
+    const fs::path folder = file->second.parent_path();
+    if (!dialogs_.showFolder(folder)) {
+        status_ = sentence("Could not show", folder, "no file manager took it");
+        notify();
+    }
+}
+
+void Corvale::showCopies() {
+    if (copies_ && !dialogs_.showFolder(*copies_)) {
+        status_ = sentence("Could not show", *copies_, "no file manager took it");
+        notify();
+    }
+}
+
+void Corvale::setProblemsShown(bool shown) {
+    if (shown != problemsShown_) {
+        problemsShown_ = shown;
+        notify();
+    }
+}
+
+void Corvale::loadDetail() {
+    // Every request makes those before it stale, also when there is nothing to read now.
+    const std::uint64_t ticket = ++*detailTicket_;
+    const AuditRow* row = Presentation::selectedRow(rows_, selection_);
+    const auto file = row != nullptr ? files_.find(row->id()) : files_.end();
+    ++detailGeneration_;
+    if (file == files_.end()) {
+        detail_.reset();
+        return;
+    }
+    detail_ = ItemDetail{row->id(), false, {}, std::nullopt, {}};
+
+    auto* watcher = new QFutureWatcher<ItemDetail>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+        // A result for a selection that has moved on is dropped, not shown for a moment.
+        if (ticket == detailTicket_->load() && detail_) {
+            auto read = watcher->result();
+            read.id = detail_->id;
+            detail_ = std::move(read);
+            ++detailGeneration_;
+            notify();
+        }
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [look = runs_.look, location = file->second, ticket, current = detailTicket_] {
+            if (current->load() != ticket) {
+                return ItemDetail{};
+            }
+            return look(location, [&] { return current->load() != ticket; });
+        }));
 }
 
 void Corvale::notify() {
@@ -174,6 +346,7 @@ void Corvale::setSelection(std::optional<std::string> id) {
         return;
     }
     selection_ = std::move(id);
+    loadDetail();
     notify();
 }
 
@@ -230,10 +403,28 @@ void Corvale::scan(const fs::path& directory, bool sample) {
         [this, directory, previousRoot = std::move(previousRoot),
          previousExample](Outcome<PhotoAudit::AuditResult> outcome) mutable {
             if (outcome.value) {
-                status_ = PhotoAudit::auditStatus(*outcome.value);
-                rows_ = std::move(outcome.value->rows);
-                files_ = std::move(outcome.value->files);
+                auto& result = *outcome.value;
+                status_ = PhotoAudit::auditStatus(result);
+                rows_ = std::move(result.rows);
+                files_ = std::move(result.files);
+                paths_ = std::move(result.paths);
+                problems_.clear();
+                for (auto& file : result.unreadableFiles) {
+                    problems_.push_back(
+                        {Problem::Kind::unreadable, std::move(file.path), std::move(file.reason)});
+                }
+                // The walk counts folders it could not open without naming each one.
+                if (result.unreadable > result.unreadableFiles.size()) {
+                    problems_.push_back(
+                        {Problem::Kind::unreadable,
+                         {},
+                         std::to_string(result.unreadable - result.unreadableFiles.size()) +
+                             " folders or entries could not be read."});
+                }
+                problemsShown_ = false;
+                copies_.reset();
                 ++rowsGeneration_;
+                loadDetail();
             } else {
                 // The audit itself counts per-file failures; anything that escapes it is a
                 // fault of the run, and saying so beats showing an empty audit as a result.
@@ -272,13 +463,20 @@ void Corvale::clean() {
 
     auto stop = startRun(Run::copy);
     status_ = StatusText::writing;
+    progress_ = std::make_shared<Progress>();
+    progressTimer_->start();
     notify();
 
     runInBackground<PhotoAudit::CopyResult>(
         [copy = runs_.copy, rows = rows_, files = files_, root = *root_, remove = remove_, folder,
-         stop] {
+         stop, progress = progress_] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
+            control.progress = [progress](std::size_t done, std::optional<std::size_t> total,
+                                          const fs::path&) {
+                progress->done = done;
+                progress->total = total.value_or(0);
+            };
             auto result = copy(rows, files, root, remove, folder, control);
             if (result.cancelled) {
                 leaveInterruptedNote(result.folder);
@@ -286,13 +484,21 @@ void Corvale::clean() {
             return result;
         },
         [this, folder](Outcome<PhotoAudit::CopyResult> outcome) {
+            progressTimer_->stop();
             if (outcome.value) {
-                rows_ = outcome.value->rows;
+                const auto& result = *outcome.value;
+                rows_ = result.rows;
                 ++rowsGeneration_;
-                status_ = PhotoAudit::copySummary(*outcome.value);
-                if (outcome.value->cancelled) {
-                    status_.insert(0, StatusText::interrupted);
+                status_ =
+                    result.cancelled ? interruptedSummary(result) : PhotoAudit::copySummary(result);
+                std::erase_if(problems_,
+                              [](const Problem& p) { return p.kind == Problem::Kind::skipped; });
+                for (const auto& [id, why] : result.skippedReasons) {
+                    const auto path = paths_.find(id);
+                    problems_.push_back(
+                        {Problem::Kind::skipped, path != paths_.end() ? path->second : id, why});
                 }
+                copies_ = result.folder;
             } else {
                 status_ = sentence("Could not write the copies into", folder, outcome.error);
             }
@@ -330,6 +536,7 @@ void Corvale::compare() {
         auto lines = PhotoAudit::diff(prior, rows_);
         const auto count = lines.size();
         changes_ = std::move(lines);
+        problemsShown_ = false; // the comparison asked for is what the area shows now
         status_ = std::to_string(count) + StatusText::compared;
     } catch (const PhotoFault& e) {
         status_ = e.what();
@@ -399,6 +606,62 @@ std::vector<std::string> detailLines(const AuditRow& row) {
     std::vector<std::string> lines{"Source SHA-256  " + row.originalHash()};
     if (row.copyHash()) {
         lines.push_back("Copy SHA-256  " + *row.copyHash());
+    }
+    return lines;
+}
+
+std::string findingLine(const PhotoAudit::Finding& finding) {
+    std::string line = std::string(rawValue(finding.field)) + " \u00b7 " + finding.where;
+    if (!finding.detail.empty()) {
+        line += " \u00b7 " + finding.detail;
+    }
+    return line;
+}
+
+std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row) {
+    std::vector<std::string> lines;
+    const auto path = workspace.paths().find(row.id());
+    if (path != workspace.paths().end()) {
+        lines.push_back("File  " + path->second);
+    }
+    if (row.copyHash() && workspace.copies()) {
+        lines.push_back("Copy  " + PhotoAudit::copyFileName(row.id()));
+    }
+    const auto& detail = workspace.detail();
+    if (detail && detail->id == row.id()) {
+        for (const auto& finding : detail->evidence) {
+            lines.push_back(findingLine(finding));
+        }
+    }
+    for (auto& line : detailLines(row)) {
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string problemsLink(const Corvale& workspace) {
+    const auto& problems = workspace.problems();
+    const auto skipped = static_cast<std::size_t>(
+        std::count_if(problems.begin(), problems.end(),
+                      [](const Problem& p) { return p.kind == Problem::Kind::skipped; }));
+    if (problems.empty()) {
+        return {};
+    }
+    std::string text = std::to_string(problems.size() - skipped) + " unreadable";
+    if (workspace.copies()) {
+        text += " \u00b7 " + std::to_string(skipped) + " skipped";
+    }
+    return text;
+}
+
+std::vector<std::string> problemLines(const std::vector<Problem>& problems) {
+    std::vector<std::string> lines;
+    for (const auto& problem : problems) {
+        std::string line = problem.kind == Problem::Kind::unreadable ? "unreadable  " : "skipped  ";
+        if (!problem.path.empty()) {
+            line += problem.path + ": ";
+        }
+        lines.push_back(line + problem.reason);
     }
     return lines;
 }

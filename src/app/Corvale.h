@@ -10,6 +10,7 @@
 #include "runs/Runs.h"
 
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -28,9 +29,29 @@ inline constexpr const char* insideScanned = "Choose a destination outside the s
 inline constexpr const char* saved = "Manifest saved.";
 inline constexpr const char* compared = " differences compared by local item ID.";
 inline constexpr const char* stopping = "Stopping after the current image\u2026";
-// Put before the copy summary of a run that was stopped before it reached every image.
+// Opens the summary of a copy run that was stopped before it reached every image.
 inline constexpr const char* interrupted = "Interrupted \u00b7 ";
 } // namespace StatusText
+
+// A file that a run could not use, for the person at the screen and never for a report: the
+// audit's unreadable files and the copy run's skipped images.
+struct Problem {
+    enum class Kind { unreadable, skipped };
+    Kind kind = Kind::unreadable;
+    std::string path;   // relative to the audited folder; empty for folders the walk missed
+    std::string reason; // a sentence
+};
+
+// What the window shows of the selected item beyond its row. Read again from its file, off the
+// GUI thread and for that one item only: the audit keeps no evidence, so no report can.
+struct ItemDetail {
+    std::string id;
+    bool ready = false; // false while the file is being read
+    std::vector<PhotoAudit::Finding> evidence;
+    // The image as its copy would show it, shrunk to fit previewWidth by previewHeight.
+    std::optional<PhotoAudit::Rendition> preview;
+    std::string refusal; // why there is no preview
+};
 
 // The note that a copy run stopped part way leaves in its folder, beside audit.json, so that the
 // folder is never taken for a finished run.
@@ -50,7 +71,8 @@ public:
     // audit always goes on with a key in hand.
     using KeySource = std::function<PhotoAudit::Bytes()>;
 
-    // The two long runs. The engine's by default; tests put in runs that fail or wait.
+    // The two long runs and the reading of one item's detail. The engine's by default; tests
+    // put in ones that fail or wait.
     struct Runs {
         std::function<PhotoAudit::AuditResult(const std::filesystem::path& root,
                                               const PhotoAudit::Bytes& key,
@@ -62,11 +84,20 @@ public:
             const std::filesystem::path& root, const FieldSet& remove,
             const std::filesystem::path& folder, const PhotoAudit::RunControl& control)>
             copy;
+        // Reads one file again for the person at the screen: its evidence and its preview.
+        // `stale` turns true once the answer is no longer wanted, so the work may stop early.
+        std::function<ItemDetail(const std::filesystem::path& file,
+                                 const std::function<bool()>& stale)>
+            look;
     };
     static Runs engineRuns();
 
     // Which long run is under way; `busy` is true exactly while one is.
     enum class Run { none, audit, copy };
+
+    // The largest preview, in pixels: a glance at which photo it is, not a viewer.
+    static constexpr int previewWidth = 240;
+    static constexpr int previewHeight = 160;
 
     // What closing the window should do now.
     enum class Closing { now, afterRun, no };
@@ -91,12 +122,25 @@ public:
     bool example() const noexcept { return example_; }
     Run running() const noexcept { return running_; }
 
+    // Kept beside the state for the person at the screen: each row's path below the audited
+    // folder, the files a run could not use, the folder of the last copy run and the selected
+    // item's evidence and preview.
+    const std::map<std::string, std::string>& paths() const noexcept { return paths_; }
+    const std::vector<Problem>& problems() const noexcept { return problems_; }
+    bool problemsShown() const noexcept { return problemsShown_; }
+    const std::optional<std::filesystem::path>& copies() const noexcept { return copies_; }
+    const std::optional<ItemDetail>& detail() const noexcept { return detail_; }
+    // Counts every replacement of `detail`, so a view redraws the preview only when it changed.
+    std::uint64_t detailGeneration() const noexcept { return detailGeneration_; }
+
     // Counts every replacement of `rows`, so a view can tell a new list from a re-render.
     std::uint64_t rowsGeneration() const noexcept { return rowsGeneration_; }
 
     // The two values the window writes: the selected item ID and the fields to remove.
     void setSelection(std::optional<std::string> id);
     void setRemoving(Field field, bool on);
+    // Whether the changes area lists the problems instead of the last comparison.
+    void setProblemsShown(bool shown);
 
     // Commands. Each runs on the GUI thread and reports its outcome through `status`.
     void choose();
@@ -106,6 +150,11 @@ public:
     void compare();
     // Audits the example photos once, when nothing has been audited yet.
     void startup();
+    // Stops a copy run after its current image.
+    void cancel();
+    // Opens the folder that holds an item's photo, or the folder of the last copy run.
+    void showFile(const std::string& id);
+    void showCopies();
 
     // Asked before the window closes. Closing is harmless unless copies are being written: an
     // audit only reads. During a copy run the user is asked; a "stop" answer ends the run after
@@ -127,6 +176,9 @@ private:
     void runInBackground(Work work, Publish publish);
 
     void notify();
+    // Reads the selected item's evidence and preview in the background, when it has a file.
+    void loadDetail();
+    void showProgress();
     // Starts a run's own stop flag, raised by requestClose() or when the workspace goes away.
     std::shared_ptr<std::atomic<bool>> startRun(Run run);
 
@@ -147,6 +199,24 @@ private:
 
     std::uint64_t rowsGeneration_ = 0;
     Run running_ = Run::none;
+
+    std::map<std::string, std::string> paths_;
+    std::vector<Problem> problems_;
+    bool problemsShown_ = false;
+    std::optional<std::filesystem::path> copies_;
+    std::optional<ItemDetail> detail_;
+    std::uint64_t detailGeneration_ = 0;
+    // Raised for every new detail request; a read that finds it moved on drops its work.
+    std::shared_ptr<std::atomic<std::uint64_t>> detailTicket_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+
+    // Where the copy run under way is: written by its worker, shown by a timer on this thread.
+    struct Progress {
+        std::atomic<std::size_t> done{0};
+        std::atomic<std::size_t> total{0};
+    };
+    std::shared_ptr<Progress> progress_;
+    QTimer* progressTimer_ = nullptr;
 
     // The run under way stops after its current file when this is raised: on the user's word,
     // or when the workspace goes away, so that no run writes on for a window that is gone.
@@ -172,6 +242,18 @@ std::string copyCell(const AuditRow& row);  // "Verified" or an em dash
 
 // "Source SHA-256  <hash>" and, for a copied row, "Copy SHA-256  <hash>".
 std::vector<std::string> detailLines(const AuditRow& row);
+
+// "GPS · EXIF GPS group · 48.858400 N, 2.294500 E"
+std::string findingLine(const PhotoAudit::Finding& finding);
+
+// Every detail line of the selected row: "File  <path>", "Copy  <name>" once copied, the
+// evidence lines once read, then the digest lines.
+std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row);
+
+// "N unreadable", and " · M skipped" after a copy run; empty when nothing went wrong.
+std::string problemsLink(const Corvale& workspace);
+// "unreadable  <path>: <reason>" or "skipped  <path>: <reason>", one per problem.
+std::vector<std::string> problemLines(const std::vector<Problem>& problems);
 
 // The text of the changes area: the lines, or the sentence for an empty comparison.
 std::string changesText(const std::vector<std::string>& changes);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The dialogs that the commands open. The window supplies the real, modal ones; tests answer
-// them from a script. A file dialog answers a location or "cancelled" (no value), and a
-// cancelled dialog makes its command do nothing at all.
+// The dialogs that the commands open, and the one hand-over to the desktop (showing a folder in
+// the file manager). The window supplies the real, modal ones; tests answer them from a script. A
+// file dialog answers a location or "cancelled" (no value), and a cancelled dialog makes its
+// command do nothing at all.
 
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     // Asked when the window is closed while copies are being written: true to stop the run and
     // close, false (the safe answer, also for a dismissed question) to go on copying.
     virtual bool stopCopying() = 0;
+
+    // Opens `folder` in the desktop's file manager; false when nothing took it.
+    virtual bool showFolder(const std::filesystem::path& folder) = 0;
 
 protected:
     Dialogs() = default;

@@ -108,6 +108,9 @@ struct Rendition {
 // Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
 std::pair<Rendition, std::string> raster(const Input& input);
 
+// The name of an item's verified copy in its folder: "Photo-" + item ID + ".png".
+std::string copyFileName(const std::string& id);
+
 // Writes one verified PNG copy of `source` into `to` without the fields in `remove`. Returns
 // the copy's row and the location of the final copy; leaves no file behind on failure.
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,

@@ -36,6 +36,18 @@ int CorvaleApp::run(int argc, char** argv) {
         dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resourceDirectory());
     CorvaleWindow window(workspace);
     dialogs.setWindow(&window);
+    // For tools/screenshot, whose picture shows a selected line: the line of this path below the
+    // example folder is selected once the audit is back.
+    if (const QString path = qEnvironmentVariable("CORVALE_SCREENSHOT_SELECT"); !path.isEmpty()) {
+        QObject::connect(&workspace, &Corvale::runFinished, &workspace,
+                         [&workspace, wanted = path.toStdString()] {
+                             for (const auto& [id, relative] : workspace.paths()) {
+                                 if (relative == wanted) {
+                                     workspace.setSelection(id);
+                                 }
+                             }
+                         });
+    }
     window.show();
     return QApplication::exec();
 }

@@ -15,9 +15,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -213,19 +215,49 @@ QLayout* CorvaleWindow::buildMainRow() {
     header->resizeSection(RowsModel::copy, 90);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CorvaleWindow::selectionEdited);
+    // Double-click or Enter on a line, or the line's context menu, opens the photo's folder.
+    // Not `activated`: desktops that activate on a single click would open a file manager for
+    // every line the user merely selects.
+    connect(table_, &QAbstractItemView::doubleClicked, this, &CorvaleWindow::showSelectedFile);
+    auto* showFile = new QAction(tr("Show in File Manager"), table_);
+    showFile->setObjectName(QStringLiteral("showInFileManager"));
+    showFile->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    showFile->setShortcutContext(Qt::WidgetShortcut);
+    connect(showFile, &QAction::triggered, this, &CorvaleWindow::showSelectedFile);
+    table_->addAction(showFile);
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    details_ = new QLabel(this);
+    detailRow_ = new QWidget(this);
+    detailRow_->setObjectName(QStringLiteral("detailRow"));
+    auto* detailLayout = new QHBoxLayout(detailRow_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    details_ = new QLabel(detailRow_);
     details_->setObjectName(QStringLiteral("details"));
-    // No accessible name: a name replaces the text for a screen reader, and the digests are
-    // the content. The description says what they are.
-    details_->setAccessibleDescription(tr("Digests of the selected item"));
+    // No accessible name: a name replaces the text for a screen reader, and the path, the
+    // evidence and the digests are the content. The description says what they are.
+    details_->setAccessibleDescription(tr("File, findings and digests of the selected item"));
     details_->setFont(TextStyle::monospaced(TextStyle::caption()));
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details_->setTextFormat(Qt::PlainText);
+    details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // An excerpt can be longer than any window is wide: the lines wrap where they can and are
+    // cut where they cannot, but never widen the window. Selecting still copies them whole.
+    details_->setWordWrap(true);
+    details_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    preview_ = new QLabel(detailRow_);
+    preview_->setObjectName(QStringLiteral("preview"));
+    preview_->setAccessibleDescription(tr("Preview of the selected item"));
+    preview_->setFixedSize(Corvale::previewWidth, Corvale::previewHeight);
+    preview_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    preview_->setWordWrap(true);
+    preview_->setFont(TextStyle::caption());
+    TextStyle::makeSecondary(preview_);
+    detailLayout->addWidget(details_, 1, Qt::AlignTop);
+    detailLayout->addWidget(preview_, 0, Qt::AlignTop);
 
     results->addWidget(heading_);
     results->addWidget(table_, 1);
-    results->addWidget(details_);
+    results->addWidget(detailRow_);
 
     row->addLayout(results, 1);
     row->addWidget(buildSidePanel(), 0, Qt::AlignTop);
@@ -313,7 +345,7 @@ QWidget* CorvaleWindow::buildChanges() {
     changesText_->setFont(TextStyle::monospaced(TextStyle::caption()));
     changesText_->setTextFormat(Qt::PlainText);
     changesText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    changesText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    changesText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     changesText_->setMargin(4);
     changes_->setWidget(changesText_);
     changes_->hide();
@@ -330,8 +362,37 @@ QLayout* CorvaleWindow::buildStatusRow() {
     status_->setAccessibleDescription(tr("Status"));
     status_->setFont(TextStyle::callout());
     TextStyle::makeSecondary(status_);
+
+    // Small buttons beside the status: the problems of the last runs, the copies' folder and,
+    // while copies are written, a way to stop after the current image.
+    problems_ = new QPushButton(this);
+    problems_->setObjectName(QStringLiteral("problems"));
+    problems_->setCheckable(true);
+    problems_->setFlat(true);
+    problems_->setCursor(Qt::PointingHandCursor);
+    problems_->setToolTip(tr("List the unreadable files and skipped copies"));
+    connect(problems_, &QPushButton::toggled, this, [this](bool on) {
+        if (!rendering_) {
+            workspace_.setProblemsShown(on);
+        }
+    });
+    showCopies_ = new QPushButton(tr("Show copies"), this);
+    showCopies_->setObjectName(QStringLiteral("showCopies"));
+    showCopies_->setToolTip(tr("Open the folder of the verified copies"));
+    connect(showCopies_, &QPushButton::clicked, &workspace_, &Corvale::showCopies);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    // A shortcut of a hidden button is off, so Esc stops copies only while they are written.
+    bindShortcut(cancel_, QKeySequence(Qt::Key_Escape), tr("Stop after the current image"));
+    connect(cancel_, &QPushButton::clicked, &workspace_, &Corvale::cancel);
+
     row->addWidget(busy_, 0, Qt::AlignVCenter);
     row->addWidget(status_, 1, Qt::AlignVCenter);
+    for (auto* b : {problems_, showCopies_, cancel_}) {
+        b->setAccessibleName(b->text());
+        b->hide();
+        row->addWidget(b, 0, Qt::AlignVCenter);
+    }
     return row;
 }
 
@@ -356,7 +417,18 @@ void CorvaleWindow::render() {
 
     busy_->setVisible(workspace_.busy());
     status_->setLine(text(workspace_.status()));
+    renderStatusRow();
     rendering_ = false;
+}
+
+void CorvaleWindow::renderStatusRow() {
+    const QString link = text(Presentation::problemsLink(workspace_));
+    problems_->setText(link);
+    problems_->setAccessibleName(link);
+    problems_->setChecked(workspace_.problemsShown());
+    problems_->setVisible(!link.isEmpty());
+    showCopies_->setVisible(workspace_.copies().has_value() && !workspace_.busy());
+    cancel_->setVisible(workspace_.running() == Corvale::Run::copy);
 }
 
 void CorvaleWindow::renderSelection() {
@@ -366,7 +438,8 @@ void CorvaleWindow::renderSelection() {
     if (selected == nullptr) {
         selection->clearSelection();
         details_->clear();
-        details_->hide();
+        preview_->clear();
+        detailRow_->hide();
         return;
     }
     const int line = static_cast<int>(selected - rows.data());
@@ -376,20 +449,54 @@ void CorvaleWindow::renderSelection() {
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QStringList lines;
-    for (const auto& detail : Presentation::detailLines(*selected)) {
+    for (const auto& detail : Presentation::itemLines(workspace_, *selected)) {
         lines << text(detail);
     }
     details_->setText(lines.join(QLatin1Char('\n')));
-    details_->show();
+    renderPreview();
+    detailRow_->show();
+}
+
+void CorvaleWindow::renderPreview() {
+    if (previewShown_ == workspace_.detailGeneration()) {
+        return;
+    }
+    previewShown_ = workspace_.detailGeneration();
+    const auto& detail = workspace_.detail();
+    if (!detail || !detail->ready) {
+        preview_->clear();
+        return;
+    }
+    if (!detail->preview) {
+        preview_->setText(text(detail->refusal));
+        return;
+    }
+    const auto& small = *detail->preview;
+    // The rendition is premultiplied RGBA in rows packed without padding, as Qt reads it; the
+    // copy keeps the pixels alive only until the pixmap has its own.
+    const QImage image(small.pixels.data(), small.width, small.height, small.width * 4,
+                       QImage::Format_RGBA8888_Premultiplied);
+    preview_->setPixmap(QPixmap::fromImage(image.copy()));
 }
 
 void CorvaleWindow::renderChanges() {
     const auto& changes = workspace_.changes();
-    if (!changes) {
+    const bool problems = workspace_.problemsShown() && !workspace_.problems().empty();
+    if (!changes && !problems) {
         changes_->hide();
         return;
     }
-    changesText_->setText(text(Presentation::changesText(*changes)));
+    if (problems) {
+        QStringList lines;
+        for (const auto& line : Presentation::problemLines(workspace_.problems())) {
+            lines << text(line);
+        }
+        changesText_->setText(lines.join(QLatin1Char('\n')));
+        changes_->setAccessibleName(tr("Unreadable files and skipped copies"));
+    } else {
+        changesText_->setText(text(Presentation::changesText(*changes)));
+        changes_->setAccessibleName(tr("Changes since the prior audit"));
+    }
     // As tall as the lines need, up to the maximum; longer lists scroll inside it.
     const int frame = 2 * changes_->frameWidth();
     changes_->setFixedHeight(
@@ -407,6 +514,12 @@ void CorvaleWindow::selectionEdited() {
         return;
     }
     workspace_.setSelection(selected.front().data(RowsModel::idRole).toString().toStdString());
+}
+
+void CorvaleWindow::showSelectedFile() {
+    if (const auto& id = workspace_.selection()) {
+        workspace_.showFile(*id);
+    }
 }
 
 void CorvaleWindow::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 
 class BusyIndicator;
 class Corvale;
@@ -56,8 +57,11 @@ private:
 
     void render();
     void renderSelection();
+    void renderPreview();
     void renderChanges();
+    void renderStatusRow();
     void selectionEdited();
+    void showSelectedFile();
 
     Corvale& workspace_;
     RowsModel* model_ = nullptr;
@@ -66,7 +70,9 @@ private:
     std::array<SummaryTile*, 3> tiles_{};
     QLabel* heading_ = nullptr;
     QTableView* table_ = nullptr;
+    QWidget* detailRow_ = nullptr;
     QLabel* details_ = nullptr;
+    QLabel* preview_ = nullptr;
     QWidget* sidePanel_ = nullptr;
     std::array<QCheckBox*, 3> toggles_{};
     QPushButton* saveCopies_ = nullptr;
@@ -77,6 +83,13 @@ private:
     QLabel* changesText_ = nullptr;
     BusyIndicator* busy_ = nullptr;
     ElidingLabel* status_ = nullptr;
+    QPushButton* problems_ = nullptr;
+    QPushButton* showCopies_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+
+    // The detail generation whose preview is on screen, so that a render redraws it only when
+    // the workspace has a new one.
+    std::uint64_t previewShown_ = 0;
 
     bool started_ = false;
     // Set when the user chose to stop a copy run in order to close: the window closes as soon

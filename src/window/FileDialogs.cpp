@@ -1,9 +1,11 @@
 #include "FileDialogs.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -66,4 +68,8 @@ bool FileDialogs::stopCopying() {
     question.setEscapeButton(goOn);
     question.exec();
     return question.clickedButton() == stop;
+}
+
+bool FileDialogs::showFolder(const std::filesystem::path& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())));
 }

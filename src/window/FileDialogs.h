@@ -18,6 +18,7 @@ public:
                                                   ReportType type) override;
     std::optional<std::filesystem::path> openFile(ReportType type) override;
     bool stopCopying() override;
+    bool showFolder(const std::filesystem::path& folder) override;
 
 private:
     QPointer<QWidget> window_;

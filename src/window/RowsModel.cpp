@@ -45,8 +45,15 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     case Qt::FontRole:
         return index.column() == item ? TextStyle::monospaced(TextStyle::body())
                                       : TextStyle::body();
-    case Qt::ToolTipRole:
-        return index.column() == item ? QString::fromStdString(row.id()) : QVariant();
+    case Qt::ToolTipRole: {
+        // The photo behind the line, by its path below the audited folder.
+        if (index.column() != item) {
+            return {};
+        }
+        const auto& paths = workspace_.paths();
+        const auto path = paths.find(row.id());
+        return QString::fromStdString(path != paths.end() ? path->second : row.id());
+    }
     case idRole:
         return QString::fromStdString(row.id());
     default:

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -51,6 +52,11 @@ public:
         return answer;
     }
 
+    bool showFolder(const fs::path& folder) override {
+        asked.push_back("show " + folder.string());
+        return true;
+    }
+
 private:
     static std::optional<fs::path> next(std::deque<std::optional<fs::path>>& queue) {
         if (queue.empty()) {
@@ -79,6 +85,22 @@ inline void finishRun(Corvale& workspace) {
     ASSERT_FALSE(workspace.busy());
 }
 
+// Lets the event loop run until `done` holds, for work that reports back more than once (the
+// progress of a copy run, a selected item's detail). The bound only guards against a hang.
+template <class Done>
+inline bool waitUntil(Done done) {
+    for (int i = 0; i < 12'000 && !done(); ++i) {
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+// Waits until the selected item's file has been read again for its detail.
+inline void finishDetail(const Corvale& workspace) {
+    ASSERT_TRUE(waitUntil([&] { return workspace.detail() && workspace.detail()->ready; }))
+        << "the detail never came back";
+}
+
 // The engine's runs, but a copy run that holds before its first image until it is told to stop,
 // as a long run would: a test can then close or stop it at a point of its choosing. The bound
 // only guards against a test that never stops it.
@@ -92,6 +114,28 @@ inline Corvale::Runs heldCopyRuns() {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return copy(rows, files, root, remove, folder, control);
+    };
+    return runs;
+}
+
+// The engine's runs, but a copy run that holds before its second image until it is told to
+// stop, so that a test can stop it between two files.
+inline Corvale::Runs copyRunsHeldAtTheSecondImage() {
+    auto runs = Corvale::engineRuns();
+    runs.copy = [copy = runs.copy](const std::vector<AuditRow>& rows,
+                                   const std::map<std::string, fs::path>& files,
+                                   const fs::path& root, const FieldSet& remove,
+                                   const fs::path& folder, const PhotoAudit::RunControl& control) {
+        auto held = control;
+        held.progress = [&control](std::size_t done, std::optional<std::size_t> total,
+                                   const fs::path& current) {
+            control.progress(done, total, current);
+            for (int i = 0; i < 120'000 && done == 1 && !current.empty() && !control.cancel->load();
+                 ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        return copy(rows, files, root, remove, folder, held);
     };
     return runs;
 }
@@ -130,6 +174,18 @@ struct PhotoFolder {
 
     // What auditing this folder must say.
     static constexpr const char* auditedStatus = "2 images audited \u00b7 1 unreadable";
+
+    // The line of the image at `path`, below the root.
+    static int lineOf(const Corvale& workspace, const std::string& path) {
+        const auto& rows = workspace.rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto found = workspace.paths().find(rows[i].id());
+            if (found != workspace.paths().end() && found->second == path) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
 
     fs::path outside(const std::string& name) const {
         const fs::path path = root.parent_path() / name;

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 #include <gmock/gmock.h>
 
@@ -172,8 +174,11 @@ TEST_F(WindowTest, FreshWindowShowsAnEmptyAudit) {
     EXPECT_FALSE(table()->isSortingEnabled());
     EXPECT_EQ(text(label("status")), "");
     EXPECT_TRUE(find<QScrollArea>("changes")->isHidden());
-    EXPECT_TRUE(label("details")->isHidden());
+    EXPECT_TRUE(find<QWidget>("detailRow")->isHidden());
     EXPECT_TRUE(find<BusyIndicator>("busy")->isHidden());
+    for (const char* name : {"problems", "showCopies", "cancel"}) {
+        EXPECT_TRUE(button(name)->isHidden()) << name;
+    }
     EXPECT_FALSE(button("saveCopies")->isEnabled());
     EXPECT_EQ(button("saveCopies")->text().toStdString(), "Save verified copies\u2026");
     for (const char* name : {"chooseDirectory", "exportJson", "exportCsv", "compare"}) {
@@ -196,23 +201,139 @@ TEST_F(WindowTest, ChosenDirectoryIsAuditedIntoTheTableAndTiles) {
     EXPECT_TRUE(button("saveCopies")->isEnabled());
 }
 
-TEST_F(WindowTest, SelectingALineShowsItsDigestAndAnUnknownSelectionShowsNone) {
+TEST_F(WindowTest, AnUnknownSelectionShowsNoDetailAndTheTableFollowsTheSelection) {
     auditThroughTheButton();
-    const auto& second = workspace.rows()[1];
     table()->selectRow(1);
-    EXPECT_EQ(workspace.selection(), second.id());
-    EXPECT_FALSE(label("details")->isHidden());
-    EXPECT_EQ(text(label("details")), "Source SHA-256  " + second.originalHash());
-    EXPECT_TRUE(label("details")->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(workspace.selection(), workspace.rows()[1].id());
+    EXPECT_FALSE(find<QWidget>("detailRow")->isHidden());
 
     workspace.setSelection("not-in-rows");
     EXPECT_TRUE(table()->selectionModel()->selectedRows().isEmpty());
-    EXPECT_TRUE(label("details")->isHidden());
+    EXPECT_TRUE(find<QWidget>("detailRow")->isHidden());
+    EXPECT_FALSE(workspace.detail());
     EXPECT_EQ(workspace.selection(), "not-in-rows") << "rendering never rewrites the selection";
 
     table()->clearSelection();
     workspace.setSelection(workspace.rows()[0].id());
     EXPECT_TRUE(table()->selectionModel()->isRowSelected(0, {}));
+}
+
+// The selected line leads to its photo: the path, where each field sits, the digests, and a
+// preview as the copy would show it. The item cell's tooltip names the file too.
+struct DetailCase {
+    const char* name;
+    const char* path;
+    std::vector<std::string> evidence;
+    QSize preview; // the fixture's own size: smaller than the preview, it is never enlarged
+};
+
+class DetailTest : public WindowTest, public testing::WithParamInterface<DetailCase> {};
+
+TEST_P(DetailTest, SelectingALineShowsItsPathEvidenceDigestAndPreview) {
+    const auto& c = GetParam();
+    auditThroughTheButton();
+    const int line = PhotoFolder::lineOf(workspace, c.path);
+    ASSERT_GE(line, 0);
+    const auto& row = workspace.rows()[static_cast<std::size_t>(line)];
+    EXPECT_EQ(table()->model()->index(line, RowsModel::item).data(Qt::ToolTipRole).toString(),
+              c.path);
+
+    table()->selectRow(line);
+    finishDetail(workspace);
+    std::string expected = std::string("File  ") + c.path + "\n";
+    for (const auto& finding : c.evidence) {
+        expected += finding + "\n";
+    }
+    expected += "Source SHA-256  " + row.originalHash();
+    EXPECT_EQ(text(label("details")), expected);
+    EXPECT_TRUE(label("details")->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    const QPixmap shown = label("preview")->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), c.preview);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetailTest,
+    testing::Values(DetailCase{"GpsInExif",
+                               "trip/a.jpg",
+                               {"GPS \u00b7 EXIF GPS group \u00b7 48.858400 N, 2.294500 E"},
+                               QSize(64, 48)},
+                    DetailCase{
+                        "PromptInPngText",
+                        "b.PNG",
+                        {"Prompt \u00b7 PNG tEXt \"parameters\" \u00b7 a red fox, watercolour"},
+                        QSize(16, 12)}),
+    [](const testing::TestParamInfo<DetailCase>& param) { return std::string(param.param.name); });
+
+TEST_F(WindowTest, APhotoThatCanNoLongerBeReadShowsWhyInsteadOfAPreview) {
+    auditThroughTheButton();
+    const int line = PhotoFolder::lineOf(workspace, "b.PNG");
+    ASSERT_GE(line, 0);
+    const auto& row = workspace.rows()[static_cast<std::size_t>(line)];
+    // Replaced after the audit by what the audit refused in broken.jpg.
+    fs::copy_file(folder.root / "broken.jpg", folder.root / "b.PNG",
+                  fs::copy_options::overwrite_existing);
+
+    table()->selectRow(line);
+    finishDetail(workspace);
+    ASSERT_FALSE(workspace.problems().empty());
+    EXPECT_EQ(text(label("preview")), workspace.problems().front().reason);
+    EXPECT_TRUE(label("preview")->pixmap().isNull());
+    EXPECT_EQ(text(label("details")), "File  b.PNG\nSource SHA-256  " + row.originalHash());
+}
+
+TEST_F(WindowTest, AReadForALineNoLongerSelectedIsDroppedWhenItComesBackLate) {
+    auditThroughTheButton();
+    // The first photo's read holds until the second one's is shown.
+    auto runs = Corvale::engineRuns();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    runs.look = [look = runs.look, release](const fs::path& file,
+                                            const std::function<bool()>& stale) {
+        for (int i = 0; i < 120'000 && file.filename() == "a.jpg" && !release->load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return look(file, stale);
+    };
+    workspace.setRuns(runs);
+    table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
+    table()->selectRow(PhotoFolder::lineOf(workspace, "b.PNG"));
+    finishDetail(workspace);
+    const auto shown = text(label("details"));
+
+    release->store(true);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(workspace.detail());
+    EXPECT_EQ(workspace.detail()->id, *workspace.selection());
+    EXPECT_EQ(text(label("details")), shown);
+    ASSERT_EQ(workspace.detail()->evidence.size(), 1u);
+    EXPECT_EQ(workspace.detail()->evidence.front().field, Field::prompt);
+}
+
+TEST_F(WindowTest, EnterDoubleClickAndTheContextMenuShowThePhotoInItsFolder) {
+    auditThroughTheButton();
+    const std::string shown = "show " + (folder.root / "trip").string();
+    const int line = PhotoFolder::lineOf(workspace, "trip/a.jpg");
+    table()->setFocus(Qt::OtherFocusReason);
+    table()->selectRow(line);
+    QTest::keyClick(table(), Qt::Key_Return);
+    EXPECT_EQ(dialogs.asked.back(), shown);
+
+    dialogs.asked.clear();
+    const QRect cell = table()->visualRect(table()->model()->index(line, RowsModel::found));
+    // QTest's double click lacks the press before it, which the view needs to know the line.
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_THAT(dialogs.asked, testing::Contains(shown));
+
+    dialogs.asked.clear();
+    auto* action = table()->findChild<QAction*>("showInFileManager");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(table()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    action->trigger();
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{shown});
 }
 
 TEST_F(WindowTest, TogglesEditRemovalAndGateTheCopyButton) {
@@ -275,8 +396,19 @@ TEST_F(WindowTest, CopyRunUpdatesRowsKeepsSelectionAndRefusesTheScannedDirectory
     EXPECT_TRUE(table()->selectionModel()->isRowSelected(0, {}));
     const auto& row = workspace.rows()[0];
     ASSERT_TRUE(row.copyHash());
-    EXPECT_EQ(text(label("details")),
-              "Source SHA-256  " + row.originalHash() + "\nCopy SHA-256  " + *row.copyHash());
+    finishDetail(workspace);
+    const auto shown = text(label("details"));
+    EXPECT_THAT(shown, testing::StartsWith("File  " + workspace.paths().at(row.id()) +
+                                           "\nCopy  Photo-" + row.id() + ".png\n"));
+    EXPECT_THAT(shown, testing::EndsWith("Source SHA-256  " + row.originalHash() +
+                                         "\nCopy SHA-256  " + *row.copyHash()));
+
+    // The status row opens the new folder.
+    auto* show = button("showCopies");
+    ASSERT_TRUE(show->isVisible());
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(dialogs.asked.back(),
+              "show " + copiesFolder(workspace, folder.outside("copies")).string());
 }
 
 TEST_F(WindowTest, ExportButtonsSaveJsonAndCsv) {
@@ -406,8 +538,9 @@ TEST_F(WindowTest, TheMinimumSizeLeavesRoomForEverythingInEveryState) {
     QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
     finishRun(workspace);
     table()->selectRow(0);
-    ASSERT_EQ(label("details")->text().count(QLatin1Char('\n')), 1);
-    expectRoomForEverythingAtTheMinimum("two detail lines");
+    finishDetail(workspace);
+    ASSERT_GE(label("details")->text().count(QLatin1Char('\n')), 3);
+    expectRoomForEverythingAtTheMinimum("detail lines and a preview");
 
     const fs::path reports = folder.outside("reports");
     PhotoAudit::storeAtomically(reports / "prior.json", "[]");
@@ -435,6 +568,88 @@ TEST_F(WindowTest, TheMinimumSizeLeavesRoomForEverythingInEveryState) {
     QTest::mouseClick(button("exportJson"), Qt::LeftButton);
     EXPECT_FALSE(line->elided());
     EXPECT_TRUE(line->toolTip().isEmpty()) << "no tooltip repeats a text shown whole";
+}
+
+TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
+    ImageMaker::writeFile(folder.root / "trip" / "empty.png", ImageMaker::view(""));
+    auditThroughTheButton();
+    const auto& problems = workspace.problems();
+    ASSERT_EQ(problems.size(), 2u);
+    auto* link = button("problems");
+    ASSERT_TRUE(link->isVisible());
+    EXPECT_EQ(link->text().toStdString(), "2 unreadable");
+
+    // Reached from the keyboard: Tab to it, Space opens the list in the changes area.
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Space);
+    auto* area = find<QScrollArea>("changes");
+    ASSERT_FALSE(area->isHidden());
+    EXPECT_EQ(text(label("changesText")),
+              "unreadable  broken.jpg: Use a single-frame JPEG, PNG or HEIC up to 50 MP.\n"
+              "unreadable  trip/empty.png: Use a single-frame JPEG, PNG or HEIC up to 50 MP.");
+
+    // A copy run adds the images it skipped, here one deleted after the audit.
+    fs::remove(folder.root / "trip" / "a.jpg");
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    EXPECT_EQ(link->text().toStdString(), "2 unreadable \u00b7 1 skipped");
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems.back().path, "trip/a.jpg");
+    EXPECT_THAT(text(label("changesText")),
+                testing::EndsWith("skipped  trip/a.jpg: No such file or directory."));
+
+    // The mouse closes it again; with no comparison to show the area goes away.
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_TRUE(area->isHidden());
+
+    // Open, the list gives way to a comparison asked for, and closed it gives way to it too.
+    QTest::mouseClick(link, Qt::LeftButton);
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "prior.json", "[]");
+    dialogs.opens.push_back(reports / "prior.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_FALSE(link->isChecked());
+    EXPECT_THAT(text(label("changesText")), testing::StartsWith("Added "));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_THAT(text(label("changesText")), testing::StartsWith("unreadable  "));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_FALSE(area->isHidden());
+    EXPECT_THAT(text(label("changesText")), testing::StartsWith("Added "));
+}
+
+TEST_F(WindowTest, CancelCountsAndStopsACopyRunBetweenFiles) {
+    ImageMaker::writeFile(folder.root / "c.jpg", ImageMaker::jpeg({}));
+    auditThroughTheButton();
+    ASSERT_EQ(workspace.rows().size(), 3u);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    workspace.setRuns(copyRunsHeldAtTheSecondImage());
+    const fs::path destination = folder.outside("copies");
+    dialogs.directories.push_back(destination);
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([this] { return workspace.status() == "Copying 2 of 3\u2026"; }))
+        << workspace.status();
+    EXPECT_EQ(text(label("status")), "Copying 2 of 3\u2026");
+    ASSERT_TRUE(button("cancel")->isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil(
+        [this] { return text(label("status")) == "Stopping after the current image\u2026"; }));
+    finishRun(workspace);
+
+    EXPECT_THAT(text(label("status")),
+                MatchesRegex("Interrupted \u00b7 2 of 3 verified copies \u00b7 0 skipped \u00b7 "
+                             "Verified photos [0-9A-F]{8}"));
+    const fs::path copies = copiesFolder(workspace, destination);
+    std::size_t pngs = 0;
+    for (const auto& entry : fs::directory_iterator(copies)) {
+        pngs += entry.path().extension() == ".png" ? 1u : 0u;
+    }
+    EXPECT_EQ(pngs, 2u) << "the image under way is finished, the next one never begun";
+    EXPECT_TRUE(fs::exists(copies / InterruptedNote::name));
+    EXPECT_TRUE(button("cancel")->isHidden());
+    EXPECT_TRUE(button("showCopies")->isVisible());
 }
 
 TEST_F(WindowTest, ClosingDuringACopyRunAsksFirstAndClosesOnceTheRunHasStopped) {
@@ -533,6 +748,21 @@ TEST(WindowStart, AuditsTheExamplePhotosWhenFirstShown) {
     EXPECT_EQ(tile("Prompt"), "1 files");
     EXPECT_EQ(tile("C2PA"), "1 files");
     EXPECT_EQ(workspace.root(), resources / "Photos");
+
+    // The harbour photo carries its location twice, and each place is named.
+    auto* table = window.findChild<QTableView*>("results");
+    table->selectRow(PhotoFolder::lineOf(workspace, "harbour-gps.jpg"));
+    finishDetail(workspace);
+    const auto shown = text(window.findChild<QLabel*>("details"));
+    EXPECT_THAT(shown, testing::HasSubstr("\nGPS \u00b7 EXIF GPS group \u00b7 "));
+    EXPECT_THAT(shown, testing::HasSubstr("\nGPS \u00b7 XMP exif:GPSLatitude"));
+    EXPECT_FALSE(window.findChild<QLabel*>("preview")->pixmap().isNull());
+
+    // The rotated photo is previewed upright, as its copy shows it: 480 by 320 stored, turned
+    // a quarter, then fitted to the preview's height.
+    table->selectRow(PhotoFolder::lineOf(workspace, "portrait-rotated.jpg"));
+    finishDetail(workspace);
+    EXPECT_EQ(window.findChild<QLabel*>("preview")->pixmap().size(), QSize(107, 160));
 
     // Choosing a directory afterwards is an ordinary audit again.
     PhotoFolder folder;

@@ -199,7 +199,7 @@ TEST_F(WorkspaceTest, AnInterruptedCopyRunSaysSoInItsStatusAndItsFolder) {
     finishRun(workspace);
 
     EXPECT_THAT(workspace.status(),
-                MatchesRegex("Interrupted \u00b7 0 verified copies \u00b7 2 skipped \u00b7 "
+                MatchesRegex("Interrupted \u00b7 0 of 2 verified copies \u00b7 0 skipped \u00b7 "
                              "Verified photos [0-9A-F]{8}"));
     const fs::path copies = copiesFolder(workspace, destination);
     EXPECT_EQ(readText(copies / "INTERRUPTED.txt"), InterruptedNote::text);

@@ -60,6 +60,10 @@ Encoded encode(const Input& source, const FieldSet& kept) {
 
 } // namespace
 
+std::string copyFileName(const std::string& id) {
+    return "Photo-" + id + ".png";
+}
+
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
                                                  const std::filesystem::path& to,
                                                  const std::string& id, const FieldSet& remove) {
@@ -79,7 +83,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
         throw std::invalid_argument("An item ID cannot contain a path separator.");
     }
-    const std::string finalName = "Photo-" + id + ".png";
+    const std::string finalName = copyFileName(id);
 
     Input source = read(sourceFile);
     const std::string originalHash = digest(source.bytes);

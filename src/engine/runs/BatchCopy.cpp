@@ -129,6 +129,10 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
                 outcomes[i].copied = Copies::clean(SourceFile{sources.get(), *relative}, copies,
                                                    rows[i].id(), remove, {})
                                          .first;
+            } catch (const std::system_error& error) {
+                // The system's words without the path that its message repeats: whoever lists
+                // the reason names the file beside it.
+                outcomes[i].reason = error.code().message() + ".";
             } catch (const std::exception& error) {
                 outcomes[i].reason = error.what();
             }
