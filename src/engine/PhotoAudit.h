@@ -98,6 +98,10 @@ inline std::string digest(std::string_view text) {
 // lower-case hexadecimal digits. The key may have any length, the empty one included.
 std::string identifier(std::string_view relativePath, ByteView key);
 
+// Fills `into` from OpenSSL's generator, or from the kernel's when that fails. False when
+// neither has entropy to give. Allocates nothing and throws nothing.
+bool randomBytes(std::span<std::uint8_t> into) noexcept;
+
 // The standard display rendition: upright, sRGB, 8-bit RGBA, alpha premultiplied, rows packed.
 struct Rendition {
     int width = 0;
