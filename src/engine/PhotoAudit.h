@@ -18,9 +18,10 @@
 #include <utility>
 #include <vector>
 
-struct heif_context;
-
 namespace PhotoAudit {
+
+// A HEIF file as the HEIF decoder opened it (heif/Libheif.h).
+class HeifImage;
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
@@ -37,14 +38,14 @@ inline constexpr std::string_view heif = "public.heif";
 } // namespace ContentType
 
 // The decoder's view of the bytes: what `raster` needs to decode image 0 without reading the
-// file again. JPEG and PNG are decoded straight from `Input::bytes`; HEIF keeps the libheif
-// context that the intake opened. That context holds its own copy of the bytes, so it stays
-// valid when the Input is copied or outlived (a copy of an Input shares the context). Decode
-// it with libheif's transforms applied: HEIF turns its picture with irot/imir, and
-// `Input::orientation` only reports that turn as the equivalent EXIF code.
+// file again. JPEG and PNG are decoded straight from `Input::bytes`; HEIF keeps the file that
+// the intake opened with libheif. It holds its own copy of the bytes, so it stays valid when
+// the Input is copied or outlived (a copy of an Input shares it). It is decoded with libheif's
+// transforms applied: HEIF turns its picture with irot/imir, and `Input::orientation` only
+// reports that turn as the equivalent EXIF code.
 struct ImageSource {
     std::string_view type; // one of ContentType
-    std::shared_ptr<heif_context> heif;
+    std::shared_ptr<const HeifImage> heif;
 };
 
 // One place where the intake found a field, shown to the person who owns the file so that they

@@ -52,7 +52,7 @@ struct Container {
     std::vector<Range> payload;              // compressed pixels, ascending, never searched
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
-    std::shared_ptr<heif_context> heif;
+    std::shared_ptr<const HeifImage> heif;
 };
 
 // Every structural refusal of the intake reads the same to the user.
