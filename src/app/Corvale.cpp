@@ -1,6 +1,7 @@
 #include "Corvale.h"
 
 #include "ReportFiles.h"
+#include "files/NewFile.h"
 #include "reports/Manifest.h"
 
 #include <QFutureWatcher>
@@ -86,24 +87,12 @@ Outcome<T> capture(Work& work) {
 // it cannot replace anything. Best effort: the status line says the same, and a run that wrote
 // its copies and manifest must not turn into a failure for want of a note.
 void leaveInterruptedNote(const fs::path& folder) noexcept {
-    const fs::path note = folder / InterruptedNote::name;
-    const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return;
+    const PhotoAudit::Files::Descriptor open(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto note = PhotoAudit::Files::createNew(open.get(), InterruptedNote::name, 0666);
+    if (note) {
+        PhotoAudit::Files::writeAll(note.get(), InterruptedNote::text);
     }
-    const std::string_view text = InterruptedNote::text;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const auto n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
 }
 
 // The rendition shrunk to fit `maxWidth` by `maxHeight`, each pixel the mean of the pixels it
@@ -588,14 +577,7 @@ std::string itemCell(const AuditRow& row) {
 }
 
 std::string foundCell(const AuditRow& row) {
-    std::string text;
-    for (const Field field : row.before()) {
-        if (!text.empty()) {
-            text += " \u00b7 ";
-        }
-        text += rawValue(field);
-    }
-    return text;
+    return joinedRawValues(row.before(), " \u00b7 ");
 }
 
 std::string copyCell(const AuditRow& row) {

@@ -25,9 +25,9 @@
 namespace StatusText {
 inline constexpr const char* reading = "Reading image metadata\u2026";
 inline constexpr const char* writing = "Writing copies and comparing decoded pixels\u2026";
-inline constexpr const char* insideScanned = "Choose a destination outside the scanned directory.";
+inline constexpr const char* insideScanned = PhotoAudit::RunText::insideScanned;
 inline constexpr const char* saved = "Manifest saved.";
-inline constexpr const char* compared = " differences compared by local item ID.";
+inline constexpr const char* compared = PhotoAudit::RunText::compared;
 inline constexpr const char* stopping = "Stopping after the current image\u2026";
 // Opens the summary of a copy run that was stopped before it reached every image.
 inline constexpr const char* interrupted = "Interrupted \u00b7 ";

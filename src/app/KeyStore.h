@@ -128,7 +128,7 @@ std::unique_ptr<Source> forInstallation();
 // would then wait for the bus; a command-line process may prefer to end without it.
 bool lookupUnanswered();
 
-// 32 bytes from OpenSSL's random generator. Throws Unavailable if it has no entropy.
+// 32 bytes from the engine's random generator. Throws Unavailable if it has no entropy.
 QByteArray randomKey();
 
 // The key for one audit, never failing: the store's key, or, when the store cannot give one, a

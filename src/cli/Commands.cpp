@@ -4,6 +4,7 @@
 #include "PhotoAudit.h"
 #include "Terminal.h"
 #include "runs/Runs.h"
+#include "text/Unicode.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace Cli {
 namespace {
-
-constexpr const char* insideScannedText = "Choose a destination outside the scanned directory.";
-constexpr const char* comparedText = " differences compared by local item ID.";
 
 // Every message can carry a path or text read from a file, so none goes out raw.
 void say(const std::string& line) {
@@ -47,17 +45,6 @@ PhotoAudit::Bytes obtainKey(const KeyChoice& choice) {
         throw IdentifierKey::Unavailable(std::string(error.what()) +
                                          " Use --key-file to give a key file instead.");
     }
-}
-
-std::string fieldList(const std::vector<Field>& fields, std::string_view separator) {
-    std::string text;
-    for (const auto field : fields) {
-        if (!text.empty()) {
-            text += separator;
-        }
-        text += rawValue(field);
-    }
-    return text;
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -104,12 +91,12 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
         padded("Item ID", idWidth) + "  " + padded("Fields", fieldsWidth) + "  File\n";
     for (const auto& row : result.rows) {
         const auto path = result.paths.find(row.id());
-        text +=
-            Terminal::printable(
-                padded(row.id(), idWidth) + "  " +
-                padded(row.before().empty() ? "none" : fieldList(row.before(), ", "), fieldsWidth) +
-                "  " + (path == result.paths.end() ? std::string{} : path->second)) +
-            "\n";
+        text += Terminal::printable(
+                    padded(row.id(), idWidth) + "  " +
+                    padded(row.before().empty() ? "none" : joinedRawValues(row.before(), ", "),
+                           fieldsWidth) +
+                    "  " + (path == result.paths.end() ? std::string{} : path->second)) +
+                "\n";
         if (explain && !row.before().empty()) {
             text += explained(result, row);
         }
@@ -137,17 +124,12 @@ PhotoAudit::AuditResult runAudit(const fs::path& directory, const KeyChoice& key
 // PNG rules, so each byte becomes one code point in the UTF-8 that JSON needs.
 std::string keywordOf(const PhotoAudit::Bytes& chunk) {
     constexpr std::size_t dataStart = 8; // length and type
-    std::string keyword;
-    for (std::size_t i = dataStart; i + 4 < chunk.size() && chunk[i] != 0; ++i) {
-        const auto byte = chunk[i];
-        if (byte < 0x80) {
-            keyword += static_cast<char>(byte);
-        } else {
-            keyword += static_cast<char>(0xc0 | (byte >> 6));
-            keyword += static_cast<char>(0x80 | (byte & 0x3f));
-        }
+    std::size_t end = dataStart;
+    while (end + 4 < chunk.size() && chunk[end] != 0) {
+        ++end;
     }
-    return keyword;
+    return PhotoAudit::unicode::latin1ToUtf8(
+        {reinterpret_cast<const char*>(chunk.data()) + dataStart, end - dataStart});
 }
 
 std::string describe(const std::string& path, bool pixels) {
@@ -195,24 +177,6 @@ std::string describe(const std::string& path, bool pixels) {
 
 } // namespace
 
-std::optional<std::string> parseFields(const std::string& text, FieldSet& fields) {
-    fields.clear();
-    std::size_t start = 0;
-    for (;;) {
-        const auto comma = text.find(',', start);
-        const auto name = text.substr(start, comma == std::string::npos ? comma : comma - start);
-        const auto field = fieldFromRawValue(name);
-        if (!field) {
-            return "unknown field \"" + name + "\"; use GPS, Prompt or C2PA, separated by commas";
-        }
-        fields.insert(*field);
-        if (comma == std::string::npos) {
-            return std::nullopt;
-        }
-        start = comma + 1;
-    }
-}
-
 int audit(const AuditOptions& options) {
     try {
         const auto result = runAudit(options.directory, options.key, options.jobs);
@@ -254,7 +218,7 @@ int audit(const AuditOptions& options) {
                 }
             }
             if (!matched.empty()) {
-                say("Found " + fieldList(matched, ", ") + " in " + pathOf(result, row.id()));
+                say("Found " + joinedRawValues(matched, ", ") + " in " + pathOf(result, row.id()));
                 found = true;
             }
         }
@@ -269,7 +233,7 @@ int copy(const CopyOptions& options) {
     try {
         // Before anything else, so that a refused destination leaves no trace at all.
         if (PhotoAudit::insideScanned(options.directory, options.destination)) {
-            say(insideScannedText);
+            say(PhotoAudit::RunText::insideScanned);
             return Exit::failure;
         }
         const auto audited = runAudit(options.directory, options.key, options.jobs);
@@ -317,7 +281,7 @@ int compare(const CompareOptions& options) {
         for (const auto& line : lines) {
             text += Terminal::printable(line) + "\n";
         }
-        text += std::to_string(lines.size()) + comparedText + "\n";
+        text += std::to_string(lines.size()) + PhotoAudit::RunText::compared + "\n";
         writeStdout(text);
         return Exit::ok;
     } catch (const std::exception& error) {

@@ -61,8 +61,4 @@ int copy(const CopyOptions& options);
 int compare(const CompareOptions& options);
 int inspect(const InspectOptions& options);
 
-// "GPS,Prompt" into fields; names are raw values, matched exactly. Returns an error sentence
-// for anything else.
-std::optional<std::string> parseFields(const std::string& text, FieldSet& fields);
-
 } // namespace Cli

@@ -12,22 +12,28 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A validator for a comma-separated list of field names, so that a typo is a usage error
-// (status 2) with CLI11's own pointer to the option.
-CLI::Validator fieldList() {
-    return CLI::Validator(
-        [](std::string& text) {
-            FieldSet fields;
-            const auto error = Cli::parseFields(text, fields);
-            return error ? *error : std::string{};
-        },
-        "FIELDS");
+// A comma-separated list of field names, split and converted by CLI11, so that a typo is a
+// usage error (status 2) with CLI11's own pointer to the option.
+CLI::Option* addFields(CLI::App& command, const char* name, std::vector<Field>& fields,
+                       const char* help) {
+    static const std::map<std::string, Field> names{
+        {"GPS", Field::gps}, {"Prompt", Field::prompt}, {"C2PA", Field::c2pa}};
+    return command.add_option(name, fields, help)
+        ->delimiter(',')
+        ->transform(CLI::CheckedTransformer(names))
+        ->type_name("FIELDS");
+}
+
+FieldSet setOf(const std::vector<Field>& fields) {
+    return FieldSet(fields.begin(), fields.end());
 }
 
 void addKeyFile(CLI::App& command, Cli::KeyChoice& choice) {
@@ -54,7 +60,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     Cli::AuditOptions auditOptions;
-    std::string failOn;
+    std::vector<Field> failOn;
     auto* audit = app.add_subcommand("audit", "Audit every image below DIR");
     audit->add_option("DIR", auditOptions.directory, "Directory to audit")
         ->required()
@@ -63,17 +69,15 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     audit->add_option("--csv", auditOptions.csv, "Store the CSV in FILE (- for stdout)")
         ->type_name("FILE");
-    audit
-        ->add_option("--fail-on", failOn,
-                     "Exit with status 3 when an image carries one of FIELDS (GPS,Prompt,C2PA)")
-        ->check(fieldList());
+    addFields(*audit, "--fail-on", failOn,
+              "Exit with status 3 when an image carries one of FIELDS (GPS,Prompt,C2PA)");
     audit->add_flag("--explain", auditOptions.explain,
                     "Under each image that carries a field, say where in the file it was found");
     addKeyFile(*audit, auditOptions.key);
     addJobs(*audit, auditOptions.jobs);
 
     Cli::CopyOptions copyOptions;
-    std::string remove = "GPS,Prompt,C2PA";
+    std::vector<Field> remove{allFields.begin(), allFields.end()};
     auto* copy = app.add_subcommand("copy", "Audit DIR, then write a verified copy of each image");
     copy->add_option("DIR", copyOptions.directory, "Directory to audit")
         ->required()
@@ -82,9 +86,8 @@ int main(int argc, char** argv) {
                      "Directory outside DIR that receives the new folder of copies")
         ->required()
         ->check(CLI::ExistingDirectory);
-    copy->add_option("--remove", remove, "Fields to remove from the copies")
-        ->check(fieldList())
-        ->capture_default_str();
+    addFields(*copy, "--remove", remove, "Fields to remove from the copies")
+        ->default_str("GPS,Prompt,C2PA");
     addKeyFile(*copy, copyOptions.key);
     addJobs(*copy, copyOptions.jobs);
 
@@ -135,12 +138,10 @@ int main(int argc, char** argv) {
     Terminal::catchInterrupt();
     int status = Cli::Exit::ok;
     if (audit->parsed()) {
-        if (!failOn.empty()) {
-            Cli::parseFields(failOn, auditOptions.failOn);
-        }
+        auditOptions.failOn = setOf(failOn);
         status = Cli::audit(auditOptions);
     } else if (copy->parsed()) {
-        Cli::parseFields(remove, copyOptions.remove);
+        copyOptions.remove = setOf(remove);
         status = Cli::copy(copyOptions);
     } else if (compare->parsed()) {
         status = Cli::compare(compareOptions);

@@ -18,9 +18,10 @@
 #include <utility>
 #include <vector>
 
-struct heif_context;
-
 namespace PhotoAudit {
+
+// A HEIF file as the HEIF decoder opened it (heif/Libheif.h).
+class HeifImage;
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
@@ -37,14 +38,14 @@ inline constexpr std::string_view heif = "public.heif";
 } // namespace ContentType
 
 // The decoder's view of the bytes: what `raster` needs to decode image 0 without reading the
-// file again. JPEG and PNG are decoded straight from `Input::bytes`; HEIF keeps the libheif
-// context that the intake opened. That context holds its own copy of the bytes, so it stays
-// valid when the Input is copied or outlived (a copy of an Input shares the context). Decode
-// it with libheif's transforms applied: HEIF turns its picture with irot/imir, and
-// `Input::orientation` only reports that turn as the equivalent EXIF code.
+// file again. JPEG and PNG are decoded straight from `Input::bytes`; HEIF keeps the file that
+// the intake opened with libheif. It holds its own copy of the bytes, so it stays valid when
+// the Input is copied or outlived (a copy of an Input shares it). It is decoded with libheif's
+// transforms applied: HEIF turns its picture with irot/imir, and `Input::orientation` only
+// reports that turn as the equivalent EXIF code.
 struct ImageSource {
     std::string_view type; // one of ContentType
-    std::shared_ptr<heif_context> heif;
+    std::shared_ptr<const HeifImage> heif;
 };
 
 // One place where the intake found a field, shown to the person who owns the file so that they
@@ -97,6 +98,10 @@ inline std::string digest(std::string_view text) {
 // The local item ID of a relative path: first 12 bytes of HMAC-SHA-256(key, path), as 24
 // lower-case hexadecimal digits. The key may have any length, the empty one included.
 std::string identifier(std::string_view relativePath, ByteView key);
+
+// Fills `into` from OpenSSL's generator, or from the kernel's when that fails. False when
+// neither has entropy to give. Allocates nothing and throws nothing.
+bool randomBytes(std::span<std::uint8_t> into) noexcept;
 
 // The standard display rendition: upright, sRGB, 8-bit RGBA, alpha premultiplied, rows packed.
 struct Rendition {

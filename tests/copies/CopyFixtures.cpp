@@ -1,5 +1,7 @@
 #include "CopyFixtures.h"
 
+#include "heif/Libheif.h"
+
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -102,13 +104,11 @@ PhotoAudit::Input inputOf(Bytes bytes, std::string_view type, std::int64_t orien
     input.source.type = type;
     input.orientation = orientation;
     if (type == PhotoAudit::ContentType::heic || type == PhotoAudit::ContentType::heif) {
-        std::shared_ptr<heif_context> context(heif_context_alloc(), heif_context_free);
-        const heif_error error = heif_context_read_from_memory_without_copy(
-            context.get(), input.bytes.data(), input.bytes.size(), nullptr);
-        if (error.code != heif_error_Ok) {
-            throw std::runtime_error(error.message);
+        PhotoAudit::Heif::Primary primary;
+        input.source.heif = PhotoAudit::Heif::open(input.bytes, false, primary);
+        if (!input.source.heif) {
+            throw std::runtime_error("libheif cannot open the fixture");
         }
-        input.source.heif = std::move(context);
     }
     return input;
 }

@@ -1,6 +1,7 @@
 // The intake and the field detection, over small images that each test makes itself.
 
 #include "PhotoAudit.h"
+#include "copies/Pixels.h"
 #include "intake/Container.h"
 #include "support/CaseName.h"
 #include "support/ImageMaker.h"
@@ -954,22 +955,15 @@ INSTANTIATE_TEST_SUITE_P(Orientation, HeifTurns,
                                          TurnCase{"FullCircle", {turn(2), turn(2)}, 1}),
                          CaseName{});
 
-TEST(Source, HeifContextOutlivesTheBytesItWasOpenedOn) {
-    std::shared_ptr<heif_context> context;
+TEST(Source, HeifFileOutlivesTheBytesItWasOpenedOn) {
+    std::shared_ptr<const PhotoAudit::HeifImage> file;
     {
         const PhotoAudit::Input input = PhotoAudit::inspect(im::heic({}));
         const PhotoAudit::Input copy = input; // NOLINT: the copy is the point
-        context = copy.source.heif;
+        file = copy.source.heif;
     }
-    heif_image_handle* handle = nullptr;
-    ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &handle).code, heif_error_Ok);
-    heif_image* image = nullptr;
-    EXPECT_EQ(
-        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
-            .code,
-        heif_error_Ok);
-    heif_image_release(image);
-    heif_image_handle_release(handle);
+    ASSERT_NE(file, nullptr);
+    EXPECT_GT(PhotoAudit::Copies::decodeHeif(*file).pixels.size(), 0u);
 }
 
 } // namespace

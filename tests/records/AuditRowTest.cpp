@@ -9,8 +9,10 @@ namespace {
 using Fields = std::vector<Field>;
 
 AuditRow rowWith(Fields before, std::optional<Fields> after) {
-    return AuditRow("id", "hash", std::nullopt, std::nullopt, std::move(before), std::move(after),
-                    std::nullopt, std::nullopt);
+    return AuditRow({.id = "id",
+                     .originalHash = "hash",
+                     .before = std::move(before),
+                     .after = std::move(after)});
 }
 
 struct RemovedCase {

@@ -23,8 +23,14 @@ struct Row {
     std::optional<bool> pixelsMatch{};
 
     operator AuditRow() const {
-        return AuditRow(id, originalHash, copyHash, pixelHash, before, after, sourceUnchanged,
-                        pixelsMatch);
+        return AuditRow({.id = id,
+                         .originalHash = originalHash,
+                         .copyHash = copyHash,
+                         .pixelHash = pixelHash,
+                         .before = before,
+                         .after = after,
+                         .sourceUnchanged = sourceUnchanged,
+                         .pixelsMatch = pixelsMatch});
     }
 };
 

@@ -450,8 +450,7 @@ TEST_F(WindowTest, CompareShowsTheChangesAreaAndKeepsItThroughABadFile) {
     for (int i = 0; i < 30; ++i) {
         char id[25];
         std::snprintf(id, sizeof id, "%024d", i);
-        many.emplace_back(id, std::string(64, 'a'), std::nullopt, std::nullopt,
-                          std::vector<Field>{}, std::nullopt, std::nullopt, std::nullopt);
+        many.emplace_back(AuditRow::Values{.id = id, .originalHash = std::string(64, 'a')});
     }
     PhotoAudit::storeAtomically(reports / "many.json", PhotoAudit::writeManifest(many));
     dialogs.opens.push_back(reports / "many.json");

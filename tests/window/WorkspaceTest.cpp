@@ -27,13 +27,19 @@ std::string readText(const fs::path& path) {
 }
 
 AuditRow auditedRow(std::string id, std::vector<Field> before) {
-    return AuditRow(std::move(id), std::string(64, 'a'), std::nullopt, std::nullopt,
-                    std::move(before), std::nullopt, std::nullopt, std::nullopt);
+    return AuditRow(
+        {.id = std::move(id), .originalHash = std::string(64, 'a'), .before = std::move(before)});
 }
 
 AuditRow copiedRow(std::string id, std::vector<Field> before, bool pixelsMatch) {
-    return AuditRow(std::move(id), std::string(64, 'a'), std::string(64, 'b'), std::string(64, 'c'),
-                    before, std::vector<Field>{}, true, pixelsMatch);
+    return AuditRow({.id = std::move(id),
+                     .originalHash = std::string(64, 'a'),
+                     .copyHash = std::string(64, 'b'),
+                     .pixelHash = std::string(64, 'c'),
+                     .before = std::move(before),
+                     .after = std::vector<Field>{},
+                     .sourceUnchanged = true,
+                     .pixelsMatch = pixelsMatch});
 }
 
 class WorkspaceTest : public testing::Test {

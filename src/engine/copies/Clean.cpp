@@ -4,9 +4,9 @@
 
 #include "copies/CleanProbe.h"
 #include "copies/CopyFiles.h"
-#include "copies/GpsExif.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
+#include "intake/ExifReader.h"
 #include "intake/SourceFile.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ Encoded encode(const Input& source, const FieldSet& kept) {
         if (find(source.properties, Key::gps) == nullptr) {
             throw PhotoFault(Fault::xmpOnlyLocation);
         }
-        exif = Copies::gpsOnlyTiff(source.gpsExif);
+        exif = detail::gpsOnlyTiff(source.gpsExif);
     }
 
     Encoded out;
@@ -139,8 +139,14 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
 
         // Everything that could still fail is done before the name is given, so that a copy
         // under its final name always comes with a row.
-        AuditRow row(id, originalHash, digest(copy.bytes), encoded.pixelDigest, sortedList(before),
-                     sortedList(copy.fields), true, true);
+        AuditRow row({.id = id,
+                      .originalHash = originalHash,
+                      .copyHash = digest(copy.bytes),
+                      .pixelHash = encoded.pixelDigest,
+                      .before = sortedList(before),
+                      .after = sortedList(copy.fields),
+                      .sourceUnchanged = true,
+                      .pixelsMatch = true});
         std::filesystem::path location = directory.path() / finalName;
         directory.publish(draft, finalName);
         return {std::move(row), std::move(location)};

@@ -1,9 +1,11 @@
 #include "copies/CopyFiles.h"
 
+#include "files/Names.h"
+#include "files/NewFile.h"
+#include "files/WholeFile.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,8 +23,6 @@ namespace {
                                             std::error_code(error, std::generic_category()));
 }
 
-constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
 // Errors of an O_TMPFILE open that mean "not here": the file system (or an old kernel, which
 // takes the flag for O_DIRECTORY) cannot make unnamed files.
 bool noUnnamedFiles(int error) {
@@ -33,30 +33,16 @@ bool noUnnamedFiles(int error) {
 
 std::string randomUuid() {
     std::uint8_t b[16];
-    std::size_t filled = 0;
-    while (filled < sizeof b) {
-        const ssize_t n = ::getrandom(b + filled, sizeof b - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        filled += static_cast<std::size_t>(n);
+    if (!randomBytes(b)) {
+        throw std::system_error(ENOSYS, std::generic_category(), "No random source");
     }
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40); // version 4: random
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80); // variant 1 (RFC 4122)
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < sizeof b; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.push_back('-');
-        }
-        text.push_back(digits[b[i] >> 4]);
-        text.push_back(digits[b[i] & 0x0f]);
-    }
-    return text;
+    const std::span<const std::uint8_t> all(b);
+    const auto part = [&](std::size_t from, std::size_t count) {
+        return Files::hex(all.subspan(from, count), Files::Letters::upper);
+    };
+    return part(0, 4) + '-' + part(4, 2) + '-' + part(6, 2) + '-' + part(8, 2) + '-' + part(10, 6);
 }
 
 Directory::Directory(const std::filesystem::path& path)
@@ -80,29 +66,18 @@ Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
         }
     }
     if (!draft.file) {
-        // O_EXCL with O_CREAT refuses an existing name, a symbolic link included, so the file
-        // we write is always one we created.
         draft.name = randomUuid() + ".png";
         draft.reachable = path_ / draft.name;
-        draft.file =
-            Files::Descriptor(::openat(fd_.get(), draft.name.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        draft.file = Files::createNew(fd_.get(), draft.name.c_str(), 0644);
         if (!draft.file) {
             fail("Cannot create the copy", draft.reachable, errno);
         }
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(draft.file.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            discard(draft);
-            fail("Cannot write the copy", path_, error);
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = Files::writeAll(
+            draft.file.get(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        error != 0) {
+        discard(draft);
+        fail("Cannot write the copy", path_, error);
     }
     if (draft.name.empty()) {
         return draft; // closing would delete it; it is read back through this descriptor
@@ -113,7 +88,7 @@ Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
         discard(draft);
         fail("Cannot write the copy", draft.reachable, error);
     }
-    draft.file = Files::Descriptor(::openat(fd_.get(), draft.name.c_str(), readFlags));
+    draft.file = Files::openToRead(fd_.get(), draft.name);
     if (!draft.file) {
         const int error = errno;
         discard(draft);
@@ -139,23 +114,11 @@ void Directory::publish(Draft& draft, const std::string& name) const {
         }
         fail("Cannot give the copy its final name", path_ / name, error);
     }
-    const char* from = draft.name.c_str();
-    if (::renameat2(fd_.get(), from, fd_.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
-        draft.name.clear();
-        return;
+    if (const int error = Files::moveNoReplace(fd_.get(), draft.name.c_str(), name.c_str());
+        error != 0) {
+        fail("Cannot give the copy its final name", path_ / draft.name, path_ / name, error);
     }
-    int error = errno;
-    // File systems without RENAME_NOREPLACE answer EINVAL (or ENOSYS on old kernels); a hard
-    // link fails on an existing name just the same, and the temporary name is removed after.
-    if (error == EINVAL || error == ENOSYS) {
-        if (::linkat(fd_.get(), from, fd_.get(), name.c_str(), 0) == 0) {
-            ::unlinkat(fd_.get(), from, 0);
-            draft.name.clear();
-            return;
-        }
-        error = errno;
-    }
-    fail("Cannot give the copy its final name", path_ / draft.name, path_ / name, error);
+    draft.name.clear();
 }
 
 void Directory::discard(Draft& draft) const noexcept {

@@ -50,7 +50,7 @@ Decoded decodePng(ByteView bytes);
 // read and nothing after those rows is inflated. None when it cannot be decoded that far.
 std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows);
 // The primary image with its container transforms (irot, imir, clap) already applied.
-Decoded decodeHeif(heif_context& context);
+Decoded decodeHeif(const HeifImage& file); // in heif/Libheif.cpp
 
 // Image 0 of an accepted input, by its content type.
 Decoded decode(const Input& input);

@@ -52,7 +52,7 @@ struct Container {
     std::vector<Range> payload;              // compressed pixels, ascending, never searched
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
-    std::shared_ptr<heif_context> heif;
+    std::shared_ptr<const HeifImage> heif;
 };
 
 // Every structural refusal of the intake reads the same to the user.
@@ -75,6 +75,35 @@ inline bool startsWith(ByteView b, std::string_view prefix) {
     return b.size() >= prefix.size() && text(b.first(prefix.size())) == prefix;
 }
 
+// One chunk of a PNG file: `offset` is where its length field starts.
+struct PngChunk {
+    std::size_t offset = 0;
+    std::string_view type;
+    ByteView data;
+    std::size_t end() const noexcept { return offset + data.size() + 12; }
+};
+
+// Calls `visit` with each whole chunk after the signature, in file order, up to and including
+// IEND. CRCs are not checked. Returns false when a chunk's length runs past the end of `b`,
+// which then ends the walk.
+template <class Visit>
+bool forEachPngChunk(ByteView b, Visit&& visit) {
+    std::size_t pos = 8;
+    while (pos + 12 <= b.size()) {
+        const std::size_t length = be32(b, pos);
+        if (length > b.size() - pos - 12) {
+            return false;
+        }
+        const PngChunk chunk{pos, text(b.subspan(pos + 4, 4)), b.subspan(pos + 8, length)};
+        visit(chunk);
+        pos += length + 12;
+        if (chunk.type == "IEND") {
+            break;
+        }
+    }
+    return true;
+}
+
 // The content type recognised from the first bytes, or none for anything we do not take.
 std::optional<std::string_view> recognise(ByteView bytes);
 
@@ -95,7 +124,7 @@ bool isMetadataKeyword(std::string_view keyword);
 // The text of a tEXt, zTXt or iTXt chunk with data `data` whose keyword ends at `keywordEnd`: a
 // view into `data` when the text is stored plainly, else inflated into `inflated` within
 // `budget`, which the attempt spends. None when it cannot be read.
-std::optional<ByteView> pngText(ByteView type, ByteView data, std::size_t keywordEnd,
+std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_t keywordEnd,
                                 std::size_t& budget, Bytes& inflated);
 
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.

@@ -90,49 +90,44 @@ void walkChunks(ByteView b, std::size_t budget, Detection& found) {
     bool byNovelAi = false;
     std::string folded;
     Bytes inflated;
-    std::size_t pos = 8;
-    while (pos + 12 <= b.size()) {
-        const std::size_t length = be32(b, pos);
-        if (length > b.size() - pos - 12) {
-            throw PhotoFault(Fault::truncatedChunk);
-        }
-        const ByteView type = b.subspan(pos + 4, 4);
-        if (text(type) == "caBX") {
+    const bool complete = forEachPngChunk(b, [&](const PngChunk& chunk) {
+        const std::string_view type = chunk.type;
+        if (type == "caBX") {
             found.fields.insert(Field::c2pa);
         }
-        if (isTextChunk(text(type))) {
-            const ByteView data = b.subspan(pos + 8, length);
-            const auto* zero =
-                static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, length));
-            const std::size_t keywordSize =
-                zero == nullptr ? length : static_cast<std::size_t>(zero - data.data());
-            const std::string_view keyword = text(data.first(keywordSize));
-            const Range chunk{pos, pos + length + 12};
+        if (!isTextChunk(type)) {
+            return;
+        }
+        const ByteView data = chunk.data;
+        const auto* zero =
+            static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, data.size()));
+        const std::size_t keywordSize =
+            zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
+        const std::string_view keyword = text(data.first(keywordSize));
+        const Range range{chunk.offset, chunk.end()};
+        folded.clear();
+        appendFolded(keyword, folded);
+        if (containsAny(folded, promptWords) || isOneOf(keyword, generatorKeywords)) {
+            prompt.push_back(range);
+        } else if (!isMetadataKeyword(keyword)) {
+            const std::optional<ByteView> content =
+                pngText(type, data, keywordSize, budget, inflated);
             folded.clear();
-            appendFolded(keyword, folded);
-            if (containsAny(folded, promptWords) || isOneOf(keyword, generatorKeywords)) {
-                prompt.push_back(chunk);
-            } else if (!isMetadataKeyword(keyword)) {
-                const std::optional<ByteView> content =
-                    pngText(type, data, keywordSize, budget, inflated);
-                folded.clear();
-                if (content) {
-                    appendFolded(text(*content), folded);
-                }
-                if (containsAny(folded, promptWords)) {
-                    prompt.push_back(chunk);
-                } else if (isOneOf(keyword, novelAiKeywords)) {
-                    novelAi.push_back(chunk);
-                } else if (keyword == "Software" && content && text(*content) == novelAiSoftware) {
-                    byNovelAi = true;
-                    novelAi.push_back(chunk);
-                }
+            if (content) {
+                appendFolded(text(*content), folded);
+            }
+            if (containsAny(folded, promptWords)) {
+                prompt.push_back(range);
+            } else if (isOneOf(keyword, novelAiKeywords)) {
+                novelAi.push_back(range);
+            } else if (keyword == "Software" && content && text(*content) == novelAiSoftware) {
+                byNovelAi = true;
+                novelAi.push_back(range);
             }
         }
-        pos += length + 12;
-        if (text(type) == "IEND") {
-            break;
-        }
+    });
+    if (!complete) {
+        throw PhotoFault(Fault::truncatedChunk);
     }
     if (byNovelAi) {
         prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());

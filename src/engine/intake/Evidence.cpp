@@ -2,6 +2,7 @@
 
 #include "EncodedXmp.h"
 #include "IntakeLimits.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,24 +57,6 @@ std::optional<std::uint32_t> decodeUtf8(std::string_view s, std::size_t& at) {
     return code;
 }
 
-void appendUtf8(std::uint32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 void appendShown(std::uint32_t code, std::string& out) {
     if (code == '\n') {
         out += "\\n";
@@ -86,7 +69,7 @@ void appendShown(std::uint32_t code, std::string& out) {
         std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
         out += escape;
     } else {
-        appendUtf8(code, out);
+        unicode::appendUtf8(code, out);
     }
 }
 
@@ -276,27 +259,17 @@ std::string keywordOf(ByteView data) {
 
 std::vector<Region> pngRegions(ByteView b) {
     std::vector<Region> regions;
-    std::size_t pos = 8;
-    while (pos + 12 <= b.size()) {
-        const std::size_t length = be32(b, pos);
-        if (length > b.size() - pos - 12) {
-            break;
-        }
-        const std::string_view type = text(b.subspan(pos + 4, 4));
-        if (type == "caBX") {
-            regions.push_back({{pos, pos + length + 12}, "PNG caBX", true});
-        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            regions.push_back({{pos, pos + length + 12},
-                               std::string(type) + " " + keywordOf(b.subspan(pos + 8, length)),
-                               false});
+    forEachPngChunk(b, [&](const PngChunk& chunk) {
+        const Range range{chunk.offset, chunk.end()};
+        if (chunk.type == "caBX") {
+            regions.push_back({range, "PNG caBX", true});
+        } else if (chunk.type == "tEXt" || chunk.type == "zTXt" || chunk.type == "iTXt") {
+            regions.push_back(
+                {range, std::string(chunk.type) + " " + keywordOf(chunk.data), false});
         } else {
-            regions.push_back({{pos, pos + length + 12}, excerpt(type) + " chunk", false});
+            regions.push_back({range, excerpt(chunk.type) + " chunk", false});
         }
-        pos += length + 12;
-        if (type == "IEND") {
-            break;
-        }
-    }
+    });
     return regions;
 }
 
@@ -545,7 +518,7 @@ private:
             const std::size_t keywordSize =
                 zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
             const std::optional<ByteView> content =
-                pngText(type, data, keywordSize, budget, inflated);
+                pngText(text(type), data, keywordSize, budget, inflated);
             add(Field::prompt, "PNG " + excerpt(text(type)) + " " + keywordOf(data),
                 content ? excerpt(text(*content)) : std::string{});
         }

@@ -1,6 +1,7 @@
 #include "ExifReader.h"
 
 #include "Container.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,24 +149,6 @@ PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
     return {std::move(list)};
 }
 
-void append(std::uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 } // namespace
 
 std::string utf16ToUtf8(ByteView raw, bool bigEndian) {
@@ -181,12 +164,12 @@ std::string utf16ToUtf8(ByteView raw, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 3 < raw.size()) {
             const std::uint32_t low = unit(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+                unicode::appendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
                 i += 2;
                 continue;
             }
         }
-        append(u >= 0xD800 && u <= 0xDFFF ? replacement : u, out);
+        unicode::appendUtf8(u >= 0xD800 && u <= 0xDFFF ? replacement : u, out);
     }
     return out;
 }
@@ -343,6 +326,37 @@ Bytes encodeGps(const std::vector<std::pair<std::string, std::string>>& tags) {
         return Bytes(blob.begin(), blob.end());
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+Bytes gpsOnlyTiff(ByteView tiff) {
+    if (tiff.empty()) {
+        throw PhotoFault(Fault::writeFailed);
+    }
+    try {
+        Exiv2::ExifData all;
+        const Exiv2::ByteOrder order =
+            Exiv2::ExifParser::decode(all, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
+        Exiv2::ExifData gps;
+        for (const Exiv2::Exifdatum& datum : all) {
+            if (datum.groupName() == "GPSInfo") {
+                gps.add(datum);
+            }
+        }
+        if (gps.empty()) {
+            throw PhotoFault(Fault::writeFailed);
+        }
+        Exiv2::Blob blob;
+        // Keeping the source's byte order leaves every tag's stored bytes as they were.
+        Exiv2::ExifParser::encode(
+            blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, gps);
+        if (blob.empty()) {
+            throw PhotoFault(Fault::writeFailed);
+        }
+        return Bytes(blob.begin(), blob.end());
+    } catch (const Exiv2::AnyError&) {
+        // The intake decoded these very bytes; exiv2 failing now means it cannot write them.
+        throw PhotoFault(Fault::writeFailed);
     }
 }
 

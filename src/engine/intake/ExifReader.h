@@ -1,7 +1,8 @@
 #pragma once
 
-// The one door to exiv2: EXIF/TIFF and IPTC blocks turned into property groups, and GPS tags
-// given as text turned into a TIFF structure. Unusable metadata is absent, never an error.
+// The engine's one door to exiv2: EXIF/TIFF and IPTC blocks turned into property groups, GPS
+// tags given as text turned into a TIFF structure, and the GPS group alone re-encoded for a
+// copy. Unusable metadata is absent, never an error.
 
 #include "PhotoAudit.h"
 
@@ -30,6 +31,11 @@ PropertyMap readIptc(ByteView block);
 // A TIFF structure holding the GPS tags given as (tag name, ImageMagick text value) pairs, or
 // empty when none of them can be encoded.
 Bytes encodeGps(const std::vector<std::pair<std::string, std::string>>& tags);
+
+// A new TIFF structure that holds the GPS tags of `tiff` exactly as they are and nothing else:
+// no camera, no orientation, no thumbnail: what a copy that keeps the location carries. Throws
+// PhotoFault(writeFailed) when `tiff` holds no GPS tag that can be carried.
+Bytes gpsOnlyTiff(ByteView tiff);
 
 // EXIF text with an 8-byte character-code header (UserComment, GPSProcessingMethod) as UTF-8.
 std::string commentText(ByteView raw, bool bigEndianDefault);

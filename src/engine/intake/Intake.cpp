@@ -8,7 +8,7 @@
 #include "ExifReader.h"
 #include "IntakeLimits.h"
 #include "PixelBits.h"
-#include "files/Descriptor.h"
+#include "files/WholeFile.h"
 #include "intake/SourceFile.h"
 
 #include <algorithm>
@@ -224,10 +224,12 @@ Inspection inspectBytes(ByteView bytes, bool stable, bool explained) {
 }
 
 // Judges an item by the descriptor it was opened as: asking for attributes by path and then
-// opening by path again would let another file be swapped in between. Every open passes
-// O_NOFOLLOW, which refuses a symbolic link, and O_NONBLOCK, which keeps a FIFO from blocking
-// the open; both then fail here as what they are, not regular files.
-std::size_t judge(const Files::Descriptor& d, int openError, const std::string& location) {
+// opening by path again would let another file be swapped in between. The open refuses a
+// symbolic link and does not wait on a FIFO; both then fail here as what they are, not
+// regular files.
+template <class Buffer>
+void readAll(const Files::Descriptor& d, int openError, const std::string& location,
+             Buffer& buffer) {
     if (!d) {
         errno = openError;
         if (errno == ELOOP || errno == ENXIO) { // a symbolic link; a socket
@@ -235,68 +237,34 @@ std::size_t judge(const Files::Descriptor& d, int openError, const std::string& 
         }
         osError(location);
     }
-    struct stat st {};
-    if (::fstat(d.get(), &st) != 0) {
-        osError(location);
-    }
-    if (!S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > Limits::fileBytes) {
-        throw PhotoFault(Fault::tooLarge);
-    }
-    return static_cast<std::size_t>(st.st_size);
-}
-
-constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
-// Reads the whole file from its start into `buffer` (anything with data() and resize()). A
-// file that grows while it is read is read as it then is, within the same limit.
-template <class Buffer>
-void readAll(const Files::Descriptor& d, int openError, const std::string& location,
-             Buffer& buffer) {
-    const std::size_t expected = judge(d, openError, location);
-    // One byte more than announced, so that growth shows without an extra call at the end.
-    buffer.resize(expected + 1);
-    std::size_t total = 0;
-    for (;;) {
-        if (total == buffer.size()) {
-            if (total > static_cast<std::size_t>(Limits::fileBytes)) {
-                throw PhotoFault(Fault::tooLarge);
-            }
-            buffer.resize(std::min<std::size_t>(total * 2, Limits::fileBytes + 1));
-        }
-        // pread: a descriptor that was just written is read from its start all the same.
-        const ssize_t got = ::pread(d.get(), buffer.data() + total, buffer.size() - total,
-                                    static_cast<off_t>(total));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+    try {
+        Files::readWhole(d, static_cast<std::uint64_t>(Limits::fileBytes), buffer);
+    } catch (const Files::ReadFailure& failure) {
+        if (failure.kind == Files::ReadFailure::Kind::system) {
+            errno = failure.error;
             osError(location);
         }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(got);
+        throw PhotoFault(Fault::tooLarge);
     }
-    buffer.resize(total);
 }
 
 template <class Buffer>
 void readAll(const std::filesystem::path& location, Buffer& buffer) {
-    const Files::Descriptor d(::open(location.c_str(), readFlags));
+    const Files::Descriptor d = Files::openToRead(location);
     const int error = errno;
     readAll(d, error, location.string(), buffer);
 }
 
 template <class Buffer>
 void readAll(const SourceFile& source, Buffer& buffer) {
-    const Files::Descriptor d = Files::openBeneath(source.folder, source.relative, readFlags);
+    const Files::Descriptor d = Files::openToRead(source.folder, source.relative);
     const int error = errno;
     readAll(d, error, source.relative, buffer);
 }
 
 // A scan's read buffer, kept per thread across files: a fresh buffer of tens of megabytes
 // costs more in page faults than hashing the file. It is never zeroed, only overwritten.
-class Scratch {
+class ReadBuffer {
 public:
     std::uint8_t* data() noexcept { return data_.get(); }
     std::size_t size() const noexcept { return size_; }
@@ -351,13 +319,13 @@ Input readFrom(const Location& location, bool explained) {
 
 template <class Location>
 AuditRow scanFrom(const Location& location, const std::string& id) {
-    thread_local detail::Scratch scratch;
+    thread_local detail::ReadBuffer scratch;
     detail::readAll(location, scratch);
     const ByteView bytes(scratch.data(), scratch.size());
     // The scratch outlives this call, so libheif may read it in place.
     const detail::Inspection in = detail::inspectBytes(bytes, true, false);
-    return AuditRow(id, digest(bytes), std::nullopt, std::nullopt, sortedList(in.found.fields),
-                    std::nullopt, std::nullopt, std::nullopt);
+    return AuditRow(
+        {.id = id, .originalHash = digest(bytes), .before = sortedList(in.found.fields)});
 }
 
 } // namespace

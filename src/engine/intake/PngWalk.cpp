@@ -35,10 +35,6 @@ bool validSampleFormat(std::uint8_t colorType, std::uint8_t depth) {
     }
 }
 
-bool is(ByteView type, std::string_view name) {
-    return text(type) == name;
-}
-
 // Inflates within what is left of the file's budget, which every attempt spends by the work it
 // did, failed or not: many small chunks that each inflate to just under the bound cannot
 // multiply the work.
@@ -105,7 +101,7 @@ std::optional<Bytes> rawProfile(ByteView t) {
     return out;
 }
 
-void textChunk(Container& c, ByteView type, ByteView data, std::size_t at) {
+void textChunk(Container& c, std::string_view type, ByteView data, std::size_t at) {
     const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
     if (zero == data.end()) {
         return;
@@ -158,7 +154,7 @@ bool isMetadataKeyword(std::string_view keyword) {
            keyword.starts_with(gpsPrefix);
 }
 
-std::optional<ByteView> pngText(ByteView type, ByteView data, std::size_t keywordEnd,
+std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_t keywordEnd,
                                 std::size_t& budget, Bytes& inflated) {
     const auto inflateInto = [&](ByteView zlib) -> std::optional<ByteView> {
         std::optional<Bytes> out = inflateWithin(zlib, budget);
@@ -169,10 +165,10 @@ std::optional<ByteView> pngText(ByteView type, ByteView data, std::size_t keywor
         return ByteView(inflated);
     };
     ByteView rest = data.subspan(std::min(keywordEnd + 1, data.size()));
-    if (is(type, "tEXt")) {
+    if (type == "tEXt") {
         return rest;
     }
-    if (is(type, "zTXt")) {
+    if (type == "zTXt") {
         if (rest.empty() || rest[0] != 0) {
             return std::nullopt;
         }
@@ -217,32 +213,24 @@ Container walkPng(ByteView b) {
     // A lenient pass: the strict walk of the detection reports truncation later, after the
     // frame and size checks have had their say.
     bool imageData = false, animation = false;
-    std::size_t pos = signatureSize;
-    while (pos + 12 <= b.size()) {
-        const std::size_t length = be32(b, pos);
-        if (length > b.size() - pos - 12) {
-            break;
-        }
-        const ByteView type = b.subspan(pos + 4, 4);
-        const ByteView data = b.subspan(pos + 8, length);
-        if (is(type, "IDAT") || is(type, "fdAT")) {
-            imageData = imageData || is(type, "IDAT");
+    forEachPngChunk(b, [&](const PngChunk& chunk) {
+        const std::string_view type = chunk.type;
+        const ByteView data = chunk.data;
+        const std::size_t length = data.size();
+        if (type == "IDAT" || type == "fdAT") {
+            imageData = imageData || type == "IDAT";
             if (length > 0) {
-                c.payload.push_back({pos + 8, pos + 8 + length});
+                c.payload.push_back({chunk.offset + 8, chunk.offset + 8 + length});
             }
-        } else if (is(type, "acTL") && !imageData && !animation && length >= 8) {
+        } else if (type == "acTL" && !imageData && !animation && length >= 8) {
             animation = true;
             c.frames = be32(data, 0);
-        } else if (is(type, "eXIf")) {
+        } else if (type == "eXIf") {
             c.exif.emplace_back(data.begin(), data.end());
-        } else if (is(type, "tEXt") || is(type, "zTXt") || is(type, "iTXt")) {
-            textChunk(c, type, data, pos + 8);
+        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            textChunk(c, type, data, chunk.offset + 8);
         }
-        pos += length + 12;
-        if (is(type, "IEND")) {
-            break;
-        }
-    }
+    });
     return c;
 }
 

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-AuditRow::AuditRow(std::string id, std::string originalHash, std::optional<std::string> copyHash,
-                   std::optional<std::string> pixelHash, std::vector<Field> before,
-                   std::optional<std::vector<Field>> after, std::optional<bool> sourceUnchanged,
-                   std::optional<bool> pixelsMatch)
-    : id_(std::move(id)), originalHash_(std::move(originalHash)), copyHash_(std::move(copyHash)),
-      pixelHash_(std::move(pixelHash)), before_(std::move(before)), after_(std::move(after)),
-      sourceUnchanged_(sourceUnchanged), pixelsMatch_(pixelsMatch) {}
+AuditRow::AuditRow(Values values)
+    : id_(std::move(values.id)), originalHash_(std::move(values.originalHash)),
+      copyHash_(std::move(values.copyHash)), pixelHash_(std::move(values.pixelHash)),
+      before_(std::move(values.before)), after_(std::move(values.after)),
+      sourceUnchanged_(values.sourceUnchanged), pixelsMatch_(values.pixelsMatch) {}
 
 std::vector<Field> AuditRow::removed() const {
     std::vector<Field> result;

@@ -11,10 +11,20 @@
 // (no copy made) and an empty one (a copy with no field left) are different values.
 class AuditRow {
 public:
-    AuditRow(std::string id, std::string originalHash, std::optional<std::string> copyHash,
-             std::optional<std::string> pixelHash, std::vector<Field> before,
-             std::optional<std::vector<Field>> after, std::optional<bool> sourceUnchanged,
-             std::optional<bool> pixelsMatch);
+    // A row's values by name, so that a row is built as `AuditRow({.id = ..., .before = ...})`
+    // and no two of the four optional values can be swapped unnoticed.
+    struct Values {
+        std::string id{};
+        std::string originalHash{};
+        std::optional<std::string> copyHash{};
+        std::optional<std::string> pixelHash{};
+        std::vector<Field> before{};
+        std::optional<std::vector<Field>> after{};
+        std::optional<bool> sourceUnchanged{};
+        std::optional<bool> pixelsMatch{};
+    };
+
+    explicit AuditRow(Values values);
 
     const std::string& id() const noexcept { return id_; }
     const std::string& originalHash() const noexcept { return originalHash_; }

@@ -20,3 +20,14 @@ std::optional<Field> fieldFromRawValue(std::string_view text) noexcept {
     }
     return std::nullopt;
 }
+
+std::string joinedRawValues(std::span<const Field> fields, std::string_view separator) {
+    std::string text;
+    for (const Field field : fields) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += rawValue(field);
+    }
+    return text;
+}

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 // The three kinds of embedded data that an audit looks for and a copy can remove.
@@ -19,6 +21,9 @@ std::string_view rawValue(Field field) noexcept;
 
 // Exact, case-sensitive conversion: anything but "GPS", "Prompt" or "C2PA" gives no field.
 std::optional<Field> fieldFromRawValue(std::string_view text) noexcept;
+
+// The raw values of `fields`, in the order given, with `separator` between them.
+std::string joinedRawValues(std::span<const Field> fields, std::string_view separator);
 
 // Fields order by their raw values as text, so sorted lists read C2PA, GPS, Prompt; this is
 // not the declaration order, which is why the enum's own integer order is never used.

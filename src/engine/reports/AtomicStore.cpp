@@ -7,12 +7,13 @@
 
 #include "PhotoAudit.h"
 #include "files/Descriptor.h"
+#include "files/Names.h"
+#include "files/NewFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -54,28 +55,16 @@ private:
     bool armed_ = true;
 };
 
-// A short hidden name, whatever the target's length, so a target name near the file system's
-// limit still leaves room for it.
-std::string temporaryName() {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::random_device source;
-    std::string name = ".corvale-";
-    for (int i = 0; i < 16; ++i) {
-        name += digits[source() & 0x0f];
-    }
-    name += ".tmp";
-    return name;
-}
-
 // O_EXCL makes the temporary file ours alone: a file or link someone placed under the same
 // name is never followed or overwritten. A name collision just means trying another name.
 std::pair<Files::Descriptor, TemporaryFile> createTemporary(int folder, const fs::path& target) {
     constexpr int attempts = 16;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string candidate = temporaryName();
+        // A short hidden name, whatever the target's length, so a target name near the file
+        // system's limit still leaves room for it.
+        std::string candidate = Files::randomName(".corvale-", 8, ".tmp", Files::Letters::lower);
         // 0666 lets the umask decide, as for any other new file the user saves.
-        Files::Descriptor fd(
-            ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        Files::Descriptor fd = Files::createNew(folder, candidate.c_str(), 0666);
         if (fd) {
             fs::path location = target.parent_path() / candidate;
             return {std::move(fd),
@@ -86,24 +75,6 @@ std::pair<Files::Descriptor, TemporaryFile> createTemporary(int folder, const fs
         }
     }
     fail(EEXIST, target);
-}
-
-void writeAll(int fd, std::string_view bytes, const fs::path& target) {
-    // Bounded chunks: Linux writes at most about 2 GiB per call anyway.
-    constexpr std::size_t chunk = std::size_t{1} << 30;
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), chunk));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno, target);
-        }
-        if (written == 0) {
-            fail(EIO, target); // no progress and no error: retrying would spin forever
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 } // namespace
@@ -122,7 +93,9 @@ void storeAtomically(int folder, const std::string& name, const fs::path& target
     if (probe) {
         probe(StoreStep::opened, temporary.location());
     }
-    writeAll(fd.get(), bytes, target);
+    if (const int error = Files::writeAll(fd.get(), bytes); error != 0) {
+        fail(error, target);
+    }
     if (keptMode && ::fchmod(fd.get(), *keptMode) != 0) {
         fail(errno, target);
     }

@@ -8,16 +8,8 @@ namespace PhotoAudit {
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
-
-// Fields joined by '|': the bar cannot occur in a field name and is not the column separator.
-void appendFields(std::string& line, const std::vector<Field>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i != 0) {
-            line += '|';
-        }
-        line += rawValue(fields[i]);
-    }
-}
+// The bar cannot occur in a field name and is not the column separator.
+constexpr std::string_view fieldSeparator = "|";
 
 void appendTruth(std::string& line, const std::optional<bool>& value) {
     if (value) {
@@ -40,14 +32,14 @@ std::string csv(const std::vector<AuditRow>& rows) {
         text += ',';
         text += row.pixelHash().value_or("");
         text += ',';
-        appendFields(text, row.before());
+        text += joinedRawValues(row.before(), fieldSeparator);
         text += ',';
         // An absent and an empty `after` both read as empty here; the manifest keeps them apart.
         if (row.after()) {
-            appendFields(text, *row.after());
+            text += joinedRawValues(*row.after(), fieldSeparator);
         }
         text += ',';
-        appendFields(text, row.removed());
+        text += joinedRawValues(row.removed(), fieldSeparator);
         text += ',';
         appendTruth(text, row.sourceUnchanged());
         text += ',';

@@ -1,7 +1,7 @@
 // Comparison of a prior audit with the current one, item by item.
 
 #include "PhotoAudit.h"
-#include "reports/Unicode.h"
+#include "text/Unicode.h"
 
 #include <map>
 

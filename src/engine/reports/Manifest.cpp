@@ -111,20 +111,17 @@ private:
 };
 
 AuditRow readRow(const json& element, std::size_t number) {
-    // One statement per member, so the first faulty member in writing order is the one
-    // reported; argument evaluation order would leave that to the compiler.
+    // A braced list is read in writing order, so the first faulty member in that order is the
+    // one reported.
     const RowReader row(element, number);
-    std::string id = row.text("id");
-    std::string originalHash = row.text("originalHash");
-    std::optional<std::string> copyHash = row.optionalText("copyHash");
-    std::optional<std::string> pixelHash = row.optionalText("pixelHash");
-    std::vector<Field> before = row.fields("before");
-    std::optional<std::vector<Field>> after = row.optionalFields("after");
-    const std::optional<bool> sourceUnchanged = row.optionalTruth("sourceUnchanged");
-    const std::optional<bool> pixelsMatch = row.optionalTruth("pixelsMatch");
-    return AuditRow(std::move(id), std::move(originalHash), std::move(copyHash),
-                    std::move(pixelHash), std::move(before), std::move(after), sourceUnchanged,
-                    pixelsMatch);
+    return AuditRow({.id = row.text("id"),
+                     .originalHash = row.text("originalHash"),
+                     .copyHash = row.optionalText("copyHash"),
+                     .pixelHash = row.optionalText("pixelHash"),
+                     .before = row.fields("before"),
+                     .after = row.optionalFields("after"),
+                     .sourceUnchanged = row.optionalTruth("sourceUnchanged"),
+                     .pixelsMatch = row.optionalTruth("pixelsMatch")});
 }
 
 // Takes the parser's events for the whole document in one pass. Each row object is built as a

@@ -2,6 +2,7 @@
 
 #include "copies/CleanProbe.h"
 #include "files/Descriptor.h"
+#include "files/Names.h"
 #include "intake/SourceFile.h"
 #include "reports/AtomicStore.h"
 #include "runs/Runs.h"
@@ -11,7 +12,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -47,13 +47,7 @@ bool insideScanned(const fs::path& root, const fs::path& destination) {
 fs::path newCopyFolderName(const fs::path& destination) {
     // Eight hexadecimal digits keep names short; the name only needs to be new, and creating the
     // folder fails rather than reuse one that exists, so 32 bits of the system's entropy do.
-    std::random_device entropy;
-    const auto value = static_cast<std::uint32_t>(entropy());
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string name = folderPrefix;
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        name += digits[(value >> shift) & 0xfu];
-    }
+    const std::string name = Files::randomName(folderPrefix, 4, "", Files::Letters::upper);
     return destination / name;
 }
 

@@ -75,4 +75,11 @@ CopyResult copyAll(const std::vector<AuditRow>& rows,
 // "N verified copies · M skipped · Verified photos XXXXXXXX"
 std::string copySummary(const CopyResult& result);
 
+// The runs' fixed texts, the same in the window's status line and on the command line.
+namespace RunText {
+inline constexpr const char* insideScanned = "Choose a destination outside the scanned directory.";
+// After the number of comparison lines.
+inline constexpr const char* compared = " differences compared by local item ID.";
+} // namespace RunText
+
 } // namespace PhotoAudit

@@ -1,26 +1,18 @@
-// The one door to OpenSSL's libcrypto: SHA-256 and HMAC-SHA-256 through the EVP interfaces,
-// which pick the CPU's SHA extensions where the processor has them.
+// The engine's one door to OpenSSL's libcrypto: SHA-256 and HMAC-SHA-256 through the EVP
+// interfaces, which pick the CPU's SHA extensions where the processor has them, and the random
+// generator.
 
 #include "PhotoAudit.h"
+#include "files/Names.h"
 
+#include <cerrno>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/rand.h>
 #include <stdexcept>
+#include <sys/random.h>
 
 namespace PhotoAudit {
-namespace {
-
-std::string hex(const std::uint8_t* data, std::size_t size) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text(size * 2, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        text[2 * i] = digits[data[i] >> 4];
-        text[2 * i + 1] = digits[data[i] & 0x0f];
-    }
-    return text;
-}
-
-} // namespace
 
 std::string digest(ByteView bytes) {
     std::uint8_t value[EVP_MAX_MD_SIZE];
@@ -29,7 +21,7 @@ std::string digest(ByteView bytes) {
     if (EVP_Digest(bytes.data(), bytes.size(), value, &size, EVP_sha256(), nullptr) != 1) {
         throw std::bad_alloc();
     }
-    return hex(value, size);
+    return Files::hex({value, size});
 }
 
 std::string identifier(std::string_view relativePath, ByteView key) {
@@ -44,7 +36,28 @@ std::string identifier(std::string_view relativePath, ByteView key) {
         throw std::bad_alloc();
     }
     constexpr std::size_t idBytes = 12;
-    return hex(value, idBytes);
+    return Files::hex({value, idBytes});
+}
+
+bool randomBytes(std::span<std::uint8_t> into) noexcept {
+    if (into.size() <= static_cast<std::size_t>(INT32_MAX) &&
+        RAND_bytes(into.data(), static_cast<int>(into.size())) == 1) {
+        return true;
+    }
+    // The kernel's generator: no allocation and no file to open, so it still answers when
+    // OpenSSL cannot set itself up.
+    std::size_t filled = 0;
+    while (filled < into.size()) {
+        const auto got = ::getrandom(into.data() + filled, into.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 } // namespace PhotoAudit

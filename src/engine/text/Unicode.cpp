@@ -1,6 +1,6 @@
 // The one door to utf8proc.
 
-#include "reports/Unicode.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,6 +39,27 @@ std::optional<std::string> nfc(std::string_view text) {
     }
     return std::string(reinterpret_cast<const char*>(owned.get()),
                        static_cast<std::size_t>(length));
+}
+
+void appendUtf8(std::uint32_t code, std::string& out) {
+    constexpr std::uint32_t replacement = 0xFFFD;
+    const auto point = static_cast<utf8proc_int32_t>(code);
+    utf8proc_uint8_t bytes[4];
+    const utf8proc_ssize_t length =
+        utf8proc_encode_char(utf8proc_codepoint_valid(point) && code <= 0x10FFFF
+                                 ? point
+                                 : static_cast<utf8proc_int32_t>(replacement),
+                             bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char byte : bytes) {
+        appendUtf8(static_cast<unsigned char>(byte), out);
+    }
+    return out;
 }
 
 } // namespace PhotoAudit::unicode

@@ -1,4 +1,5 @@
-// The one door to libheif, and the few boxes of an ISO-BMFF file that we read ourselves.
+// The few boxes of an ISO-BMFF file that we read ourselves, beside what libheif reads of it
+// (heif/Libheif.cpp): the primary item's transforms and a derived image's canvas.
 //
 // A HEIF file is a sequence of boxes (32-bit size, 4-character type; size 1 means a 64-bit
 // size follows, size 0 means "to the end"). `ftyp` names the brands, `meta` describes items
@@ -9,10 +10,10 @@
 
 #include "Container.h"
 #include "IntakeLimits.h"
+#include "heif/Libheif.h"
 
 #include <algorithm>
 #include <array>
-#include <libheif/heif.h>
 #include <set>
 
 namespace PhotoAudit::detail {
@@ -336,11 +337,6 @@ std::vector<Transform> transformsOf(const Meta& meta) {
     return out;
 }
 
-struct ReleaseHandle {
-    void operator()(heif_image_handle* h) const noexcept { heif_image_handle_release(h); }
-};
-using Handle = std::unique_ptr<heif_image_handle, ReleaseHandle>;
-
 // The TIFF structure inside a HEIF Exif item: a 4-byte offset to the TIFF header, which some
 // writers precede with the JPEG "Exif\0\0" marker.
 ByteView tiffOf(ByteView item) {
@@ -359,40 +355,24 @@ ByteView tiffOf(ByteView item) {
     return tiff;
 }
 
-void readMetadata(heif_image_handle* image, Container& c) {
-    const int count = heif_image_handle_get_number_of_metadata_blocks(image, nullptr);
-    if (count <= 0) {
-        return;
-    }
-    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-    const int listed =
-        heif_image_handle_get_list_of_metadata_block_IDs(image, nullptr, ids.data(), count);
-    for (int i = 0; i < listed; ++i) {
-        const heif_item_id id = ids[static_cast<std::size_t>(i)];
-        const std::size_t size = heif_image_handle_get_metadata_size(image, id);
-        Bytes data(size);
-        if (size == 0 ||
-            heif_image_handle_get_metadata(image, id, data.data()).code != heif_error_Ok) {
-            continue;
-        }
-        const std::string_view type = heif_image_handle_get_metadata_type(image, id);
-        const char* contentType = heif_image_handle_get_metadata_content_type(image, id);
-        if (type == "Exif") {
+void readMetadata(std::vector<Heif::MetadataBlock>& blocks, Container& c) {
+    for (Heif::MetadataBlock& block : blocks) {
+        Bytes& data = block.data;
+        if (block.type == "Exif") {
             const ByteView tiff = tiffOf(data);
             if (!tiff.empty()) {
                 c.exif.emplace_back(tiff.begin(), tiff.end());
             }
-        } else if (type == "mime" && contentType != nullptr &&
-                   std::string_view(contentType) == "application/rdf+xml") {
+        } else if (block.type == "mime" && block.contentType == "application/rdf+xml") {
             // Searched as XMP text, which leaves encoded payloads out; no raw search of it.
             c.xmp.push_back({std::move(data), {}});
             continue;
-        } else if (type == "iptc") {
+        } else if (block.type == "iptc") {
             c.iptc.push_back(data);
         }
         // Metadata items usually sit in mdat, whose contents the raw search leaves out.
         c.searched.push_back(std::move(data));
-        c.searchedNames.push_back("HEIF " + std::string(type) + " item");
+        c.searchedNames.push_back("HEIF " + block.type + " item");
     }
 }
 
@@ -433,55 +413,35 @@ Container walkHeif(ByteView bytes, bool stable) {
         c.canvasHeight = canvas->second;
     }
 
-    heif_context* raw = heif_context_alloc();
-    if (raw == nullptr) {
-        throw std::bad_alloc();
-    }
-    std::shared_ptr<heif_context> context(raw, heif_context_free);
-    // libheif's own bound, set before it reads a box: no image, tile or canvas wider or higher
-    // than ours (it refuses a side that reaches the value it is given). Its other limits (box
-    // nesting, item and extent counts, memory blocks) are fixed when it is built.
-    heif_context_set_maximum_image_size_limit(raw, heifSideLimit);
     // Input may be copied and outlive the caller's buffer, so libheif keeps its own copy
-    // unless the caller guarantees that the bytes outlive the context.
-    const heif_error opened =
-        stable
-            ? heif_context_read_from_memory_without_copy(raw, bytes.data(), bytes.size(), nullptr)
-            : heif_context_read_from_memory(raw, bytes.data(), bytes.size(), nullptr);
-    if (opened.code != heif_error_Ok) {
+    // unless the caller guarantees that the bytes outlive the opened file.
+    Heif::Primary primary;
+    std::shared_ptr<const HeifImage> file = Heif::open(bytes, stable, primary);
+    if (!file) {
         refuse();
     }
 
     // libheif lists every image item that is not hidden; the tiles of a grid and the layers
     // of an overlay are often not marked hidden, yet they are parts of one picture.
-    const int topLevel = heif_context_get_number_of_top_level_images(raw);
-    std::vector<heif_item_id> ids(static_cast<std::size_t>(std::max(topLevel, 0)));
-    const int listed = heif_context_get_list_of_top_level_image_IDs(raw, ids.data(), topLevel);
     c.frames = 0;
-    for (int i = 0; i < listed; ++i) {
-        c.frames += meta.derivedInputs.count(ids[static_cast<std::size_t>(i)]) == 0 ? 1 : 0;
+    for (const std::uint32_t id : primary.topLevelImages) {
+        c.frames += meta.derivedInputs.count(id) == 0 ? 1 : 0;
     }
 
-    heif_image_handle* primary = nullptr;
-    if (heif_context_get_primary_image_handle(raw, &primary).code != heif_error_Ok ||
-        primary == nullptr) {
-        refuse();
-    }
-    const Handle image(primary);
     const std::int64_t orientation = orientationCode(transformsOf(meta));
     c.orientation = orientation;
     // libheif reports the displayed size, cropped and turned; the stored size is before the
     // turn, so a quarter turn swaps the sides back.
-    c.width = heif_image_handle_get_width(primary);
-    c.height = heif_image_handle_get_height(primary);
+    c.width = primary.width;
+    c.height = primary.height;
     if (orientation >= 5) {
         std::swap(c.width, c.height);
     }
-    if (const int bits = heif_image_handle_get_luma_bits_per_pixel(primary); bits > 0) {
-        c.depth = bits;
+    if (primary.lumaBits > 0) {
+        c.depth = primary.lumaBits;
     }
-    readMetadata(primary, c);
-    c.heif = std::move(context);
+    readMetadata(primary.metadata, c);
+    c.heif = std::move(file);
     return c;
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+
+// Reading a whole file the one way the engine reads any file it is handed: one descriptor,
+// judged by what it is (a regular file within a size limit) rather than by what its path said
+// a moment earlier, and read from its start whatever its offset.
+
+#include "files/Descriptor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace PhotoAudit::Files {
+
+// Opens for reading without following a symbolic link as the last name (ELOOP) and without
+// waiting for a writer on a FIFO. On failure the descriptor is empty and errno says why.
+Descriptor openToRead(const std::filesystem::path& path) noexcept;
+// The same below the open folder `folder`, following no link on the way (see openBeneath).
+Descriptor openToRead(int folder, std::string_view relative) noexcept;
+
+// Why a whole file could not be read; each caller puts it in its own words.
+struct ReadFailure {
+    enum class Kind {
+        system,     // `error` holds errno
+        notRegular, // `mode` says what it is
+        tooLarge,   // larger than the limit, when opened or while it was read
+    };
+    Kind kind;
+    int error = 0;
+    mode_t mode = 0;
+};
+
+// The size of the regular file `file` is now. Throws ReadFailure when it is something else or
+// holds more than `limit` bytes.
+std::size_t regularSize(const Descriptor& file, std::uint64_t limit);
+
+// Reads all of `file` from its start into `into` (anything with data() and resize()), which
+// ends up exactly as long as the file. A file that grows while it is read is read as it then
+// is, within the same limit. Throws ReadFailure.
+template <class Buffer>
+void readWhole(const Descriptor& file, std::uint64_t limit, Buffer& into) {
+    const std::size_t expected = regularSize(file, limit);
+    // One byte more than announced, so that growth shows without an extra call at the end.
+    into.resize(expected + 1);
+    std::size_t total = 0;
+    for (;;) {
+        if (total == static_cast<std::size_t>(into.size())) {
+            if (total > limit) {
+                throw ReadFailure{ReadFailure::Kind::tooLarge};
+            }
+            into.resize(static_cast<std::size_t>(std::min<std::uint64_t>(total * 2, limit + 1)));
+        }
+        // pread: a descriptor that was just written is read from its start all the same.
+        const ssize_t got =
+            ::pread(file.get(), reinterpret_cast<char*>(into.data()) + total,
+                    static_cast<std::size_t>(into.size()) - total, static_cast<off_t>(total));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ReadFailure{ReadFailure::Kind::system, errno};
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    into.resize(total);
+}
+
+} // namespace PhotoAudit::Files

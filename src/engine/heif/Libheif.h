@@ -1,0 +1,37 @@
+#pragma once
+
+// What the engine asks of libheif, in its own types: the intake opens a file and learns about
+// its primary image; the copy decodes that image (copies/Pixels.h). `HeifImage` is opaque
+// everywhere but in heif/Libheif.cpp.
+
+#include "PhotoAudit.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PhotoAudit::Heif {
+
+// A metadata item of the primary image: its type ("Exif", "mime", "iptc"), content type for
+// "mime" items, and its bytes as stored.
+struct MetadataBlock {
+    std::string type;
+    std::string contentType;
+    Bytes data;
+};
+
+struct Primary {
+    std::int64_t width = 0; // displayed size: cropped and turned by the container's transforms
+    std::int64_t height = 0;
+    int lumaBits = 0;                          // bits per luma sample; 0 or less when unknown
+    std::vector<std::uint32_t> topLevelImages; // item IDs of the images libheif lists
+    std::vector<MetadataBlock> metadata;
+};
+
+// Opens `bytes` with the engine's side limit and fills `primary`. `stable`: the bytes outlive
+// the result, so libheif may read them in place instead of copying them. Null when libheif
+// cannot read the file or finds no primary image.
+std::shared_ptr<const HeifImage> open(ByteView bytes, bool stable, Primary& primary);
+
+} // namespace PhotoAudit::Heif
