@@ -195,8 +195,8 @@ bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* abo
 // The pixels of a plain 8-bit truecolour PNG (RGB or RGBA, not interlaced, no tRNS) whose
 // chunks before the image data libspng has already accepted, decoded with libdeflate, which
 // inflates several times faster than the zlib inside libspng. It takes only a file whose image
-// data is beyond doubt: one run of IDAT chunks with good CRCs holding one zlib stream (32 KB
-// window) that gives exactly the rows, known filters only, then IEND as the file's last bytes.
+// data is beyond doubt: one run of IDAT chunks with good CRCs holding one zlib stream that gives
+// exactly the rows, known filters only, then IEND as the file's last bytes.
 // A lossless format decodes to one result, so these are the bytes libspng would give; for any
 // other file it answers false and libspng decides, as before.
 bool decodeTruecolour(ByteView bytes, const spng_ihdr& ihdr, Bytes& pixels) {
@@ -229,7 +229,15 @@ bool decodeTruecolour(ByteView bytes, const spng_ihdr& ihdr, Bytes& pixels) {
     if (parts.empty() || bytes.size() - pos != sizeof iend ||
         !std::equal(std::begin(iend), std::end(iend),
                     bytes.begin() + static_cast<std::ptrdiff_t>(pos)) ||
-        streamSize < 2 || parts.front().empty() || parts.front()[0] != 0x78) {
+        parts.front().empty()) {
+        return false;
+    }
+    // A stream may declare a window below 32 KB (libpng does for small images). Decoders differ
+    // in whether they hold a stream to it, so a smaller window is taken only where no distance
+    // can exceed it: when the whole image is no larger.
+    const unsigned window = parts.front()[0] >> 4;
+    const std::size_t filteredSize = h * (rowBytes + 1);
+    if (window > 7 || (window < 7 && filteredSize > (std::size_t{1} << (window + 8)))) {
         return false;
     }
     Bytes joined;
@@ -243,7 +251,7 @@ bool decodeTruecolour(ByteView bytes, const spng_ihdr& ihdr, Bytes& pixels) {
         }
         stream = joined;
     }
-    Bytes filtered = Scratch::take(h * (rowBytes + 1));
+    Bytes filtered = Scratch::take(filteredSize);
     const bool inflated = detail::inflateExactly(stream, filtered.data(), filtered.size());
     Scratch::give(std::move(joined));
     if (!inflated) {
