@@ -359,6 +359,7 @@ Decoded decodeStrictly(ByteView bytes) {
          ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) &&
         spng_get_trns(ctx.get(), &trns) == SPNG_ECHUNKAVAIL &&
         decodeTruecolour(bytes, ihdr, image.pixels)) {
+        image.opaque = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR;
         return image;
     }
     std::size_t decodedSize = 0;
