@@ -38,7 +38,7 @@ using PhotoAudit::ByteView;
 
 const std::string id = "0123456789abcdef01234567";
 
-enum Photo : int { jpegUntagged, jpegP3, jpegSrgb22, heic12, pngAlpha12, photoCount };
+enum Photo : int { jpegUntagged, jpegP3, jpegSrgb22, heic12, pngAlpha12, jpegNoisy, photoCount };
 
 struct Kind {
     const char* file;
@@ -53,6 +53,7 @@ constexpr std::array<Kind, photoCount> kinds{{
     {"jpeg-srgb-22mp.jpg", "22 MP JPEG sRGB-tagged", 5760, 3840},
     {"heic-12mp.heic", "12 MP HEIC", 4000, 3000},
     {"png-alpha-12mp.png", "12 MP PNG with alpha", 4000, 3000},
+    {"jpeg-noisy-12mp.jpg", "12 MP JPEG noisy (ImageMagick plasma)", 4000, 3000},
 }};
 
 fs::path photoFolder() {
@@ -125,6 +126,21 @@ Bytes makePhoto(Photo photo) {
         png.height = k.height;
         png.colorType = 6;
         return ImageMaker::png(png);
+    }
+    case jpegNoisy: {
+        // The command line benchmark's photo: fractal plasma with fine noise, which compresses
+        // like a camera picture and much worse than the smooth scene above.
+        const fs::path made = fs::temp_directory_path() / "corvale-copybench-noisy.jpg";
+        const std::string command =
+            "/usr/bin/convert -size 4000x3000 -seed 1 plasma:fractal -blur 0x2 -attenuate 0.25 "
+            "+noise Gaussian -quality 90 '" +
+            made.string() + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            return {};
+        }
+        Bytes bytes = ImageMaker::readFile(made);
+        fs::remove(made);
+        return bytes;
     }
     default:
         return {};
@@ -442,14 +458,19 @@ void floorColour(benchmark::State& state) {
     cmsHPROFILE from = cmsOpenProfileFromMem(
         image.colour.profile.data(), static_cast<cmsUInt32Number>(image.colour.profile.size()));
     cmsHPROFILE to = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(from, TYPE_RGBA_8, to, TYPE_RGBA_8,
-                                                 INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+    // Argument 1: 0 copies alpha into a second buffer, 1 transforms in place and leaves the
+    // alpha byte alone (lcms's quickest form for these pixels).
+    const bool inPlace = state.range(1) == 1;
+    cmsHTRANSFORM transform = cmsCreateTransform(
+        from, TYPE_RGBA_8, to, TYPE_RGBA_8, INTENT_PERCEPTUAL, inPlace ? 0 : cmsFLAGS_COPY_ALPHA);
     Bytes out(image.pixels.size());
     for (auto _ : state) {
-        cmsDoTransform(transform, image.pixels.data(), out.data(),
+        cmsDoTransform(transform, image.pixels.data(), inPlace ? image.pixels.data() : out.data(),
                        static_cast<cmsUInt32Number>(image.pixels.size() / 4));
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetLabel(std::string(kinds[static_cast<std::size_t>(state.range(0))].label) +
+                   (inPlace ? ", in place" : ", alpha copied"));
     cmsDeleteTransform(transform);
     cmsCloseProfile(to);
     cmsCloseProfile(from);
@@ -579,7 +600,12 @@ BENCHMARK(floorHeifDecode)
     ->UseRealTime();
 BENCHMARK(floorPngDecode)->Arg(pngAlpha12)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(step3Colour)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(floorColour)->Arg(jpegP3)->Arg(jpegSrgb22)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(floorColour)
+    ->Args({jpegP3, 0})
+    ->Args({jpegP3, 1})
+    ->Args({jpegSrgb22, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(step4UprightPremultiply)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(step5Raster)
     ->Apply(allPhotos)

@@ -619,3 +619,46 @@ TEST(Raster, PlainTruecolourWithDamagedImageDataIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A grey ICC profile with a plain power curve, made with lcms.
+Bytes greyProfile(double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// What a profile asks of the pixels is kept from one image to the next; a grey profile still
+// applies to grey pixels only and is ignored beside RGB ones, whichever kind came first.
+TEST(Raster, AGreyProfileAppliesToGreyPixelsOnlyWhicheverKindCameFirst) {
+    const auto digestOf = [](int colorType, const Bytes& profile) {
+        ImageMaker::PngOptions options;
+        options.colorType = colorType;
+        if (!profile.empty()) {
+            options.beforeImage = {iccpChunk(profile)};
+        }
+        return raster(inputOf(ImageMaker::png(options), ContentType::png)).second;
+    };
+    const std::string plainRgb = digestOf(2, {});
+    const std::string plainGrey = digestOf(0, {});
+    for (const bool rgbFirst : {true, false}) {
+        const Bytes profile = greyProfile(rgbFirst ? 1.0 : 1.8);
+        for (int round = 0; round < 2; ++round) {
+            const bool rgb = rgbFirst == (round == 0);
+            if (rgb) {
+                EXPECT_EQ(digestOf(2, profile), plainRgb) << "RGB first: " << rgbFirst;
+            } else {
+                EXPECT_NE(digestOf(0, profile), plainGrey) << "RGB first: " << rgbFirst;
+            }
+        }
+    }
+}
+
+} // namespace
