@@ -591,6 +591,7 @@ BENCHMARK(floorJpegDecode)
     ->Arg(jpegUntagged)
     ->Arg(jpegP3)
     ->Arg(jpegSrgb22)
+    ->Arg(jpegNoisy)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(floorHeifDecode)
