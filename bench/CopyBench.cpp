@@ -1,7 +1,12 @@
-// One verified copy of a 12-megapixel photo-like JPEG, split into its stages, beside
-// ImageMagick's single-threaded unverified conversion of the same file. Peak memory of a whole
+// One verified copy split into its steps, for five kinds of photo, each step beside the floor of
+// the library that does its work (the same pixels through that library alone, in the same run),
+// and ImageMaker's single-threaded unverified conversion of the same file. Peak memory of a whole
 // copy is measured in a fresh process of this same program, so the benchmark's own buffers do
 // not count.
+//
+// The photos are made once into a kept folder ($CORVALE_BENCH_PHOTOS, default
+// /tmp/corvale-copybench), so that runs of two builds and other tools see the same files;
+// `copy_bench --photos` makes them and prints the folder.
 
 #include "PhotoAudit.h"
 #include "copies/CopyFiles.h"
@@ -11,12 +16,17 @@
 #include "intake/SourceFile.h"
 #include "support/ImageMaker.h"
 
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <jpeglib.h>
+#include <lcms2.h>
+#include <libdeflate.h>
+#include <libheif/heif.h>
+#include <openssl/evp.h>
 #include <spng.h>
-#include <stdlib.h>
 #include <string>
 #include <unistd.h>
 
@@ -24,36 +34,148 @@ namespace {
 
 namespace fs = std::filesystem;
 using PhotoAudit::Bytes;
+using PhotoAudit::ByteView;
 
-constexpr int width = 4000;
-constexpr int height = 3000;
 const std::string id = "0123456789abcdef01234567";
 
+enum Photo : int { jpegUntagged, jpegP3, jpegSrgb22, heic12, pngAlpha12, jpegNoisy, photoCount };
+
+struct Kind {
+    const char* file;
+    const char* label;
+    int width;
+    int height;
+};
+
+constexpr std::array<Kind, photoCount> kinds{{
+    {"jpeg-untagged-12mp.jpg", "12 MP JPEG untagged", 4000, 3000},
+    {"jpeg-p3-12mp.jpg", "12 MP JPEG Display P3", 4000, 3000},
+    {"jpeg-srgb-22mp.jpg", "22 MP JPEG sRGB-tagged", 5760, 3840},
+    {"heic-12mp.heic", "12 MP HEIC", 4000, 3000},
+    {"png-alpha-12mp.png", "12 MP PNG with alpha", 4000, 3000},
+    {"jpeg-noisy-12mp.jpg", "12 MP JPEG noisy (ImageMagick plasma)", 4000, 3000},
+}};
+
+fs::path photoFolder() {
+    const char* chosen = std::getenv("CORVALE_BENCH_PHOTOS");
+    return chosen != nullptr && *chosen != '\0' ? fs::path(chosen)
+                                                : fs::path("/tmp/corvale-copybench");
+}
+
+// The ICC profile of a JPEG, joined from its APP2 "ICC_PROFILE" segments.
+Bytes jpegProfile(const Bytes& jpeg) {
+    Bytes profile;
+    constexpr std::string_view tag{"ICC_PROFILE\0", 12};
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+        if (marker == 0xDA || at + 2 + length > jpeg.size()) {
+            break;
+        }
+        const auto* body = jpeg.data() + at + 4;
+        if (marker == 0xE2 && length > 16 &&
+            std::string_view(reinterpret_cast<const char*>(body), tag.size()) == tag) {
+            profile.insert(profile.end(), body + 14, jpeg.data() + at + 2 + length);
+        }
+        at += 2 + length;
+    }
+    return profile;
+}
+
+// The sRGB profile that editors embed, from the image corpus when it is there; lcms2's own
+// otherwise.
+Bytes standardSrgbProfile() {
+    const fs::path photo = fs::path(CORVALE_CORPUS_DIR) / "c2pa" / "no_manifest.jpg";
+    if (fs::exists(photo)) {
+        Bytes profile = jpegProfile(ImageMaker::readFile(photo));
+        if (!profile.empty()) {
+            return profile;
+        }
+    }
+    return ImageMaker::srgbIcc();
+}
+
+Bytes makePhoto(Photo photo) {
+    const Kind& k = kinds[static_cast<std::size_t>(photo)];
+    ImageMaker::JpegOptions jpeg;
+    jpeg.width = k.width;
+    jpeg.height = k.height;
+    jpeg.quality = 90;
+    switch (photo) {
+    case jpegUntagged:
+        return ImageMaker::jpeg(jpeg);
+    case jpegP3:
+        jpeg.segments = {{0xE2, ImageMaker::iccSegment(ImageMaker::wideGamutIcc())}};
+        return ImageMaker::jpeg(jpeg);
+    case jpegSrgb22:
+        jpeg.segments = {{0xE2, ImageMaker::iccSegment(standardSrgbProfile())}};
+        return ImageMaker::jpeg(jpeg);
+    case heic12:
+        if (heif_have_encoder_for_format(heif_compression_HEVC) == 0) {
+            return {};
+        }
+        {
+            ImageMaker::HeicOptions heic;
+            heic.width = k.width;
+            heic.height = k.height;
+            return ImageMaker::heic(heic);
+        }
+    case pngAlpha12: {
+        ImageMaker::PngOptions png;
+        png.width = k.width;
+        png.height = k.height;
+        png.colorType = 6;
+        return ImageMaker::png(png);
+    }
+    case jpegNoisy: {
+        // The command line benchmark's photo: fractal plasma with fine noise, which compresses
+        // like a camera picture and much worse than the smooth scene above.
+        const fs::path made = fs::temp_directory_path() / "corvale-copybench-noisy.jpg";
+        const std::string command =
+            "/usr/bin/convert -size 4000x3000 -seed 1 plasma:fractal -blur 0x2 -attenuate 0.25 "
+            "+noise Gaussian -quality 90 '" +
+            made.string() + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            return {};
+        }
+        Bytes bytes = ImageMaker::readFile(made);
+        fs::remove(made);
+        return bytes;
+    }
+    default:
+        return {};
+    }
+}
+
 struct Workspace {
+    fs::path photos = photoFolder();
     fs::path dir;
-    fs::path photo;
     fs::path copies;
-    fs::path wideGamut; // the same picture with a Display P3 profile
 
     Workspace() {
+        fs::create_directories(photos);
+        for (int p = 0; p < photoCount; ++p) {
+            const fs::path file = photos / kinds[static_cast<std::size_t>(p)].file;
+            if (!fs::exists(file)) {
+                const Bytes bytes = makePhoto(static_cast<Photo>(p));
+                if (!bytes.empty()) {
+                    ImageMaker::writeFile(file, bytes);
+                }
+            }
+        }
         std::string pattern = (fs::temp_directory_path() / "corvale-copybench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         dir = pattern;
-        photo = dir / "photo.jpg";
         copies = dir / "copies";
         fs::create_directory(copies);
-        ImageMaker::JpegOptions options;
-        options.width = width;
-        options.height = height;
-        options.quality = 90;
-        ImageMaker::writeFile(photo, ImageMaker::jpeg(options));
-        wideGamut = dir / "wide-gamut.jpg";
-        options.segments = {{0xE2, ImageMaker::iccSegment(ImageMaker::wideGamutIcc())}};
-        ImageMaker::writeFile(wideGamut, ImageMaker::jpeg(options));
     }
     ~Workspace() { fs::remove_all(dir); }
+
+    fs::path path(std::int64_t photo) const {
+        return photos / kinds[static_cast<std::size_t>(photo)].file;
+    }
 };
 
 Workspace& workspace() {
@@ -61,28 +183,77 @@ Workspace& workspace() {
     return w;
 }
 
-const PhotoAudit::Input& source() {
-    static const PhotoAudit::Input input = PhotoAudit::read(workspace().photo);
-    return input;
+bool present(benchmark::State& state) {
+    if (!fs::exists(workspace().path(state.range(0)))) {
+        state.SkipWithError("no such photo (no HEVC encoder?)");
+        return false;
+    }
+    state.SetLabel(kinds[static_cast<std::size_t>(state.range(0))].label);
+    return true;
 }
 
-void decode(benchmark::State& state) {
+const PhotoAudit::Input& source(std::int64_t photo) {
+    static std::array<std::unique_ptr<PhotoAudit::Input>, photoCount> inputs;
+    auto& input = inputs[static_cast<std::size_t>(photo)];
+    if (!input) {
+        input = std::make_unique<PhotoAudit::Input>(PhotoAudit::read(workspace().path(photo)));
+    }
+    return *input;
+}
+
+std::int64_t orientationOf(const PhotoAudit::Input& input) {
+    const bool heif = input.source.type == PhotoAudit::ContentType::heic ||
+                      input.source.type == PhotoAudit::ContentType::heif;
+    return heif ? 1 : input.orientation;
+}
+
+const PhotoAudit::Rendition& rendition(std::int64_t photo) {
+    static std::array<std::unique_ptr<PhotoAudit::Rendition>, photoCount> renditions;
+    auto& r = renditions[static_cast<std::size_t>(photo)];
+    if (!r) {
+        r = std::make_unique<PhotoAudit::Rendition>(PhotoAudit::raster(source(photo)).first);
+    }
+    return *r;
+}
+
+const Bytes& copyBytes(std::int64_t photo) {
+    static std::array<Bytes, photoCount> pngs;
+    Bytes& png = pngs[static_cast<std::size_t>(photo)];
+    if (png.empty()) {
+        png = PhotoAudit::Copies::PngWriter().encode(rendition(photo), {});
+    }
+    return png;
+}
+
+// ---- The steps of one copy ----
+
+void step1Read(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
     for (auto _ : state) {
-        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(source());
+        const PhotoAudit::Input input = PhotoAudit::read(workspace().path(state.range(0)));
+        benchmark::DoNotOptimize(input.bytes.data());
+    }
+}
+
+void step2Decode(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Input& input = source(state.range(0));
+    for (auto _ : state) {
+        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
         benchmark::DoNotOptimize(image.pixels.data());
         PhotoAudit::Scratch::give(std::move(image.pixels));
     }
 }
 
-const PhotoAudit::Input& wideGamutSource() {
-    static const PhotoAudit::Input input = PhotoAudit::read(workspace().wideGamut);
-    return input;
-}
-
-// Untagged and sRGB sources (argument 0) need no transform; a wide-gamut profile (1) costs a
-// full lcms pass over the pixels.
-void colour(benchmark::State& state) {
-    const PhotoAudit::Input& input = state.range(0) == 0 ? source() : wideGamutSource();
+void step3Colour(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Input& input = source(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
@@ -95,12 +266,17 @@ void colour(benchmark::State& state) {
     }
 }
 
-void uprightAndPremultiply(benchmark::State& state) {
+void step4UprightPremultiply(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Input& input = source(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(source());
+        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
+        PhotoAudit::Copies::convertToSrgb(image);
         state.ResumeTiming();
-        PhotoAudit::Rendition r = PhotoAudit::Copies::render(image, state.range(0));
+        PhotoAudit::Rendition r = PhotoAudit::Copies::render(image, orientationOf(input));
         benchmark::DoNotOptimize(r.pixels.data());
         state.PauseTiming();
         PhotoAudit::Scratch::give(std::move(r.pixels));
@@ -108,76 +284,49 @@ void uprightAndPremultiply(benchmark::State& state) {
     }
 }
 
-const PhotoAudit::Rendition& rendition() {
-    static const PhotoAudit::Rendition r = PhotoAudit::raster(source()).first;
-    return r;
-}
-
-void digest(benchmark::State& state) {
+// Decode, colour, upright and digest together, as `inspect --pixels` and the copy run them.
+void step5Raster(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Input& input = source(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(PhotoAudit::digest(rendition().pixels));
+        auto [r, pixelDigest] = PhotoAudit::raster(input);
+        benchmark::DoNotOptimize(pixelDigest);
+        PhotoAudit::Scratch::give(std::move(r.pixels));
     }
 }
 
-void encode(benchmark::State& state) {
+void step6Digest(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Rendition& r = rendition(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PhotoAudit::digest(r.pixels));
+    }
+}
+
+void step7Encode(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Rendition& r = rendition(state.range(0));
     std::size_t size = 0;
     for (auto _ : state) {
-        Bytes png = PhotoAudit::Copies::PngWriter().encode(rendition(), {});
+        Bytes png = PhotoAudit::Copies::PngWriter().encode(r, {});
         size = png.size();
         PhotoAudit::Scratch::give(std::move(png));
     }
     state.counters["png_MB"] = static_cast<double>(size) / 1e6;
 }
 
-// The usual way for comparison: libspng's encoder at zlib's default level 6 with adaptive
-// filters (its defaults), on the same pixels (opaque, so RGB).
-void encodeZlibAdaptive(benchmark::State& state) {
-    const PhotoAudit::Rendition& r = rendition();
-    Bytes rgb;
-    rgb.reserve(r.pixels.size() / 4 * 3);
-    for (std::size_t i = 0; i < r.pixels.size(); i += 4) {
-        rgb.insert(rgb.end(), {r.pixels[i], r.pixels[i + 1], r.pixels[i + 2]});
+void step8ReadBack(benchmark::State& state) {
+    if (!present(state)) {
+        return;
     }
-    std::size_t size = 0;
-    for (auto _ : state) {
-        spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-        spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-        spng_ihdr ihdr{};
-        ihdr.width = static_cast<std::uint32_t>(r.width);
-        ihdr.height = static_cast<std::uint32_t>(r.height);
-        ihdr.bit_depth = 8;
-        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-        spng_set_ihdr(ctx, &ihdr);
-        if (spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) !=
-            0) {
-            state.SkipWithError("libspng encode failed");
-        }
-        int error = 0;
-        void* png = spng_get_png_buffer(ctx, &size, &error);
-        std::free(png);
-        spng_ctx_free(ctx);
-    }
-    state.counters["png_MB"] = static_cast<double>(size) / 1e6;
-}
-
-const Bytes& copyBytes() {
-    static const Bytes png = PhotoAudit::Copies::PngWriter().encode(rendition(), {});
-    return png;
-}
-
-void write(benchmark::State& state) {
-    const PhotoAudit::Copies::Directory dir(workspace().copies);
-    for (auto _ : state) {
-        auto draft = dir.writeNew(copyBytes());
-        state.PauseTiming();
-        dir.discard(draft);
-        state.ResumeTiming();
-    }
-}
-
-void readBack(benchmark::State& state) {
     const fs::path copy = workspace().dir / "readback.png";
-    ImageMaker::writeFile(copy, copyBytes());
+    ImageMaker::writeFile(copy, copyBytes(state.range(0)));
     for (auto _ : state) {
         const PhotoAudit::Input input = PhotoAudit::read(copy);
         auto [r, pixelDigest] = PhotoAudit::raster(input);
@@ -186,22 +335,29 @@ void readBack(benchmark::State& state) {
     }
 }
 
-void sourceAgain(benchmark::State& state) {
+void step9SourceAgain(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const fs::path photo = workspace().path(state.range(0));
     const PhotoAudit::Files::Descriptor folder =
-        PhotoAudit::Files::openFolder(workspace().photo.parent_path(), "Cannot open the folder");
+        PhotoAudit::Files::openFolder(photo.parent_path(), "Cannot open the folder");
     for (auto _ : state) {
         Bytes again;
-        PhotoAudit::readBytes({folder.get(), workspace().photo.filename().string()}, again);
+        PhotoAudit::readBytes({folder.get(), photo.filename().string()}, again);
         benchmark::DoNotOptimize(PhotoAudit::digest(again));
         PhotoAudit::Scratch::give(std::move(again));
     }
 }
 
 void verifiedCopy(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
     std::size_t size = 0;
     for (auto _ : state) {
-        const auto [row, location] =
-            PhotoAudit::clean(workspace().photo, workspace().copies, id, {Field::gps});
+        const auto [row, location] = PhotoAudit::clean(workspace().path(state.range(0)),
+                                                       workspace().copies, id, {Field::gps});
         state.PauseTiming();
         size = fs::file_size(location);
         fs::remove(location);
@@ -210,16 +366,184 @@ void verifiedCopy(benchmark::State& state) {
     state.counters["png_MB"] = static_cast<double>(size) / 1e6;
 }
 
+// ---- The libraries' floors, on the same pixels ----
+
+void floorJpegDecode(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Input& input = source(state.range(0));
+    Bytes out;
+    for (auto _ : state) {
+        jpeg_decompress_struct info{};
+        jpeg_error_mgr errors{};
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, input.bytes.data(), static_cast<unsigned long>(input.bytes.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&info);
+        const std::size_t stride = std::size_t{info.output_width} * 4;
+        out.resize(stride * info.output_height);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = out.data() + stride * info.output_scanline;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void floorHeifDecode(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Input& input = source(state.range(0));
+    for (auto _ : state) {
+        heif_context* context = heif_context_alloc();
+        heif_context_read_from_memory_without_copy(context, input.bytes.data(), input.bytes.size(),
+                                                   nullptr);
+        heif_image_handle* handle = nullptr;
+        heif_context_get_primary_image_handle(context, &handle);
+        heif_image* image = nullptr;
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          nullptr);
+        benchmark::DoNotOptimize(image);
+        heif_image_release(image);
+        heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+}
+
+void spngDecode(benchmark::State& state, const Bytes& png) {
+    Bytes out;
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, png.data(), png.size());
+        std::size_t size = 0;
+        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        out.resize(size);
+        spng_decode_image(ctx, out.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        spng_ctx_free(ctx);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void floorPngDecode(benchmark::State& state) {
+    if (present(state)) {
+        spngDecode(state, source(state.range(0)).bytes);
+    }
+}
+
+// libspng alone on the copy's own PNG: the floor of the read-back's decoding.
+void floorCopyDecode(benchmark::State& state) {
+    if (present(state)) {
+        spngDecode(state, copyBytes(state.range(0)));
+    }
+}
+
+// lcms2 alone, with a transform made once: the decoded pixels through the source's profile into
+// sRGB, 8-bit RGBA in and out, alpha copied.
+void floorColour(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Input& input = source(state.range(0));
+    PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
+    if (image.colour.profile.empty()) {
+        state.SkipWithError("untagged: no transform");
+        return;
+    }
+    cmsHPROFILE from = cmsOpenProfileFromMem(
+        image.colour.profile.data(), static_cast<cmsUInt32Number>(image.colour.profile.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    // Argument 1: 0 copies alpha into a second buffer, 1 transforms in place and leaves the
+    // alpha byte alone (lcms's quickest form for these pixels).
+    const bool inPlace = state.range(1) == 1;
+    cmsHTRANSFORM transform = cmsCreateTransform(
+        from, TYPE_RGBA_8, to, TYPE_RGBA_8, INTENT_PERCEPTUAL, inPlace ? 0 : cmsFLAGS_COPY_ALPHA);
+    Bytes out(image.pixels.size());
+    for (auto _ : state) {
+        cmsDoTransform(transform, image.pixels.data(), inPlace ? image.pixels.data() : out.data(),
+                       static_cast<cmsUInt32Number>(image.pixels.size() / 4));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(std::string(kinds[static_cast<std::size_t>(state.range(0))].label) +
+                   (inPlace ? ", in place" : ", alpha copied"));
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(to);
+    cmsCloseProfile(from);
+}
+
+// libdeflate alone at the writer's level on the bytes the writer compresses (rows with the Up
+// filter, RGB when opaque).
+void floorDeflate(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Rendition& r = rendition(state.range(0));
+    bool opaque = true;
+    for (std::size_t i = 3; i < r.pixels.size() && opaque; i += 4) {
+        opaque = r.pixels[i] == 255;
+    }
+    const std::size_t channels = opaque ? 3 : 4;
+    const std::size_t w = static_cast<std::size_t>(r.width);
+    const std::size_t rowBytes = w * channels;
+    Bytes filtered;
+    filtered.reserve(static_cast<std::size_t>(r.height) * (rowBytes + 1));
+    Bytes above(rowBytes, 0);
+    Bytes row(rowBytes);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(r.height); ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                row[x * channels + c] = r.pixels[(y * w + x) * 4 + c];
+            }
+        }
+        filtered.push_back(2);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            filtered.push_back(static_cast<std::uint8_t>(row[i] - above[i]));
+        }
+        std::swap(row, above);
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(2);
+    Bytes out(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        size = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), out.data(),
+                                        out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_compressor(compressor);
+    state.counters["png_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void floorSha256(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const PhotoAudit::Rendition& r = rendition(state.range(0));
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    for (auto _ : state) {
+        EVP_Digest(r.pixels.data(), r.pixels.size(), value, &size, EVP_sha256(), nullptr);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
 // Peak resident memory of a fresh process that makes verified copies of the photo. The child
-// reports its own high-water mark: a spawned child's rusage would include the parent's memory up to
-// exec.
+// reports its own high-water mark: a spawned child's rusage would include the parent's memory up
+// to exec.
 void verifiedCopyPeakMemory(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
     double peak = 0;
     for (auto _ : state) {
         std::string command = "'";
         command += fs::read_symlink("/proc/self/exe").string();
         command += "' --copy-once '";
-        command += workspace().photo.string();
+        command += workspace().path(state.range(0)).string();
         command += "' '";
         command += workspace().copies.string();
         command += "'";
@@ -232,14 +556,20 @@ void verifiedCopyPeakMemory(benchmark::State& state) {
         }
         peak = std::strtod(line, nullptr) * 1024.0 / 1e6;
     }
+    const Kind& k = kinds[static_cast<std::size_t>(state.range(0))];
     state.counters["peak_MB"] = peak;
-    state.counters["limit_MB"] = 5.0 * width * height * 4 / 1e6;
+    state.counters["limit_MB"] = 5.0 * k.width * k.height * 4 / 1e6;
 }
 
+// ImageMagick's own binary, not whatever `convert` comes first on the PATH.
 void imageMagick(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
     const fs::path out = workspace().dir / "magick.png";
-    const std::string command = "convert -limit thread 1 '" + workspace().photo.string() +
-                                "' -strip '" + out.string() + "'";
+    const std::string command = "/usr/bin/convert -limit thread 1 '" +
+                                workspace().path(state.range(0)).string() + "' -strip '" +
+                                out.string() + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("convert failed (is imagemagick installed?)");
@@ -249,29 +579,72 @@ void imageMagick(benchmark::State& state) {
     state.counters["png_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
 }
 
-BENCHMARK(decode)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(colour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(uprightAndPremultiply)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(digest)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(encode)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(encodeZlibAdaptive)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(write)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(readBack)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(sourceAgain)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(verifiedCopy)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-BENCHMARK(verifiedCopyPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(imageMagick)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void allPhotos(benchmark::internal::Benchmark* b) {
+    for (int p = 0; p < photoCount; ++p) {
+        b->Arg(p);
+    }
+}
+
+BENCHMARK(step1Read)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step2Decode)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(floorJpegDecode)
+    ->Arg(jpegUntagged)
+    ->Arg(jpegP3)
+    ->Arg(jpegSrgb22)
+    ->Arg(jpegNoisy)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(floorHeifDecode)
+    ->Arg(heic12)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(floorPngDecode)->Arg(pngAlpha12)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step3Colour)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(floorColour)
+    ->Args({jpegP3, 0})
+    ->Args({jpegP3, 1})
+    ->Args({jpegSrgb22, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(step4UprightPremultiply)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step5Raster)
+    ->Apply(allPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(step6Digest)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(floorSha256)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step7Encode)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(floorDeflate)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step8ReadBack)
+    ->Apply(allPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(floorCopyDecode)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step9SourceAgain)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(verifiedCopy)
+    ->Apply(allPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(imageMagick)
+    ->Apply(allPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(verifiedCopyPeakMemory)
+    ->Apply(allPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The benchmark's photo, for measuring other tools on the same file.
-    if (argc == 3 && std::string(argv[1]) == "--make-photo") {
-        ImageMaker::JpegOptions options;
-        options.width = width;
-        options.height = height;
-        options.quality = 90;
-        ImageMaker::writeFile(argv[2], ImageMaker::jpeg(options));
+    if (argc == 2 && std::string(argv[1]) == "--photos") {
+        std::printf("%s\n", workspace().photos.c_str());
         return 0;
     }
     if (argc == 4 && std::string(argv[1]) == "--copy-once") {

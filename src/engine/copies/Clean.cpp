@@ -4,16 +4,52 @@
 
 #include "copies/CleanProbe.h"
 #include "copies/CopyFiles.h"
+#include "copies/Pixels.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
 #include "intake/ExifReader.h"
 #include "intake/SourceFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace PhotoAudit {
 namespace {
+
+// Copies being made in this process at this moment. A copy that is alone lends itself a second
+// core for the work that splits cleanly; in a run with several workers each keeps to one core,
+// so that the run's own scaling is left as it is.
+std::atomic<int> copiesUnderWay{0};
+
+class UnderWay {
+public:
+    UnderWay() { copiesUnderWay.fetch_add(1); }
+    ~UnderWay() { copiesUnderWay.fetch_sub(1); }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
+
+    bool alone() const {
+        static const bool twoCores = std::thread::hardware_concurrency() > 1;
+        return twoCores && copiesUnderWay.load() == 1;
+    }
+};
+
+// `work` on a thread of its own when `secondCore`, else when the result is asked for. A thread
+// that cannot be started only means the work waits.
+template <typename Work>
+auto alongside(bool secondCore, Work work) {
+    if (secondCore) {
+        try {
+            return std::async(std::launch::async, std::move(work));
+        } catch (const std::system_error&) {
+        }
+    }
+    return std::async(std::launch::deferred, std::move(work));
+}
 
 struct Encoded {
     Bytes png;
@@ -24,8 +60,11 @@ struct Encoded {
 
 // Everything the copy carries, made in memory. The source rendition lives only inside this
 // function, so it is gone before the copy is read back.
-Encoded encode(const Input& source, const FieldSet& kept) {
-    auto [rendition, pixelDigest] = raster(source);
+Encoded encode(const Input& source, const FieldSet& kept, bool secondCore) {
+    Rendition rendition = Copies::rendition(source);
+    // The digest and the PNG only read the finished pixels, so they can be made side by side.
+    auto pixelDigest =
+        alongside(secondCore, [&pixels = rendition.pixels] { return digest(pixels); });
     const Copies::PngWriter writer;
 
     // The location travels only as the GPS tags that made the source's GPS group; one found
@@ -42,7 +81,7 @@ Encoded encode(const Input& source, const FieldSet& kept) {
     out.png = writer.encode(rendition, exif);
     out.width = rendition.width;
     out.height = rendition.height;
-    out.pixelDigest = std::move(pixelDigest);
+    out.pixelDigest = pixelDigest.get();
     Scratch::give(std::move(rendition.pixels));
 
     if (kept.contains(Field::prompt)) {
@@ -105,7 +144,8 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         throw PhotoFault(Fault::promptEncoding);
     }
 
-    Encoded encoded = encode(source, kept);
+    const UnderWay underWay;
+    Encoded encoded = encode(source, kept, underWay.alone());
     const FieldSet before = source.fields;
     source = Input(); // the source's bytes and decoder are not needed again
 
@@ -118,6 +158,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
             probe.afterWrite(draft.reachable);
         }
         const Input copy = readOpen(draft.file.get());
+        auto copyHash = alongside(underWay.alone(), [&copy] { return digest(copy.bytes); });
         auto [copyRendition, copyDigest] = raster(copy);
         const bool same =
             copy.fields == kept && copy.orientation == 1 && copyRendition.width == encoded.width &&
@@ -141,7 +182,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         // under its final name always comes with a row.
         AuditRow row({.id = id,
                       .originalHash = originalHash,
-                      .copyHash = digest(copy.bytes),
+                      .copyHash = copyHash.get(),
                       .pixelHash = encoded.pixelDigest,
                       .before = sortedList(before),
                       .after = sortedList(copy.fields),

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <lcms2.h>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace PhotoAudit::Copies {
@@ -178,52 +180,153 @@ void apply(void* transform, Bytes& pixels) {
     }
 }
 
-void cmykToSrgb(Decoded& image, const Profile& srgb) {
-    Profile source = openEmbedded(image.colour.profile);
+// What a colour description asks of the pixels, worked out once: a transform (or a grey table)
+// to apply, or nothing at all.
+struct Conversion {
+    enum class Step { none, transform, grey, cmykComplement } step = Step::none;
+    std::shared_ptr<void> transform; // lcms keeps a per-call copy of its cache: shareable
+    std::array<std::uint8_t, 256 * 3> grey{};
+};
+
+// The sRGB profile as lcms builds it; made afresh for every transform, since a profile object
+// is not meant to be shared between threads.
+Profile srgbProfile() {
+    Profile srgb(cmsCreate_sRGBProfile());
+    if (!srgb) {
+        throw PhotoFault(Fault::notStandardRendition);
+    }
+    return srgb;
+}
+
+Conversion cmykConversion(const Bytes& profile) {
+    Conversion c;
+    c.step = Conversion::Step::cmykComplement;
+    Profile source = openEmbedded(profile);
     if (source && cmsGetColorSpace(source.get()) == cmsSigCmykData) {
+        const Profile srgb = srgbProfile();
         Transform t(
             cmsCreateTransform(source.get(), TYPE_CMYK_8, srgb.get(), TYPE_RGBA_8, intent, 0));
         if (t) {
-            apply(t.get(), image.pixels);
-            for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
-                image.pixels[i] = 255;
-            }
-            return;
+            c.step = Conversion::Step::transform;
+            c.transform = std::shared_ptr<void>(t.release(), TransformDelete{});
         }
     }
-    // Without a usable CMYK profile, the plain complement: each ink darkens its channel and
-    // black darkens all three, rounded to the nearest value.
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        std::uint8_t* p = image.pixels.data() + i;
-        const unsigned k = 255u - p[3];
-        for (int ch = 0; ch < 3; ++ch) {
-            p[ch] = static_cast<std::uint8_t>(((255u - p[ch]) * k + 127u) / 255u);
-        }
-        p[3] = 255;
-    }
+    return c;
 }
 
 // A grey profile describes one tone curve; R = G = B of the expanded pixels feed it through a
 // table of 256 entries, built by lcms from the profile itself.
-bool greyToSrgb(Decoded& image, const Profile& source, const Profile& srgb) {
+Conversion greyConversion(const Profile& source) {
+    Conversion c;
+    const Profile srgb = srgbProfile();
     Transform t(cmsCreateTransform(source.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, intent, 0));
     if (!t) {
-        return false;
+        return c;
     }
     std::array<std::uint8_t, 256> grey{};
-    std::array<std::uint8_t, 256 * 3> rgb{};
     for (std::size_t v = 0; v < grey.size(); ++v) {
         grey[v] = static_cast<std::uint8_t>(v);
     }
-    cmsDoTransform(t.get(), grey.data(), rgb.data(), 256);
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        std::uint8_t* p = image.pixels.data() + i;
-        const std::size_t v = p[0];
-        p[0] = rgb[v * 3];
-        p[1] = rgb[v * 3 + 1];
-        p[2] = rgb[v * 3 + 2];
+    cmsDoTransform(t.get(), grey.data(), c.grey.data(), 256);
+    c.step = Conversion::Step::grey;
+    return c;
+}
+
+// RGB pixels (grey ones expanded to R = G = B included) described by `source`, which may be
+// none.
+Conversion rgbConversion(Profile source, PixelKind kind) {
+    const cmsColorSpaceSignature space = source ? cmsGetColorSpace(source.get()) : cmsSigRgbData;
+    if (source && space == cmsSigGrayData && kind == PixelKind::greyAsRgba) {
+        return greyConversion(source);
     }
-    return true;
+    // A profile of another colour space than the pixels' cannot describe them; it is ignored.
+    if (!source || space != cmsSigRgbData || isStandardSrgb(source.get())) {
+        return {}; // no description, or the one that untagged pixels have: taken as sRGB
+    }
+    const Profile srgb = srgbProfile();
+    // Without cmsFLAGS_COPY_ALPHA lcms never writes the alpha byte, which the in-place transform
+    // then keeps as decoded; it also lets lcms take its faster 8-bit matrix-shaper path.
+    Transform t(cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8, intent, 0));
+    if (!t || isIdentity(t.get())) {
+        return {};
+    }
+    Conversion c;
+    c.step = Conversion::Step::transform;
+    c.transform = std::shared_ptr<void>(t.release(), TransformDelete{});
+    return c;
+}
+
+// Photos of one camera or phone share their profile, so what each embedded profile asks is
+// kept for the next image: parsing it, recognising sRGB, building and probing a transform cost
+// more than a small picture's whole conversion. Keyed by the profile's digest and the way the
+// pixels read; a few entries cover a run, and the oldest goes first.
+class Conversions {
+public:
+    std::shared_ptr<const Conversion> find(const std::string& key) {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [k, c] : entries_) {
+            if (k == key) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+    void keep(std::string key, std::shared_ptr<const Conversion> conversion) {
+        const std::lock_guard lock(mutex_);
+        if (entries_.size() >= capacity) {
+            entries_.erase(entries_.begin());
+        }
+        entries_.emplace_back(std::move(key), std::move(conversion));
+    }
+
+private:
+    static constexpr std::size_t capacity = 8;
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::shared_ptr<const Conversion>>> entries_;
+};
+
+std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile, PixelKind kind) {
+    static Conversions known;
+    std::string key = digest(profile);
+    key += kind == PixelKind::cmyk ? 'c' : kind == PixelKind::greyAsRgba ? 'g' : 'r';
+    if (auto found = known.find(key)) {
+        return found;
+    }
+    auto made = std::make_shared<const Conversion>(
+        kind == PixelKind::cmyk ? cmykConversion(profile)
+                                : rgbConversion(openEmbedded(profile), kind));
+    known.keep(std::move(key), made);
+    return made;
+}
+
+void applyConversion(const Conversion& c, Decoded& image) {
+    switch (c.step) {
+    case Conversion::Step::none:
+        return;
+    case Conversion::Step::transform:
+        apply(c.transform.get(), image.pixels);
+        return;
+    case Conversion::Step::grey:
+        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+            std::uint8_t* p = image.pixels.data() + i;
+            const std::size_t v = p[0];
+            p[0] = c.grey[v * 3];
+            p[1] = c.grey[v * 3 + 1];
+            p[2] = c.grey[v * 3 + 2];
+        }
+        return;
+    case Conversion::Step::cmykComplement:
+        // Without a usable CMYK profile, the plain complement: each ink darkens its channel and
+        // black darkens all three, rounded to the nearest value.
+        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+            std::uint8_t* p = image.pixels.data() + i;
+            const unsigned k = 255u - p[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                p[ch] = static_cast<std::uint8_t>(((255u - p[ch]) * k + 127u) / 255u);
+            }
+        }
+        return;
+    }
 }
 
 } // namespace
@@ -231,40 +334,29 @@ bool greyToSrgb(Decoded& image, const Profile& source, const Profile& srgb) {
 void convertToSrgb(Decoded& image) {
     const PixelKind kind = image.kind;
     image.kind = PixelKind::rgba;
-    Profile srgb(cmsCreate_sRGBProfile());
-    if (!srgb) {
+    // Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
+    static const bool srgbAvailable = Profile(cmsCreate_sRGBProfile()) != nullptr;
+    if (!srgbAvailable) {
         throw PhotoFault(Fault::notStandardRendition);
     }
     if (kind == PixelKind::cmyk) {
-        cmykToSrgb(image, srgb);
+        applyConversion(*embeddedConversion(image.colour.profile, kind), image);
+        // CMYK has no alpha; the fourth byte held black ink.
+        for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
+            image.pixels[i] = 255;
+        }
+        image.opaque = true;
         return;
     }
     if (image.colour.declaredSrgb) {
         return;
     }
-    Profile source = openEmbedded(image.colour.profile);
-    const cmsColorSpaceSignature space = source ? cmsGetColorSpace(source.get()) : cmsSigRgbData;
-    if (source && space == cmsSigGrayData && kind == PixelKind::greyAsRgba) {
-        greyToSrgb(image, source, srgb);
+    if (!image.colour.profile.empty()) {
+        applyConversion(*embeddedConversion(image.colour.profile, kind), image);
         return;
     }
-    // A profile of another colour space than the pixels' cannot describe them; it is ignored.
-    if (source && space != cmsSigRgbData) {
-        source.reset();
-    }
-    if (!source && image.colour.profile.empty()) {
-        source = fromPngChunks(image.colour);
-    }
-    if (!source || isStandardSrgb(source.get())) {
-        return; // no description, or the one that untagged pixels have: taken as sRGB
-    }
-    // Without cmsFLAGS_COPY_ALPHA lcms never writes the alpha byte, which the in-place transform
-    // then keeps as decoded; it also lets lcms take its faster 8-bit matrix-shaper path.
-    Transform t(cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8, intent, 0));
-    if (!t || isIdentity(t.get())) {
-        return;
-    }
-    apply(t.get(), image.pixels);
+    // gAMA and cHRM are a handful of numbers, cheap to turn into a profile each time.
+    applyConversion(rgbConversion(fromPngChunks(image.colour), kind), image);
 }
 
 } // namespace PhotoAudit::Copies

@@ -167,6 +167,9 @@ Decoded decodeJpeg(ByteView bytes) {
         Scratch::give(std::move(image.pixels));
         refuse();
     }
+    // libjpeg writes 255 into every alpha byte of RGBA output; CMYK's fourth byte is ink, and
+    // the colour conversion makes those pixels opaque.
+    image.opaque = !header.cmyk;
     if (header.adobeInverted) {
         for (std::uint8_t& v : image.pixels) {
             v = static_cast<std::uint8_t>(255 - v);

@@ -35,6 +35,7 @@ struct Decoded {
     PixelKind kind = PixelKind::rgba;
     Bytes pixels; // width * height * 4 bytes, rows packed, top row first
     ColourSource colour;
+    bool opaque = false; // known without looking: every alpha byte is 255
 };
 
 // width * height * 4, or PhotoFault(notStandardRendition) when the product cannot be held or
@@ -62,5 +63,9 @@ void convertToSrgb(Decoded& image);
 // The upright picture with alpha premultiplied: orientation 2 to 8 applied exactly (no
 // resampling), any other value taken as upright. Takes the decoded pixels over.
 Rendition render(Decoded& image, std::int64_t orientation);
+
+// The standard display rendition of an accepted input, without its digest: decoded, in sRGB,
+// upright, premultiplied. Throws what `raster` throws.
+Rendition rendition(const Input& input);
 
 } // namespace PhotoAudit::Copies

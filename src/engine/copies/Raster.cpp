@@ -95,10 +95,14 @@ Rendition render(Decoded& image, std::int64_t orientation) {
     Rendition r;
     const bool stored = image.colour.premultiplied;
     if (orientation < 2 || orientation > 8) {
-        // Upright already: premultiplied where it lies, without a second buffer.
+        // Upright already: premultiplied where it lies, without a second buffer, and not even
+        // looked at when no pixel can be transparent.
         r.width = image.width;
         r.height = image.height;
         r.pixels = std::move(image.pixels);
+        if (image.opaque) {
+            return r;
+        }
         for (std::size_t i = 0; i < r.pixels.size(); i += 4) {
             premultiplyPixel(r.pixels.data() + i, r.pixels.data() + i, stored);
         }
@@ -122,19 +126,24 @@ Rendition render(Decoded& image, std::int64_t orientation) {
     return r;
 }
 
-} // namespace Copies
-
-std::pair<Rendition, std::string> raster(const Input& input) {
-    Copies::Decoded image = Copies::decode(input);
-    Copies::convertToSrgb(image);
+Rendition rendition(const Input& input) {
+    Decoded image = decode(input);
+    convertToSrgb(image);
     // HEIF pictures come out of libheif already turned by the container's own transforms; the
     // orientation that the intake reports for them describes those and must not apply twice.
     const bool heif =
         input.source.type == ContentType::heic || input.source.type == ContentType::heif;
-    Rendition rendition = Copies::render(image, heif ? 1 : input.orientation);
-    if (rendition.pixels.empty()) {
+    Rendition r = render(image, heif ? 1 : input.orientation);
+    if (r.pixels.empty()) {
         throw PhotoFault(Fault::pixelVerification);
     }
+    return r;
+}
+
+} // namespace Copies
+
+std::pair<Rendition, std::string> raster(const Input& input) {
+    Rendition rendition = Copies::rendition(input);
     std::string pixelDigest = digest(rendition.pixels);
     return {std::move(rendition), std::move(pixelDigest)};
 }

@@ -153,6 +153,7 @@ Decoded decodeHeif(const HeifImage& file) {
     image.height = height;
     image.kind = PixelKind::rgba;
     image.colour.premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get());
+    image.opaque = !alpha;
     const heif_color_profile_type profileType =
         heif_image_handle_get_color_profile_type(handle.get());
     if (profileType == heif_color_profile_type_prof ||

@@ -70,6 +70,19 @@ std::optional<Bytes> gunzip(ByteView gzip, std::size_t limit, std::size_t& work)
     return decompress(Wrapper::gzip, gzip, limit, work);
 }
 
+bool inflateExactly(ByteView zlib, std::uint8_t* out, std::size_t size) {
+    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) {
+        throw std::bad_alloc();
+    }
+    std::size_t consumed = 0;
+    // Without a place for the produced count, libdeflate insists on filling `size` exactly.
+    return libdeflate_zlib_decompress_ex(decompressor.get(), zlib.data(), zlib.size(), out, size,
+                                         &consumed, nullptr) == LIBDEFLATE_SUCCESS &&
+           consumed == zlib.size();
+}
+
 constexpr int compressionLevel = 2;
 
 ZlibCompressor::ZlibCompressor() : compressor_(libdeflate_alloc_compressor(compressionLevel)) {

@@ -21,6 +21,10 @@ std::uint32_t crc32(ByteView bytes, std::uint32_t crc = 0) noexcept;
 std::optional<Bytes> inflate(ByteView zlib, std::size_t limit, std::size_t& work);
 // The same for a gzip member (RFC 1952).
 std::optional<Bytes> gunzip(ByteView gzip, std::size_t limit, std::size_t& work);
+// Inflates a zlib stream that must fill the `size` bytes at `out` exactly and end where `zlib`
+// ends. False for anything else: a malformed stream, one that stops short or runs on, a bad
+// checksum, or bytes after the stream.
+bool inflateExactly(ByteView zlib, std::uint8_t* out, std::size_t size);
 
 // One zlib stream per call, at libdeflate's level 2. On photographs filtered with Up, level 1
 // leaves files 4 to 11 % larger than zlib's default with adaptive filters; level 2 closes most
