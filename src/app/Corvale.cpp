@@ -1,5 +1,7 @@
 #include "Corvale.h"
 
+#include "AsyncTask.h"
+#include "Presentation.h"
 #include "ReportFiles.h"
 #include "files/NewFile.h"
 #include "reports/Manifest.h"
@@ -22,6 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using AsyncTask::Outcome;
 
 // Why something failed, in words for the status line: our own faults as they are, a file error
 // as the system describes it (without the library's prefix and path), and no library text:
@@ -64,23 +68,6 @@ std::string sentence(const std::string& failed, const fs::path& where, const std
         text += '.';
     }
     return text;
-}
-
-// What a background run hands back: its value, or the reason it failed. Exceptions do not cross
-// the thread boundary; the reason is all the status line needs.
-template <class T>
-struct Outcome {
-    std::optional<T> value;
-    std::string error;
-};
-
-template <class T, class Work>
-Outcome<T> capture(Work& work) {
-    try {
-        return {work(), {}};
-    } catch (const std::exception& e) {
-        return {std::nullopt, reason(e)};
-    }
 }
 
 // Leaves the note of an interrupted run in its folder. Created new and never through a link, so
@@ -319,15 +306,11 @@ void Corvale::notify() {
 
 template <class Result, class Work, class Publish>
 void Corvale::runInBackground(Work work, Publish publish) {
-    auto* watcher = new QFutureWatcher<Outcome<Result>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, publish = std::move(publish)]() mutable {
-                publish(watcher->result());
-                watcher->deleteLater();
-                emit runFinished();
-            });
-    watcher->setFuture(
-        QtConcurrent::run([work = std::move(work)]() mutable { return capture<Result>(work); }));
+    AsyncTask::run<Result>(this, std::move(work), &reason,
+                           [this, publish = std::move(publish)](Outcome<Result> outcome) mutable {
+                               publish(std::move(outcome));
+                               emit runFinished();
+                           });
 }
 
 void Corvale::setSelection(std::optional<std::string> id) {
@@ -344,10 +327,6 @@ void Corvale::setRemoving(Field field, bool on) {
     if (changedSet) {
         notify();
     }
-}
-
-PhotoAudit::Bytes Corvale::key() const {
-    return keySource_();
 }
 
 void Corvale::choose() {
@@ -384,10 +363,12 @@ void Corvale::scan(const fs::path& directory, bool sample) {
     notify();
 
     runInBackground<PhotoAudit::AuditResult>(
-        [audit = runs_.audit, directory, key = key(), stop] {
+        // The key is obtained here, off the GUI thread: a secret store may take its time to
+        // answer, and the window must not freeze meanwhile.
+        [audit = runs_.audit, keySource = keySource_, directory, stop] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
-            return audit(directory, key, control);
+            return audit(directory, keySource(), control);
         },
         [this, directory, previousRoot = std::move(previousRoot),
          previousExample](Outcome<PhotoAudit::AuditResult> outcome) mutable {
@@ -540,133 +521,3 @@ void Corvale::compare() {
     }
     notify();
 }
-
-namespace Presentation {
-
-std::size_t tileCount(const std::vector<AuditRow>& rows, Field field) {
-    std::size_t count = 0;
-    for (const auto& row : rows) {
-        const auto& before = row.before();
-        if (std::find(before.begin(), before.end(), field) != before.end()) {
-            ++count;
-        }
-    }
-    return count;
-}
-
-std::string tileLabel(std::size_t count) {
-    return std::to_string(count) + " files";
-}
-
-const AuditRow* selectedRow(const std::vector<AuditRow>& rows,
-                            const std::optional<std::string>& selection) {
-    if (!selection) {
-        return nullptr;
-    }
-    for (const auto& row : rows) {
-        if (row.id() == *selection) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-// Item IDs are ASCII hexadecimal, so 12 bytes are 12 characters.
-std::string itemCell(const AuditRow& row) {
-    return row.id().substr(0, 12);
-}
-
-std::string foundCell(const AuditRow& row) {
-    return joinedRawValues(row.before(), " \u00b7 ");
-}
-
-std::string copyCell(const AuditRow& row) {
-    return row.pixelsMatch().value_or(false) ? "Verified" : "\u2014";
-}
-
-std::vector<std::string> detailLines(const AuditRow& row) {
-    std::vector<std::string> lines{"Source SHA-256  " + row.originalHash()};
-    if (row.copyHash()) {
-        lines.push_back("Copy SHA-256  " + *row.copyHash());
-    }
-    return lines;
-}
-
-std::string findingLine(const PhotoAudit::Finding& finding) {
-    std::string line = std::string(rawValue(finding.field)) + " \u00b7 " + finding.where;
-    if (!finding.detail.empty()) {
-        line += " \u00b7 " + finding.detail;
-    }
-    return line;
-}
-
-std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row) {
-    std::vector<std::string> lines;
-    const auto path = workspace.paths().find(row.id());
-    if (path != workspace.paths().end()) {
-        lines.push_back("File  " + path->second);
-    }
-    if (row.copyHash() && workspace.copies()) {
-        lines.push_back("Copy  " + PhotoAudit::copyFileName(row.id()));
-    }
-    const auto& detail = workspace.detail();
-    if (detail && detail->id == row.id()) {
-        for (const auto& finding : detail->evidence) {
-            lines.push_back(findingLine(finding));
-        }
-    }
-    for (auto& line : detailLines(row)) {
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-std::string problemsLink(const Corvale& workspace) {
-    const auto& problems = workspace.problems();
-    const auto skipped = static_cast<std::size_t>(
-        std::count_if(problems.begin(), problems.end(),
-                      [](const Problem& p) { return p.kind == Problem::Kind::skipped; }));
-    if (problems.empty()) {
-        return {};
-    }
-    std::string text = std::to_string(problems.size() - skipped) + " unreadable";
-    if (workspace.copies()) {
-        text += " \u00b7 " + std::to_string(skipped) + " skipped";
-    }
-    return text;
-}
-
-std::vector<std::string> problemLines(const std::vector<Problem>& problems) {
-    std::vector<std::string> lines;
-    for (const auto& problem : problems) {
-        std::string line = problem.kind == Problem::Kind::unreadable ? "unreadable  " : "skipped  ";
-        if (!problem.path.empty()) {
-            line += problem.path + ": ";
-        }
-        lines.push_back(line + problem.reason);
-    }
-    return lines;
-}
-
-std::string changesText(const std::vector<std::string>& changes) {
-    if (changes.empty()) {
-        return "No changes to matched items.";
-    }
-    std::string text = changes.front();
-    for (std::size_t i = 1; i < changes.size(); ++i) {
-        text += '\n';
-        text += changes[i];
-    }
-    return text;
-}
-
-std::string heading(bool example) {
-    return example ? "Example audit" : "Audit results";
-}
-
-Enabling enabling(const Corvale& workspace) {
-    const bool idle = !workspace.busy();
-    return {idle, idle, idle && !workspace.rows().empty() && !workspace.remove().empty()};
-}
-
-} // namespace Presentation

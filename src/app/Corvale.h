@@ -163,8 +163,6 @@ public:
 
     void setRuns(Runs runs) { runs_ = std::move(runs); }
 
-    PhotoAudit::Bytes key() const;
-
 signals:
     // Any value of the state changed; the window renders again from it.
     void changed();
@@ -222,49 +220,3 @@ private:
     // or when the workspace goes away, so that no run writes on for a window that is gone.
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
-
-// What the window derives from the state on every render. Kept here, beside the state, so the
-// window only lays out widgets and every rule of what is shown can be tested without them.
-namespace Presentation {
-
-// How many rows list `field` in `before`; copy results play no part.
-std::size_t tileCount(const std::vector<AuditRow>& rows, Field field);
-// "N files"
-std::string tileLabel(std::size_t count);
-
-// The first row whose id equals `selection`; none when nothing is selected or no row matches.
-const AuditRow* selectedRow(const std::vector<AuditRow>& rows,
-                            const std::optional<std::string>& selection);
-
-std::string itemCell(const AuditRow& row);  // first 12 characters of the id
-std::string foundCell(const AuditRow& row); // raw values of `before` joined by " · "
-std::string copyCell(const AuditRow& row);  // "Verified" or an em dash
-
-// "Source SHA-256  <hash>" and, for a copied row, "Copy SHA-256  <hash>".
-std::vector<std::string> detailLines(const AuditRow& row);
-
-// "GPS · EXIF GPS group · 48.858400 N, 2.294500 E"
-std::string findingLine(const PhotoAudit::Finding& finding);
-
-// Every detail line of the selected row: "File  <path>", "Copy  <name>" once copied, the
-// evidence lines once read, then the digest lines.
-std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row);
-
-// "N unreadable", and " · M skipped" after a copy run; empty when nothing went wrong.
-std::string problemsLink(const Corvale& workspace);
-// "unreadable  <path>: <reason>" or "skipped  <path>: <reason>", one per problem.
-std::vector<std::string> problemLines(const std::vector<Problem>& problems);
-
-// The text of the changes area: the lines, or the sentence for an empty comparison.
-std::string changesText(const std::vector<std::string>& changes);
-
-std::string heading(bool example);
-
-struct Enabling {
-    bool choose = false;
-    bool sidePanel = false; // toggles, export and compare buttons
-    bool saveCopies = false;
-};
-Enabling enabling(const Corvale& workspace);
-
-} // namespace Presentation

@@ -54,14 +54,6 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-std::string findingLine(const PhotoAudit::Finding& finding) {
-    std::string line = std::string(rawValue(finding.field)) + " \u00b7 " + finding.where;
-    if (!finding.detail.empty()) {
-        line += " \u00b7 " + finding.detail;
-    }
-    return line;
-}
-
 // The evidence of one audited file, read again for the person asking: the audit itself keeps
 // none, so that its reports cannot carry any.
 std::string explained(const PhotoAudit::AuditResult& result, const AuditRow& row) {
@@ -73,7 +65,7 @@ std::string explained(const PhotoAudit::AuditResult& result, const AuditRow& row
     std::string text;
     try {
         for (const auto& finding : PhotoAudit::read(file->second).evidence) {
-            text += indent + Terminal::printable(findingLine(finding)) + "\n";
+            text += indent + Terminal::printable(PhotoAudit::findingLine(finding)) + "\n";
         }
     } catch (const std::exception&) {
         text += std::string(indent) + "The file could not be read again.\n";

@@ -59,6 +59,9 @@ struct Finding {
     friend bool operator==(const Finding&, const Finding&) = default;
 };
 
+// "GPS · EXIF GPS group · 48.858400 N, 2.294500 E": a finding as one line for the user.
+std::string findingLine(const Finding& finding);
+
 // What `read` returns for an accepted image.
 struct Input {
     Bytes bytes;                     // the file's complete content, as read

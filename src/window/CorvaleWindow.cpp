@@ -2,6 +2,7 @@
 
 #include "Corvale.h"
 #include "Parts.h"
+#include "Presentation.h"
 #include "RowsModel.h"
 #include "TextStyles.h"
 

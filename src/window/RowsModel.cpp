@@ -1,6 +1,7 @@
 #include "RowsModel.h"
 
 #include "Corvale.h"
+#include "Presentation.h"
 #include "TextStyles.h"
 
 #include <QFont>

@@ -2,9 +2,9 @@
 // dialogs answered from a script.
 
 #include "CorvaleWindow.h"
-#include "Harness.h"
 #include "Parts.h"
 #include "RowsModel.h"
+#include "app/Harness.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

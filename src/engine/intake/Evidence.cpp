@@ -557,3 +557,15 @@ std::vector<Finding> explain(ByteView bytes, const Container& container,
 }
 
 } // namespace PhotoAudit::detail
+
+namespace PhotoAudit {
+
+std::string findingLine(const Finding& finding) {
+    std::string line = std::string(rawValue(finding.field)) + " \u00b7 " + finding.where;
+    if (!finding.detail.empty()) {
+        line += " \u00b7 " + finding.detail;
+    }
+    return line;
+}
+
+} // namespace PhotoAudit

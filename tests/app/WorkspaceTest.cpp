@@ -1,12 +1,15 @@
 // The workspace's commands and what the window derives from its state, without widgets.
 
 #include "Harness.h"
+#include "Presentation.h"
 #include "support/CaseName.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <regex>
@@ -67,6 +70,26 @@ TEST_F(WorkspaceTest, StartsEmptyWithEveryFieldSelectedForRemoval) {
     EXPECT_FALSE(workspace.busy());
     EXPECT_FALSE(workspace.changes());
     EXPECT_FALSE(workspace.example());
+}
+
+// A secret store may take a second to answer; asking it on the GUI thread would freeze the window.
+TEST(WorkspaceKey, IsObtainedOffTheGuiThread) {
+    PhotoFolder folder;
+    ScriptedDialogs dialogs;
+    std::atomic<int> asked{0};
+    std::atomic<bool> onGuiThread{false};
+    Corvale workspace{dialogs,
+                      [&] {
+                          ++asked;
+                          onGuiThread = QThread::currentThread() == qApp->thread();
+                          return PhotoAudit::Bytes(32, 0x5a);
+                      },
+                      std::nullopt};
+    workspace.scan(folder.root, false);
+    finishRun(workspace);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(onGuiThread);
+    EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus);
 }
 
 TEST_F(WorkspaceTest, AuditSetsBusyAtOnceThenPublishesSortedRowsAndTheirFiles) {
