@@ -2,6 +2,7 @@
 // Refusals are the expected outcome for most inputs; only crashes, sanitizer reports and
 // exceptions other than our own refusal count as findings.
 
+#include "Limits.h"
 #include "PhotoAudit.h"
 
 #include <cstddef>
@@ -12,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const PhotoAudit::Input input = PhotoAudit::inspect(PhotoAudit::Bytes(data, data + size));
         // Touch what later steps rely on, so a bad value shows up here rather than in a copy.
         (void)PhotoAudit::describe(input.properties);
-        const bool withinLimits = input.width >= 1 && input.height >= 1 && input.width <= 32000 &&
-                                  input.height <= 32000 &&
-                                  std::int64_t{input.width} * input.height <= 50'000'000;
+        namespace Limits = PhotoAudit::Limits;
+        const bool withinLimits = input.width >= 1 && input.height >= 1 &&
+                                  input.width <= Limits::side && input.height <= Limits::side &&
+                                  std::int64_t{input.width} * input.height <= Limits::pixels;
         const bool chunksOnlyInPng =
             input.promptChunks.empty() || input.source.type == PhotoAudit::ContentType::png;
         const bool heifHasContext =

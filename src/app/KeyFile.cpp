@@ -3,6 +3,7 @@
 #include "KeyFile.h"
 
 #include "KeyStore.h"
+#include "Limits.h"
 #include "files/Names.h"
 #include "files/NewFile.h"
 #include "files/WholeFile.h"
@@ -20,10 +21,6 @@ namespace Files = PhotoAudit::Files;
 
 namespace IdentifierKey {
 namespace {
-
-// A key file longer than this is not a key someone meant to give us (a photo passed to
-// --key-file by mistake, say); refusing it beats hashing every path with a megabyte of noise.
-constexpr std::uint64_t keyFileLimit = 1 << 20;
 
 [[noreturn]] void throwErrno(int code, const char* what, const fs::path& path) {
     throw std::system_error(code, std::generic_category(), std::string(what) + " " + path.string());
@@ -53,7 +50,7 @@ std::optional<QByteArray> readKeyFile(const fs::path& file) {
     }
     std::string bytes;
     try {
-        Files::readWhole(fd, keyFileLimit, bytes);
+        Files::readWhole(fd, PhotoAudit::Limits::keyFileBytes, bytes);
     } catch (const Files::ReadFailure& failure) {
         switch (failure.kind) {
         case Files::ReadFailure::Kind::system:

@@ -148,7 +148,7 @@ std::vector<AuditRow> readManifest(std::string_view bytes);
 
 // Reads the manifest file at `location` as readManifest does its bytes. The file is opened once,
 // without following a symbolic link in its last component and without waiting on a FIFO, and
-// must be a regular file of at most manifestFileBytes (reports/Manifest.h). A refusal throws
+// must be a regular file of at most Limits::manifestFileBytes (Limits.h). A refusal throws
 // PhotoFault "Cannot read the manifest <location>: <what is wrong>", for example "it is not a
 // regular file."; an error of the system throws std::system_error with the same opening.
 std::vector<AuditRow> readManifestFile(const std::filesystem::path& location);

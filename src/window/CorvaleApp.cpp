@@ -4,7 +4,7 @@
 #include "CorvaleWindow.h"
 #include "FileDialogs.h"
 #include "KeyStore.h"
-#include "Parts.h"
+#include "Widgets.h"
 
 #include <QApplication>
 #include <QDir>

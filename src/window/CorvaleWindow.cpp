@@ -1,10 +1,10 @@
 #include "CorvaleWindow.h"
 
 #include "Corvale.h"
-#include "Parts.h"
 #include "Presentation.h"
 #include "RowsModel.h"
 #include "TextStyles.h"
+#include "Widgets.h"
 
 #include <QAction>
 #include <QApplication>

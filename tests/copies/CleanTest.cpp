@@ -2,8 +2,8 @@
 // when the source or the copy changes under it.
 
 #include "CopyFixtures.h"
+#include "Limits.h"
 #include "copies/CleanProbe.h"
-#include "intake/IntakeLimits.h"
 #include "support/CaseName.h"
 
 #include <csignal>

@@ -1,6 +1,7 @@
 // Opening a prior manifest: only a regular file within the limit is read, and a refusal says
 // which file and what is wrong with it, without waiting on it or reading it to the end.
 
+#include "Limits.h"
 #include "PhotoAudit.h"
 #include "reports/Manifest.h"
 #include "support/CaseName.h"
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const fs::path& in) {
                                     const auto big = in / "prior.json";
                                     std::ofstream(big) << "[";
-                                    fs::resize_file(big, PhotoAudit::manifestFileBytes + 1);
+                                    fs::resize_file(big, PhotoAudit::Limits::manifestFileBytes + 1);
                                     return big;
                                 },
                                 "it is larger than the 512 MB a manifest may have."}),

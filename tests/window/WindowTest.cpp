@@ -2,8 +2,8 @@
 // dialogs answered from a script.
 
 #include "CorvaleWindow.h"
-#include "Parts.h"
 #include "RowsModel.h"
+#include "Widgets.h"
 #include "app/Harness.h"
 
 #include <QAbstractButton>

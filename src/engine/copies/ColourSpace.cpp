@@ -1,6 +1,6 @@
 // The one door to lcms2: every decoded image reaches sRGB here.
 
-#include "copies/CopyLimits.h"
+#include "Limits.h"
 #include "copies/Pixels.h"
 
 #include <array>
@@ -171,10 +171,10 @@ bool isIdentity(void* transform) {
 // Runs a transform over the whole buffer in slices, since lcms counts pixels in 32 bits.
 void apply(void* transform, Bytes& pixels) {
     constexpr std::size_t slice = std::size_t{1} << 24;
-    const std::size_t count = pixels.size() / CopyLimits::bytesPerPixel;
+    const std::size_t count = pixels.size() / bytesPerPixel;
     for (std::size_t first = 0; first < count; first += slice) {
         const std::size_t n = count - first < slice ? count - first : slice;
-        std::uint8_t* at = pixels.data() + first * CopyLimits::bytesPerPixel;
+        std::uint8_t* at = pixels.data() + first * bytesPerPixel;
         // Input and output share one buffer: lcms allows it when both layouts have the same size.
         cmsDoTransform(transform, at, at, static_cast<cmsUInt32Number>(n));
     }

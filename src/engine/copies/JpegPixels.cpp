@@ -2,7 +2,7 @@
 // fail runs inside a function whose frame holds nothing with a destructor; C++ objects are made
 // only between those calls.
 
-#include "copies/CopyLimits.h"
+#include "Limits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
 
@@ -34,7 +34,7 @@ void outputMessage(j_common_ptr) {}
 // more scans than any encoder writes is stopped there, before the passes add up.
 void countScans(j_common_ptr common) {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (info->input_scan_number > CopyLimits::largestJpegScanCount) {
+    if (info->input_scan_number > Limits::jpegScans) {
         std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
     }
 }
@@ -146,8 +146,9 @@ Decoded decodeJpeg(ByteView bytes) {
         refuse();
     }
     const std::unique_ptr<JOCTET, decltype(&std::free)> profile(header.profile, &std::free);
-    if (header.width == 0 || header.height == 0 || header.width > CopyLimits::largestSide ||
-        header.height > CopyLimits::largestSide) {
+    if (header.width == 0 || header.height == 0 ||
+        header.width > static_cast<std::uint32_t>(Limits::side) ||
+        header.height > static_cast<std::uint32_t>(Limits::side)) {
         refuse();
     }
 
@@ -157,13 +158,12 @@ Decoded decodeJpeg(ByteView bytes) {
     image.kind = header.cmyk   ? PixelKind::cmyk
                  : header.grey ? PixelKind::greyAsRgba
                                : PixelKind::rgba;
-    if (profile && header.profileSize <= CopyLimits::largestProfile) {
+    if (profile && header.profileSize <= Limits::profileBytes) {
         image.colour.profile.assign(profile.get(), profile.get() + header.profileSize);
     }
     const std::size_t size = pixelBytes(header.width, header.height);
     image.pixels = Scratch::take(size);
-    if (!readPixels(d, image.pixels.data(),
-                    std::size_t{header.width} * CopyLimits::bytesPerPixel)) {
+    if (!readPixels(d, image.pixels.data(), std::size_t{header.width} * bytesPerPixel)) {
         Scratch::give(std::move(image.pixels));
         refuse();
     }

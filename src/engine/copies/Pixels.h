@@ -12,6 +12,9 @@
 
 namespace PhotoAudit::Copies {
 
+// Every rendition pixel is red, green, blue, alpha at 8 bits each.
+inline constexpr std::size_t bytesPerPixel = 4;
+
 // How the four bytes of a decoded pixel are to be read.
 enum class PixelKind {
     rgba,       // red, green, blue, straight alpha

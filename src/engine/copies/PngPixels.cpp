@@ -1,7 +1,7 @@
 // The one door to libspng for reading. The copy's own PNG is read back through here as well,
 // so this reader and the writer in PngWriter.cpp check each other.
 
-#include "copies/CopyLimits.h"
+#include "Limits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
 #include "intake/Deflate.h"
@@ -78,7 +78,7 @@ bool wellFormed(ByteView type, ByteView data, std::uint8_t colorType, std::size_
             return false;
         }
         std::size_t work = 0;
-        return detail::inflate(data.subspan(keywordSize + 2), CopyLimits::largestProfile, work)
+        return detail::inflate(data.subspan(keywordSize + 2), Limits::profileBytes, work)
             .has_value();
     }
     if (isType(type, "tRNS")) {
@@ -217,7 +217,7 @@ bool decodeTruecolour(ByteView bytes, const spng_ihdr& ihdr, Bytes& pixels) {
     std::size_t streamSize = 0;
     while (bytes.size() - pos >= 12 && isType(bytes.subspan(pos + 4, 4), "IDAT")) {
         const std::size_t length = be32(bytes, pos);
-        if (length > CopyLimits::largestPngChunk31 || length > bytes.size() - pos - 12 ||
+        if (length > Limits::pngChunkLength || length > bytes.size() - pos - 12 ||
             detail::crc32(bytes.subspan(pos + 4, length + 4)) != be32(bytes, pos + 8 + length)) {
             return false;
         }
@@ -266,7 +266,7 @@ bool decodeTruecolour(ByteView bytes, const spng_ihdr& ihdr, Bytes& pixels) {
         std::uint8_t* row = filtered.data() + y * (rowBytes + 1);
         known = unfilterRow(row[0], row + 1, above, rowBytes, channels);
         above = row + 1;
-        std::uint8_t* out = pixels.data() + y * w * CopyLimits::bytesPerPixel;
+        std::uint8_t* out = pixels.data() + y * w * bytesPerPixel;
         if (channels == 4) {
             std::memcpy(out, row + 1, rowBytes);
         } else {
@@ -295,9 +295,9 @@ Decoded decodeStrictly(ByteView bytes) {
     // CRC faults stay errors, also in ancillary chunks: a file whose bytes are damaged has no
     // picture that anyone could verify.
     if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
-        spng_set_image_limits(ctx.get(), CopyLimits::largestSide, CopyLimits::largestSide) != 0 ||
-        spng_set_chunk_limits(ctx.get(), CopyLimits::largestPngChunk,
-                              CopyLimits::largestPngCache) != 0) {
+        spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(Limits::side),
+                              static_cast<std::uint32_t>(Limits::side)) != 0 ||
+        spng_set_chunk_limits(ctx.get(), Limits::pngChunkBytes, Limits::pngCacheBytes) != 0) {
         refuse();
     }
     spng_ihdr ihdr{};
@@ -328,7 +328,7 @@ Decoded decodeStrictly(ByteView bytes) {
     spng_iccp iccp{};
     status = spng_get_iccp(ctx.get(), &iccp);
     if (status == 0) {
-        if (iccp.profile_len <= CopyLimits::largestProfile) {
+        if (iccp.profile_len <= Limits::profileBytes) {
             const auto* data = reinterpret_cast<const std::uint8_t*>(iccp.profile);
             image.colour.profile.assign(data, data + iccp.profile_len);
         }
@@ -396,16 +396,16 @@ std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows) {
     }
     spng_ihdr ihdr{};
     if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
-        spng_set_image_limits(ctx.get(), CopyLimits::largestSide, CopyLimits::largestSide) != 0 ||
-        spng_set_chunk_limits(ctx.get(), CopyLimits::largestPngChunk,
-                              CopyLimits::largestPngCache) != 0 ||
+        spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(Limits::side),
+                              static_cast<std::uint32_t>(Limits::side)) != 0 ||
+        spng_set_chunk_limits(ctx.get(), Limits::pngChunkBytes, Limits::pngCacheBytes) != 0 ||
         spng_get_ihdr(ctx.get(), &ihdr) != 0 || ihdr.bit_depth > 8) {
         return std::nullopt;
     }
     // Interlaced rows arrive pass by pass, so the top of the picture is only known at the end.
     const std::uint32_t wanted =
         ihdr.interlace_method != SPNG_INTERLACE_NONE ? ihdr.height : std::min(rows, ihdr.height);
-    const std::size_t rowBytes = std::size_t{ihdr.width} * CopyLimits::bytesPerPixel;
+    const std::size_t rowBytes = std::size_t{ihdr.width} * bytesPerPixel;
     Decoded image;
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(wanted);

@@ -1,7 +1,7 @@
 #include "copies/PngWriter.h"
 
+#include "Limits.h"
 #include "copies/Alpha.h"
-#include "copies/CopyLimits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
 
@@ -75,7 +75,7 @@ void filterRows(const Rendition& r, bool rgb, Bytes& out) {
     std::uint8_t* current = rows.data() + rowBytes;
     std::uint8_t* o = out.data();
     for (std::size_t y = 0; y < static_cast<std::size_t>(r.height); ++y) {
-        const std::uint8_t* in = r.pixels.data() + y * w * CopyLimits::bytesPerPixel;
+        const std::uint8_t* in = r.pixels.data() + y * w * bytesPerPixel;
         if (rgb) {
             for (std::size_t x = 0; x < w; ++x) {
                 current[3 * x] = in[4 * x];
@@ -114,7 +114,7 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif) const {
     // Within the intake's limits these sums cannot overflow: w * h * 4 has been checked above and
     // one filter byte per row adds at most 32,000.
     const std::size_t filteredSize = h * (1 + w * (rgb ? 3 : 4));
-    if (exif.size() > CopyLimits::largestPngChunk31) {
+    if (exif.size() > Limits::pngChunkLength) {
         throw PhotoFault(Fault::writeFailed);
     }
 
@@ -152,7 +152,7 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif) const {
     }
     const std::size_t stream = compressor_.compress(filtered, out.data(), bound);
     Scratch::give(std::move(filtered));
-    if (stream == 0 || stream > CopyLimits::largestPngChunk31) {
+    if (stream == 0 || stream > Limits::pngChunkLength) {
         Scratch::give(std::move(png));
         throw PhotoFault(Fault::writeFailed);
     }

@@ -1,10 +1,11 @@
 // The standard display rendition: decode image 0, bring it into sRGB, turn it upright,
 // premultiply alpha, digest the bytes.
 
+#include "Limits.h"
 #include "copies/Alpha.h"
-#include "copies/CopyLimits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
+#include "records/Orientation.h"
 
 #include <cstring>
 #include <limits>
@@ -14,11 +15,11 @@ namespace Copies {
 
 std::size_t pixelBytes(std::uint64_t width, std::uint64_t height) {
     constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
-    if (width == 0 || height == 0 || width > most / CopyLimits::bytesPerPixel / height ||
-        width * height > CopyLimits::largestPixelCount) {
+    if (width == 0 || height == 0 || width > most / bytesPerPixel / height ||
+        width * height > static_cast<std::uint64_t>(Limits::pixels)) {
         throw PhotoFault(Fault::notStandardRendition);
     }
-    return static_cast<std::size_t>(width * height * CopyLimits::bytesPerPixel);
+    return static_cast<std::size_t>(width * height * bytesPerPixel);
 }
 
 Decoded decode(const Input& input) {
@@ -46,28 +47,12 @@ struct Mapping {
 };
 
 Mapping mapping(std::int64_t orientation, std::ptrdiff_t w, std::ptrdiff_t h) {
-    switch (orientation) {
-    case 2:
-        return {w - 1, -1, w}; // mirrored left to right
-    case 3:
-        return {w * h - 1, -1, -w}; // turned half way
-    case 4:
-        return {(h - 1) * w, 1, -w}; // mirrored top to bottom
-    case 5:
-        return {0, w, 1}; // mirrored along the main diagonal
-    case 6:
-        return {(h - 1) * w, -w, 1}; // turn clockwise by a quarter
-    case 7:
-        return {w * h - 1, -w, -1}; // mirrored along the other diagonal
-    case 8:
-        return {w - 1, w, -1}; // turn anticlockwise by a quarter
-    default:
-        return {0, 1, w};
-    }
-}
-
-bool swapsSides(std::int64_t orientation) {
-    return orientation >= 5 && orientation <= 8;
+    // The transforms are orthogonal, so the stored position is the transpose applied to the
+    // displayed one, shifted back into the picture along every axis it reverses.
+    const Orientation::Matrix& m = Orientation::of(orientation);
+    const std::ptrdiff_t x = m[0] + m[2] < 0 ? w - 1 : 0;
+    const std::ptrdiff_t y = m[1] + m[3] < 0 ? h - 1 : 0;
+    return {y * w + x, m[0] + m[1] * w, m[2] + m[3] * w};
 }
 
 inline void premultiplyPixel(const std::uint8_t* in, std::uint8_t* out, bool stored) {
@@ -110,8 +95,8 @@ Rendition render(Decoded& image, std::int64_t orientation) {
     }
     const std::ptrdiff_t w = image.width;
     const std::ptrdiff_t h = image.height;
-    r.width = swapsSides(orientation) ? image.height : image.width;
-    r.height = swapsSides(orientation) ? image.width : image.height;
+    r.width = Orientation::swapsSides(orientation) ? image.height : image.width;
+    r.height = Orientation::swapsSides(orientation) ? image.width : image.height;
     r.pixels = Scratch::take(image.pixels.size());
     const Mapping m = mapping(orientation, w, h);
     const std::uint8_t* in = image.pixels.data();

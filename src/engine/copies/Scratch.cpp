@@ -1,6 +1,6 @@
 #include "copies/Scratch.h"
 
-#include "copies/CopyLimits.h"
+#include "Limits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,7 +66,7 @@ void give(Bytes&& buffer) noexcept {
         // No room to keep it: the buffer is simply freed, which costs only the next reuse.
         return;
     }
-    if (spare.size() > CopyLimits::scratchBuffers) {
+    if (spare.size() > Limits::spareBuffers) {
         auto smallest =
             std::min_element(spare.begin(), spare.end(), [](const Bytes& a, const Bytes& b) {
                 return a.capacity() < b.capacity();

@@ -3,7 +3,7 @@
 
 #include "heif/Libheif.h"
 
-#include "copies/CopyLimits.h"
+#include "Limits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
 #include "intake/Container.h"
@@ -72,7 +72,7 @@ std::shared_ptr<const HeifImage> open(ByteView bytes, bool stable, Primary& prim
     // libheif's own bound, set before it reads a box: no image, tile or canvas wider or higher
     // than ours (it refuses a side that reaches the value it is given). Its other limits (box
     // nesting, item and extent counts, memory blocks) are fixed when it is built.
-    heif_context_set_maximum_image_size_limit(raw, detail::heifSideLimit);
+    heif_context_set_maximum_image_size_limit(raw, Limits::heifSide);
     const heif_error opened =
         stable
             ? heif_context_read_from_memory_without_copy(raw, bytes.data(), bytes.size(), nullptr)
@@ -135,8 +135,9 @@ Decoded decodeHeif(const HeifImage& file) {
     }
     const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
-    if (width < 1 || height < 1 || static_cast<std::uint32_t>(width) > CopyLimits::largestSide ||
-        static_cast<std::uint32_t>(height) > CopyLimits::largestSide) {
+    if (width < 1 || height < 1 ||
+        static_cast<std::uint32_t>(width) > static_cast<std::uint32_t>(Limits::side) ||
+        static_cast<std::uint32_t>(height) > static_cast<std::uint32_t>(Limits::side)) {
         refuseRendition();
     }
     int stride = 0;
@@ -159,7 +160,7 @@ Decoded decodeHeif(const HeifImage& file) {
     if (profileType == heif_color_profile_type_prof ||
         profileType == heif_color_profile_type_rICC) {
         const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle.get());
-        if (size > 0 && size <= CopyLimits::largestProfile) {
+        if (size > 0 && size <= Limits::profileBytes) {
             image.colour.profile.resize(size);
             if (heif_image_handle_get_raw_color_profile(handle.get(), image.colour.profile.data())
                     .code != heif_error_Ok) {
@@ -172,7 +173,7 @@ Decoded decodeHeif(const HeifImage& file) {
     image.pixels = Scratch::take(pixelBytes(w, static_cast<std::uint64_t>(height)));
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
         const std::uint8_t* in = plane + y * static_cast<std::size_t>(stride);
-        std::uint8_t* out = image.pixels.data() + y * w * CopyLimits::bytesPerPixel;
+        std::uint8_t* out = image.pixels.data() + y * w * bytesPerPixel;
         if (alpha) {
             std::memcpy(out, in, w * 4);
         } else {

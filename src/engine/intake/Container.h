@@ -4,7 +4,7 @@
 // header facts, the metadata blocks they found, and where the compressed pixels lie. Internal
 // to the intake; nothing outside src/engine/intake includes this header.
 
-#include "IntakeLimits.h"
+#include "Limits.h"
 #include "PhotoAudit.h"
 
 #include <cstddef>
@@ -130,8 +130,6 @@ std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);
 Container walkPng(ByteView bytes);
-// What libheif is told: it refuses a side that reaches this value.
-inline constexpr int heifSideLimit = static_cast<int>(Limits::side) + 1;
 
 // `stable` says that `bytes` outlive every use of the returned context (a scan's scratch);
 // otherwise libheif keeps a copy of its own.

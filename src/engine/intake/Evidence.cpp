@@ -1,7 +1,7 @@
 #include "Evidence.h"
 
 #include "EncodedXmp.h"
-#include "IntakeLimits.h"
+#include "Limits.h"
 #include "text/Unicode.h"
 
 #include <algorithm>

@@ -9,8 +9,9 @@
 // has which (`ipma`), among them the transforms `irot` and `imir` that turn the picture.
 
 #include "Container.h"
-#include "IntakeLimits.h"
+#include "Limits.h"
 #include "heif/Libheif.h"
+#include "records/Orientation.h"
 
 #include <algorithm>
 #include <array>
@@ -57,25 +58,12 @@ void forEachBox(ByteView v, Visit visit) {
     }
 }
 
-// A 2×2 integer matrix acting on (x, y) with y pointing down.
-using Matrix = std::array<int, 4>;
+using Orientation::Matrix;
 
 Matrix times(const Matrix& a, const Matrix& b) {
     return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
             a[2] * b[1] + a[3] * b[3]};
 }
-
-// The display transform of each EXIF orientation code, index 0 for code 1.
-constexpr std::array<Matrix, 8> orientations{{
-    {1, 0, 0, 1},   // 1 upright
-    {-1, 0, 0, 1},  // 2 mirrored left to right
-    {-1, 0, 0, -1}, // 3 half turn
-    {1, 0, 0, -1},  // 4 mirrored top to bottom
-    {0, 1, 1, 0},   // 5 transposed
-    {0, -1, 1, 0},  // 6 quarter turn clockwise
-    {0, -1, -1, 0}, // 7 transversed
-    {0, 1, -1, 0},  // 8 quarter turn anticlockwise
-}};
 
 // Where an item's data lies: in the file (construction method 0) or in the idat box (1).
 struct Extent {
@@ -382,15 +370,16 @@ std::int64_t orientationCode(std::span<const Transform> transforms) {
     Matrix total{1, 0, 0, 1};
     for (const Transform& t : transforms) {
         if (t.mirror) {
-            total = times(t.value == 0 ? orientations[1] : orientations[3], total);
+            total =
+                times(t.value == 0 ? Orientation::matrices[1] : Orientation::matrices[3], total);
         } else {
             for (int turn = 0; turn < (t.value & 3); ++turn) {
-                total = times(orientations[7], total);
+                total = times(Orientation::matrices[7], total);
             }
         }
     }
-    for (std::size_t code = 0; code < orientations.size(); ++code) {
-        if (orientations[code] == total) {
+    for (std::size_t code = 0; code < Orientation::matrices.size(); ++code) {
+        if (Orientation::matrices[code] == total) {
             return static_cast<std::int64_t>(code + 1);
         }
     }

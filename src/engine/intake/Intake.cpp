@@ -6,7 +6,7 @@
 #include "Detection.h"
 #include "Evidence.h"
 #include "ExifReader.h"
-#include "IntakeLimits.h"
+#include "Limits.h"
 #include "PixelBits.h"
 #include "files/WholeFile.h"
 #include "intake/SourceFile.h"

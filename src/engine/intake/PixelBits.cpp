@@ -17,7 +17,7 @@
 
 #include "Container.h"
 #include "Deflate.h"
-#include "IntakeLimits.h"
+#include "Limits.h"
 #include "copies/Pixels.h"
 
 #include <array>

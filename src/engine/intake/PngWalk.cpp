@@ -7,7 +7,7 @@
 
 #include "Container.h"
 #include "Deflate.h"
-#include "IntakeLimits.h"
+#include "Limits.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Opening a prior manifest under the same rules as any file the program reads, with the
 // reasons for a refusal in words a user can act on.
 
+#include "Limits.h"
 #include "PhotoAudit.h"
 #include "files/WholeFile.h"
 #include "reports/Manifest.h"
@@ -28,7 +29,8 @@ std::string opening(const fs::path& location) {
 
 [[noreturn]] void tooLarge(const fs::path& location) {
     throw PhotoFault(opening(location) + ": it is larger than the " +
-                     std::to_string(manifestFileBytes / 1'000'000) + " MB a manifest may have.");
+                     std::to_string(Limits::manifestFileBytes / 1'000'000) +
+                     " MB a manifest may have.");
 }
 
 [[noreturn]] void osError(int error, const fs::path& location) {
@@ -62,7 +64,7 @@ std::vector<AuditRow> readManifestFile(const fs::path& location) {
     }
     std::string bytes;
     try {
-        Files::readWhole(file, static_cast<std::uint64_t>(manifestFileBytes), bytes);
+        Files::readWhole(file, static_cast<std::uint64_t>(Limits::manifestFileBytes), bytes);
     } catch (const Files::ReadFailure& failure) {
         switch (failure.kind) {
         case Files::ReadFailure::Kind::system:

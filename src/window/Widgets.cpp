@@ -1,4 +1,4 @@
-#include "Parts.h"
+#include "Widgets.h"
 
 #include "TextStyles.h"
 

@@ -1,0 +1,72 @@
+#pragma once
+
+// Every limit of the program in one place, each with the reason it has that value. The intake
+// judges files by them before a pixel is decoded; the decoders are given the same values as
+// their own limits, so that a file whose headers disagree with what the intake saw is still
+// bounded before anything is allocated.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace PhotoAudit::Limits {
+
+// The whole file is held in memory while it is audited; 80 MB covers any camera photo and
+// keeps a run's peak memory small even when several files are read at the same time.
+inline constexpr std::int64_t fileBytes = 80'000'000;
+
+// A side above 32,000 pixels is beyond any camera sensor and is how decompression bombs
+// declare themselves; the check runs before a pixel is decoded.
+inline constexpr std::int64_t side = 32'000;
+
+// libheif refuses a side that reaches the value it is given, so it is told one more than ours.
+inline constexpr int heifSide = static_cast<int>(side) + 1;
+
+// 50 MP bounds the rendition (4 bytes per pixel, 200 MB) that a verified copy decodes.
+inline constexpr std::int64_t pixels = 50'000'000;
+
+// The one image a verified copy can rebuild: animations, bursts and collections are refused.
+inline constexpr std::int64_t frames = 1;
+
+// ImageMagick's legacy "Raw profile" text chunks and compressed XMP are inflated to be read.
+// Real profiles are a few hundred kilobytes; the bound, for all chunks of a file together,
+// keeps kilobyte-sized chunks from inflating into gigabytes.
+inline constexpr std::size_t inflatedBytes = 16u << 20;
+
+// EXIF and IPTC blocks decoded per file. A photo has one, a converted one two or three; a file
+// of a thousand tiny EXIF segments would otherwise cost a thousand decodes.
+inline constexpr std::size_t metadataBlocks = 8;
+
+// An embedded colour profile bigger than this is hostile or broken; real profiles, even
+// device-link LUT profiles, stay well below 4 MB.
+inline constexpr std::size_t profileBytes = 4u << 20;
+
+// Ancillary PNG chunks that libspng may buffer while it looks for the colour chunks. Text
+// chunks of a large prompt stay far below this; a decompression bomb does not.
+inline constexpr std::size_t pngChunkBytes = 64u << 20;
+inline constexpr std::size_t pngCacheBytes = 128u << 20;
+
+// A PNG chunk's length must stay below 2^31. One IDAT chunk holds the whole zlib stream: for
+// the largest image the intake admits (50,000,000 pixels, 4 bytes each, plus a filter byte per
+// row) even an incompressible stream stays near 200 MB, far below it.
+inline constexpr std::size_t pngChunkLength = 0x7fff'ffff;
+
+// Scans of a progressive JPEG. Encoders write about ten and careful optimisers a few dozen;
+// every scan is a pass over all of the image's blocks, so a small file of thousands of empty
+// scans costs minutes of decoding while it declares a modest size.
+inline constexpr int jpegScans = 256;
+
+// Large buffers kept for the next image of a run on the same thread: decoded pixels, the
+// filtered rows and the PNG bytes of one image. More than this would only hold memory.
+inline constexpr std::size_t spareBuffers = 3;
+
+// A manifest file is read whole, and its rows are held beside it. A row with every member
+// takes under 400 bytes, so 512 MB is a manifest of more than a million photos with their
+// copies, far beyond any folder an audit is run on; the bound is there so that a wrong file,
+// one still being written to, or a device that never ends stops long before memory runs out.
+inline constexpr std::int64_t manifestFileBytes = 512'000'000;
+
+// A key file longer than this is not a key someone meant to give us (a photo passed to
+// --key-file by mistake, say); refusing it beats hashing every path with a megabyte of noise.
+inline constexpr std::uint64_t keyFileBytes = 1 << 20;
+
+} // namespace PhotoAudit::Limits
