@@ -167,10 +167,21 @@ std::string describe(const std::string& path, bool pixels) {
     return Terminal::printable(line.dump(-1, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
+// Runs one command; whatever escapes it is said on stderr and the command fails.
+template <class Command>
+int guarded(Command command) {
+    try {
+        return command();
+    } catch (const std::exception& error) {
+        say(error.what());
+        return Exit::failure;
+    }
+}
+
 } // namespace
 
 int audit(const AuditOptions& options) {
-    try {
+    return guarded([&] {
         const auto result = runAudit(options.directory, options.key, options.jobs);
         if (result.cancelled) {
             say("Interrupted; no report was written.");
@@ -215,14 +226,11 @@ int audit(const AuditOptions& options) {
             }
         }
         return found ? Exit::fieldsFound : Exit::ok;
-    } catch (const std::exception& error) {
-        say(error.what());
-        return Exit::failure;
-    }
+    });
 }
 
 int copy(const CopyOptions& options) {
-    try {
+    return guarded([&] {
         // Before anything else, so that a refused destination leaves no trace at all.
         if (PhotoAudit::insideScanned(options.directory, options.destination)) {
             say(PhotoAudit::RunText::insideScanned);
@@ -249,14 +257,11 @@ int copy(const CopyOptions& options) {
             return Exit::interrupted;
         }
         return Exit::ok;
-    } catch (const std::exception& error) {
-        say(error.what());
-        return Exit::failure;
-    }
+    });
 }
 
 int compare(const CompareOptions& options) {
-    try {
+    return guarded([&] {
         const auto prior = PhotoAudit::readManifestFile(options.prior);
         // A repeated ID in the prior manifest is known before the audit; say so without
         // making the user wait for it.
@@ -276,22 +281,16 @@ int compare(const CompareOptions& options) {
         text += std::to_string(lines.size()) + PhotoAudit::RunText::compared + "\n";
         writeStdout(text);
         return Exit::ok;
-    } catch (const std::exception& error) {
-        say(error.what());
-        return Exit::failure;
-    }
+    });
 }
 
 int inspect(const InspectOptions& options) {
-    try {
+    return guarded([&] {
         for (const auto& file : options.files) {
             writeStdout(describe(file, options.pixels));
         }
         return Exit::ok;
-    } catch (const std::exception& error) {
-        say(error.what());
-        return Exit::failure;
-    }
+    });
 }
 
 } // namespace Cli

@@ -26,29 +26,27 @@ struct KeyChoice {
     std::optional<std::filesystem::path> keyFile;
 };
 
-struct AuditOptions {
+// What every command that audits a folder is given.
+struct FolderOptions {
     std::filesystem::path directory;
+    KeyChoice key;
+    unsigned jobs = 1;
+};
+
+struct AuditOptions : FolderOptions {
     std::optional<std::string> json; // "-" for stdout
     std::optional<std::string> csv;
     FieldSet failOn;
     bool explain = false; // the evidence under each file that has a field
-    KeyChoice key;
-    unsigned jobs = 1;
 };
 
-struct CopyOptions {
-    std::filesystem::path directory;
+struct CopyOptions : FolderOptions {
     std::filesystem::path destination;
     FieldSet remove;
-    KeyChoice key;
-    unsigned jobs = 1;
 };
 
-struct CompareOptions {
+struct CompareOptions : FolderOptions {
     std::filesystem::path prior;
-    std::filesystem::path directory;
-    KeyChoice key;
-    unsigned jobs = 1;
 };
 
 struct InspectOptions {

@@ -22,6 +22,15 @@ namespace {
     throw PhotoFault(Fault::notStandardRendition);
 }
 
+// Whether libspng's answer for an optional chunk says it is there: SPNG_ECHUNKAVAIL means it is
+// absent, and any other failure a damaged file.
+bool present(int status) {
+    if (status != 0 && status != SPNG_ECHUNKAVAIL) {
+        refuse();
+    }
+    return status == 0;
+}
+
 using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
 std::uint32_t be32(ByteView b, std::size_t at) {
@@ -319,37 +328,25 @@ Decoded decodeStrictly(ByteView bytes) {
     // The colour chunks precede IDAT, so asking for them reads no pixel data. A chunk that is
     // absent answers SPNG_ECHUNKAVAIL; any other answer is a damaged file.
     std::uint8_t srgb = 0;
-    int status = spng_get_srgb(ctx.get(), &srgb);
-    if (status == 0) {
+    if (present(spng_get_srgb(ctx.get(), &srgb))) {
         image.colour.declaredSrgb = true;
-    } else if (status != SPNG_ECHUNKAVAIL) {
-        refuse();
     }
     spng_iccp iccp{};
-    status = spng_get_iccp(ctx.get(), &iccp);
-    if (status == 0) {
+    if (present(spng_get_iccp(ctx.get(), &iccp))) {
         if (iccp.profile_len <= Limits::profileBytes) {
             const auto* data = reinterpret_cast<const std::uint8_t*>(iccp.profile);
             image.colour.profile.assign(data, data + iccp.profile_len);
         }
-    } else if (status != SPNG_ECHUNKAVAIL) {
-        refuse();
     }
     double gamma = 0;
-    status = spng_get_gama(ctx.get(), &gamma);
-    if (status == 0) {
+    if (present(spng_get_gama(ctx.get(), &gamma))) {
         image.colour.gamma = gamma;
-    } else if (status != SPNG_ECHUNKAVAIL) {
-        refuse();
     }
     spng_chrm chrm{};
-    status = spng_get_chrm(ctx.get(), &chrm);
-    if (status == 0) {
+    if (present(spng_get_chrm(ctx.get(), &chrm))) {
         image.colour.chromaticities =
             std::array<double, 8>{chrm.white_point_x, chrm.white_point_y, chrm.red_x,  chrm.red_y,
                                   chrm.green_x,       chrm.green_y,       chrm.blue_x, chrm.blue_y};
-    } else if (status != SPNG_ECHUNKAVAIL) {
-        refuse();
     }
 
     const std::size_t size = pixelBytes(ihdr.width, ihdr.height);
@@ -379,8 +376,8 @@ Decoded decodeStrictly(ByteView bytes) {
     // which checks the CRC of the last IDAT and finds a file cut short after its pixels: both
     // are damaged files whose picture cannot be vouched for, as libpng also judges them.
     std::uint32_t texts = 0;
-    status = spng_get_text(ctx.get(), nullptr, &texts);
-    if (status != 0 && status != SPNG_ECHUNKAVAIL) {
+    if (const int status = spng_get_text(ctx.get(), nullptr, &texts);
+        status != 0 && status != SPNG_ECHUNKAVAIL) {
         Scratch::give(std::move(image.pixels));
         refuse();
     }
