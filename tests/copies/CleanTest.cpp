@@ -450,6 +450,20 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     CaseName());
 
+// The read-back lands in the buffer that still holds the encoded copy: a file cut short must be
+// read as it is, not completed by what the buffer held beyond its end.
+TEST_F(Clean, ACopyCutShortIsRefused) {
+    const std::filesystem::path path = source(ImageMaker::png({.colorType = 2}));
+    PhotoAudit::Copies::CleanProbe probe;
+    probe.afterWrite = [&](const std::filesystem::path& temporary) {
+        Bytes copy = ImageMaker::readFile(temporary);
+        copy.resize(copy.size() / 2);
+        ImageMaker::writeFile(temporary, copy);
+    };
+    EXPECT_THROW(cleanWithProbe(path.filename().string(), {Field::gps}, probe), PhotoFault);
+    EXPECT_TRUE(target.names().empty());
+}
+
 TEST_F(Clean, ExistingFinalNameIsLeftUntouched) {
     const std::string_view earlier = "an earlier copy";
     const Bytes mine(earlier.begin(), earlier.end());

@@ -7,7 +7,9 @@
 #include "copies/Pixels.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
+#include "files/WholeFile.h"
 #include "intake/ExifReader.h"
+#include "intake/IntakeLimits.h"
 #include "intake/SourceFile.h"
 
 #include <algorithm>
@@ -97,6 +99,22 @@ Encoded encode(const Input& source, const FieldSet& kept, bool secondCore) {
     return out;
 }
 
+// The written copy, read again from its start through the intake like any PNG handed to it.
+// It lands in `buffer`, the one it was encoded in: at least as large, and with its pages mapped
+// already, where a fresh one would be faulted in page by page. Every byte the intake then sees
+// is one read from the file.
+Input readBack(const Copies::Draft& draft, Bytes buffer) {
+    try {
+        Files::readWhole(draft.file, static_cast<std::uint64_t>(Limits::fileBytes), buffer);
+    } catch (const Files::ReadFailure& failure) {
+        if (failure.kind == Files::ReadFailure::Kind::system) {
+            throw std::system_error(failure.error, std::generic_category(), "the copy");
+        }
+        throw PhotoFault(Fault::tooLarge);
+    }
+    return inspect(std::move(buffer));
+}
+
 } // namespace
 
 std::string copyFileName(const std::string& id) {
@@ -147,22 +165,23 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     const UnderWay underWay;
     Encoded encoded = encode(source, kept, underWay.alone());
     const FieldSet before = source.fields;
-    source = Input(); // the source's bytes and decoder are not needed again
+    // The source's buffer takes the second reading of it; nothing else of it is needed again.
+    Bytes again = std::move(source.bytes);
+    source = Input();
 
     Copies::Draft draft = directory.writeNew(encoded.png, !probe.namedDraft);
-    Scratch::give(std::move(encoded.png));
 
     // From here until the copy has its name, every failure removes the draft first.
     try {
         if (probe.afterWrite) {
             probe.afterWrite(draft.reachable);
         }
-        const Input copy = readOpen(draft.file.get());
+        Input copy = readBack(draft, std::move(encoded.png));
         auto copyHash = alongside(underWay.alone(), [&copy] { return digest(copy.bytes); });
-        auto [copyRendition, copyDigest] = raster(copy);
+        auto [copyRendition, copyPixelDigest] = raster(copy);
         const bool same =
             copy.fields == kept && copy.orientation == 1 && copyRendition.width == encoded.width &&
-            copyRendition.height == encoded.height && copyDigest == encoded.pixelDigest;
+            copyRendition.height == encoded.height && copyPixelDigest == encoded.pixelDigest;
         Scratch::give(std::move(copyRendition.pixels));
         if (!same) {
             throw PhotoFault(Fault::readbackMismatch);
@@ -170,19 +189,20 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
 
         // The source is opened again under the same rules as the first time, below the same
         // folder descriptor, so a file or folder swapped in meanwhile is refused, not read.
-        Bytes again = Scratch::take(0);
         readBytes(sourceFile, again);
         const bool sourceUnchanged = digest(again) == originalHash;
         Scratch::give(std::move(again));
         if (!sourceUnchanged) {
             throw PhotoFault(Fault::readbackMismatch);
         }
+        std::string copyDigest = copyHash.get();
+        Scratch::give(std::move(copy.bytes));
 
         // Everything that could still fail is done before the name is given, so that a copy
         // under its final name always comes with a row.
         AuditRow row({.id = id,
                       .originalHash = originalHash,
-                      .copyHash = copyHash.get(),
+                      .copyHash = std::move(copyDigest),
                       .pixelHash = encoded.pixelDigest,
                       .before = sortedList(before),
                       .after = sortedList(copy.fields),
