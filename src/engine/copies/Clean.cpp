@@ -7,9 +7,7 @@
 #include "copies/Pixels.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
-#include "files/WholeFile.h"
 #include "intake/ExifReader.h"
-#include "intake/IntakeLimits.h"
 #include "intake/SourceFile.h"
 
 #include <algorithm>
@@ -99,22 +97,6 @@ Encoded encode(const Input& source, const FieldSet& kept, bool secondCore) {
     return out;
 }
 
-// The written copy, read again from its start through the intake like any PNG handed to it.
-// It lands in `buffer`, the one it was encoded in: at least as large, and with its pages mapped
-// already, where a fresh one would be faulted in page by page. Every byte the intake then sees
-// is one read from the file.
-Input readBack(const Copies::Draft& draft, Bytes buffer) {
-    try {
-        Files::readWhole(draft.file, static_cast<std::uint64_t>(Limits::fileBytes), buffer);
-    } catch (const Files::ReadFailure& failure) {
-        if (failure.kind == Files::ReadFailure::Kind::system) {
-            throw std::system_error(failure.error, std::generic_category(), "the copy");
-        }
-        throw PhotoFault(Fault::tooLarge);
-    }
-    return inspect(std::move(buffer));
-}
-
 } // namespace
 
 std::string copyFileName(const std::string& id) {
@@ -176,7 +158,9 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         if (probe.afterWrite) {
             probe.afterWrite(draft.reachable);
         }
-        Input copy = readBack(draft, std::move(encoded.png));
+        // Read into the buffer the copy was encoded in: at least as large, and with its pages
+        // mapped already, where a fresh one would be faulted in page by page.
+        Input copy = readOpen(draft.file.get(), std::move(encoded.png));
         auto copyHash = alongside(underWay.alone(), [&copy] { return digest(copy.bytes); });
         auto [copyRendition, copyPixelDigest] = raster(copy);
         const bool same =

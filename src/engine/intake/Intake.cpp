@@ -354,9 +354,8 @@ void readBytes(const SourceFile& source, Bytes& into) {
     detail::readAll(source, into);
 }
 
-Input readOpen(int descriptor) {
+Input readOpen(int descriptor, Bytes bytes) {
     // A duplicate, so that the caller's descriptor stays open; pread leaves its offset alone.
-    Bytes bytes;
     const Files::Descriptor d(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     const int error = errno;
     detail::readAll(d, error, "the copy", bytes);

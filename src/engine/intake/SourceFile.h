@@ -25,7 +25,7 @@ AuditRow scan(const SourceFile& source, const std::string& id);
 void readBytes(const SourceFile& source, Bytes& into);
 
 // An open file read again from its start under the same rules, without the evidence: the copy
-// reading itself back.
-Input readOpen(int descriptor);
+// reading itself back. The bytes land in `buffer`, whose pages may already be mapped.
+Input readOpen(int descriptor, Bytes buffer = {});
 
 } // namespace PhotoAudit
