@@ -2,6 +2,7 @@
 
 #include "KeyStore.h"
 #include "PhotoAudit.h"
+#include "ReportFiles.h"
 #include "Terminal.h"
 #include "runs/Runs.h"
 #include "text/Unicode.h"
@@ -193,15 +194,13 @@ int audit(const AuditOptions& options) {
                 writeStdout(bytes);
                 return;
             }
-            // The store replaces the target by renaming a new file onto it: pointed at
-            // /dev/null or /dev/stdout it would replace the device itself.
-            std::error_code ec;
-            const auto status = fs::status(target, ec);
-            if (fs::exists(status) && !fs::is_regular_file(status)) {
+            // The window's guard: a link or a special file at the target is left as it is.
+            try {
+                ReportFiles::store(target, bytes);
+            } catch (const ReportFiles::NotRegular&) {
                 throw std::runtime_error("Cannot store a report at " + target +
                                          ": not a regular file (use - for stdout)");
             }
-            PhotoAudit::storeAtomically(target, bytes);
         };
         if (options.json) {
             deliver(*options.json, PhotoAudit::writeManifest(result.rows));

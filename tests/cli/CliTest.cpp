@@ -274,6 +274,20 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"KeyFileThatIsAFolder", {"audit", "DIR", "--key-file", "SUB"}, 1}),
     CaseName{});
 
+// Replacing a link with the report would leave the file it points to stale and the link gone.
+TEST_F(Cli, AReportIsNotStoredOverALink) {
+    const auto real = scratch / "real.json";
+    const auto link = scratch / "link.json";
+    std::ofstream(real) << "[]";
+    fs::create_symlink(real, link);
+    const auto outcome =
+        run({"audit", tree.string(), "--key-file", keyFile.string(), "--json", link.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("not a regular file"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(real), "[]");
+}
+
 TEST_F(Cli, AKeyFileIsCreatedPrivatelyAndGivesTheSameIdsNextTime) {
     const auto fresh = scratch / "keys/fresh.key";
     const auto first = run({"audit", tree.string(), "--json", "-", "--key-file", fresh.string()});
