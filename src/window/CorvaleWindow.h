@@ -66,21 +66,29 @@ private:
     Corvale& workspace_;
     RowsModel* model_ = nullptr;
 
+    // The header: the folder button and one tile per field.
     QPushButton* choose_ = nullptr;
     std::array<SummaryTile*, 3> tiles_{};
+
+    // The results and the selected line's details.
     QLabel* heading_ = nullptr;
     QTableView* table_ = nullptr;
     QWidget* detailRow_ = nullptr;
     QLabel* details_ = nullptr;
     QLabel* preview_ = nullptr;
+
+    // The side panel: what copies remove, and the reports.
     QWidget* sidePanel_ = nullptr;
     std::array<QCheckBox*, 3> toggles_{};
     QPushButton* saveCopies_ = nullptr;
     QPushButton* exportJson_ = nullptr;
     QPushButton* exportCsv_ = nullptr;
     QPushButton* compare_ = nullptr;
+
     QScrollArea* changes_ = nullptr;
     QLabel* changesText_ = nullptr;
+
+    // The status row.
     BusyIndicator* busy_ = nullptr;
     ElidingLabel* status_ = nullptr;
     QPushButton* problems_ = nullptr;
