@@ -4,6 +4,7 @@
 #include "Limits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
+#include "intake/Container.h"
 #include "intake/Deflate.h"
 
 #include <algorithm>
@@ -33,14 +34,8 @@ bool present(int status) {
 
 using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
-std::uint32_t be32(ByteView b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
-}
-
-bool isType(ByteView type, std::string_view name) {
-    return std::string_view(reinterpret_cast<const char*>(type.data()), type.size()) == name;
-}
+using detail::be32;
+using detail::PngChunk;
 
 // A PNG keyword: 1 to 79 printable Latin-1 characters, no space at either end or twice.
 bool validKeyword(ByteView keyword) {
@@ -61,11 +56,12 @@ bool validKeyword(ByteView keyword) {
 
 // Whether an ancillary chunk that changes how the pixels read is well formed, by the rules
 // libspng checks; `colorType` and `paletteEntries` come from IHDR and PLTE.
-bool wellFormed(ByteView type, ByteView data, std::uint8_t colorType, std::size_t paletteEntries) {
-    if (isType(type, "gAMA")) {
+bool wellFormed(std::string_view type, ByteView data, std::uint8_t colorType,
+                std::size_t paletteEntries) {
+    if (type == "gAMA") {
         return data.size() == 4 && be32(data, 0) != 0 && be32(data, 0) <= 0x7fff'ffff;
     }
-    if (isType(type, "cHRM")) {
+    if (type == "cHRM") {
         if (data.size() != 32) {
             return false;
         }
@@ -76,10 +72,10 @@ bool wellFormed(ByteView type, ByteView data, std::uint8_t colorType, std::size_
         }
         return true;
     }
-    if (isType(type, "sRGB")) {
+    if (type == "sRGB") {
         return data.size() == 1 && data[0] <= 3;
     }
-    if (isType(type, "iCCP")) {
+    if (type == "iCCP") {
         const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
         const auto keywordSize = static_cast<std::size_t>(zero - data.begin());
         if (zero == data.end() || !validKeyword(data.first(keywordSize)) ||
@@ -90,7 +86,7 @@ bool wellFormed(ByteView type, ByteView data, std::uint8_t colorType, std::size_
         return detail::inflate(data.subspan(keywordSize + 2), Limits::profileBytes, work)
             .has_value();
     }
-    if (isType(type, "tRNS")) {
+    if (type == "tRNS") {
         switch (colorType) {
         case 0:
             return data.size() == 2;
@@ -119,40 +115,36 @@ Bytes pictureChunks(ByteView bytes) {
     std::uint8_t colorType = 0;
     std::size_t paletteEntries = 0;
     bool idat = false;
-    std::vector<std::string> kept;
-    for (std::size_t pos = signature; bytes.size() - pos >= 12;) {
-        const std::size_t length = be32(bytes, pos);
-        if (length > bytes.size() - pos - 12) {
-            break; // cut short: what it held is lost
+    bool done = false;
+    std::vector<std::string_view> kept;
+    // A chunk cut short ends the walk: what it held is lost.
+    detail::forEachPngChunk(bytes, [&](const PngChunk& chunk) {
+        done = done || chunk.type == "IEND" || (idat && chunk.type != "IDAT");
+        if (done) {
+            return;
         }
-        const ByteView type = bytes.subspan(pos + 4, 4);
-        const ByteView data = bytes.subspan(pos + 8, length);
-        const ByteView chunk = bytes.subspan(pos, length + 12);
-        pos += length + 12;
-        if (isType(type, "IEND") || (idat && !isType(type, "IDAT"))) {
-            break;
-        }
-        const std::string name(reinterpret_cast<const char*>(type.data()), 4);
+        const ByteView data = chunk.data;
         bool keep = false;
-        if (name == "IHDR") {
-            keep = out.size() == signature && length == 13;
+        if (chunk.type == "IHDR") {
+            keep = out.size() == signature && data.size() == 13;
             colorType = keep ? data[9] : colorType;
-        } else if (name == "IDAT") {
+        } else if (chunk.type == "IDAT") {
             keep = idat = true;
-        } else if (name == "PLTE") {
+        } else if (chunk.type == "PLTE") {
             // A palette is the picture only in a palette image; elsewhere it is a suggestion.
             keep = colorType == 3;
-            paletteEntries = length / 3;
-        } else if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
-            const std::uint32_t crc = be32(bytes, pos - 4);
-            keep = detail::crc32(chunk.subspan(4, length + 4)) == crc &&
-                   wellFormed(type, data, colorType, paletteEntries);
+            paletteEntries = data.size() / 3;
+        } else if (std::find(kept.begin(), kept.end(), chunk.type) == kept.end()) {
+            keep = detail::crc32(bytes.subspan(chunk.offset + 4, data.size() + 4)) ==
+                       be32(bytes, chunk.end() - 4) &&
+                   wellFormed(chunk.type, data, colorType, paletteEntries);
         }
         if (keep) {
-            kept.push_back(name);
-            out.insert(out.end(), chunk.begin(), chunk.end());
+            kept.push_back(chunk.type);
+            out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(chunk.end()));
         }
-    }
+    });
     if (!idat) {
         return {};
     }
@@ -213,32 +205,33 @@ bool decodeTruecolour(ByteView bytes, const spng_ihdr& ihdr, Bytes& pixels) {
     const std::size_t w = ihdr.width;
     const std::size_t h = ihdr.height;
     const std::size_t rowBytes = w * channels;
-    std::size_t pos = 8;
-    while (bytes.size() - pos >= 12 && !isType(bytes.subspan(pos + 4, 4), "IDAT")) {
-        const std::size_t length = be32(bytes, pos);
-        if (length > bytes.size() - pos - 12) {
-            return false;
-        }
-        pos += length + 12;
-    }
-    // The image data, joined when the encoder split it over several chunks.
+    // The image data, joined when the encoder split it over several chunks, then IEND as the
+    // file's last bytes.
     std::vector<ByteView> parts;
     std::size_t streamSize = 0;
-    while (bytes.size() - pos >= 12 && isType(bytes.subspan(pos + 4, 4), "IDAT")) {
-        const std::size_t length = be32(bytes, pos);
-        if (length > Limits::pngChunkLength || length > bytes.size() - pos - 12 ||
-            detail::crc32(bytes.subspan(pos + 4, length + 4)) != be32(bytes, pos + 8 + length)) {
-            return false;
+    bool plain = true;
+    bool ended = false;
+    const bool whole = detail::forEachPngChunk(bytes, [&](const PngChunk& chunk) {
+        const ByteView data = chunk.data;
+        if (!plain || (parts.empty() && chunk.type != "IDAT")) {
+            return;
         }
-        parts.push_back(bytes.subspan(pos + 8, length));
-        streamSize += length;
-        pos += length + 12;
-    }
-    constexpr std::uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    if (parts.empty() || bytes.size() - pos != sizeof iend ||
-        !std::equal(std::begin(iend), std::end(iend),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(pos)) ||
-        parts.front().empty()) {
+        if (chunk.type == "IDAT" && !ended) {
+            plain = data.size() <= Limits::pngChunkLength &&
+                    detail::crc32(bytes.subspan(chunk.offset + 4, data.size() + 4)) ==
+                        be32(bytes, chunk.end() - 4);
+            parts.push_back(data);
+            streamSize += data.size();
+            return;
+        }
+        constexpr std::uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+        plain = !ended && chunk.end() == bytes.size() &&
+                chunk.end() - chunk.offset == sizeof iend &&
+                std::equal(std::begin(iend), std::end(iend),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset));
+        ended = true;
+    });
+    if (!whole || !plain || !ended || parts.empty() || parts.front().empty()) {
         return false;
     }
     // A stream may declare a window below 32 KB (libpng does for small images). Decoders differ
