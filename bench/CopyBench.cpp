@@ -62,32 +62,12 @@ fs::path photoFolder() {
                                                 : fs::path("/tmp/corvale-copybench");
 }
 
-// The ICC profile of a JPEG, joined from its APP2 "ICC_PROFILE" segments.
-Bytes jpegProfile(const Bytes& jpeg) {
-    Bytes profile;
-    constexpr std::string_view tag{"ICC_PROFILE\0", 12};
-    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
-        const std::uint8_t marker = jpeg[at + 1];
-        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
-        if (marker == 0xDA || at + 2 + length > jpeg.size()) {
-            break;
-        }
-        const auto* body = jpeg.data() + at + 4;
-        if (marker == 0xE2 && length > 16 &&
-            std::string_view(reinterpret_cast<const char*>(body), tag.size()) == tag) {
-            profile.insert(profile.end(), body + 14, jpeg.data() + at + 2 + length);
-        }
-        at += 2 + length;
-    }
-    return profile;
-}
-
 // The sRGB profile that editors embed, from the image corpus when it is there; lcms2's own
 // otherwise.
 Bytes standardSrgbProfile() {
     const fs::path photo = fs::path(CORVALE_CORPUS_DIR) / "c2pa" / "no_manifest.jpg";
     if (fs::exists(photo)) {
-        Bytes profile = jpegProfile(ImageMaker::readFile(photo));
+        Bytes profile = ImageMaker::jpegProfile(ImageMaker::readFile(photo));
         if (!profile.empty()) {
             return profile;
         }

@@ -6,8 +6,6 @@
 #include "files/NewFile.h"
 #include "reports/Manifest.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -185,7 +183,7 @@ Corvale::Runs Corvale::engineRuns() {
                         return read;
                     }
                     read.preview =
-                        shrink(PhotoAudit::raster(input).first, previewWidth, previewHeight);
+                        shrink(PhotoAudit::rendition(input), previewWidth, previewHeight);
                 } catch (const std::exception& e) {
                     read.refusal = reason(e);
                     if (read.refusal.empty()) {
@@ -279,25 +277,24 @@ void Corvale::loadDetail() {
     }
     detail_ = ItemDetail{row->id(), false, {}, std::nullopt, {}};
 
-    auto* watcher = new QFutureWatcher<ItemDetail>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
-        // A result for a selection that has moved on is dropped, not shown for a moment.
-        if (ticket == detailTicket_->load() && detail_) {
-            auto read = watcher->result();
-            read.id = detail_->id;
-            detail_ = std::move(read);
-            ++detailGeneration_;
-            notify();
-        }
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(
+    AsyncTask::run<ItemDetail>(
+        this,
         [look = runs_.look, location = file->second, ticket, current = detailTicket_] {
             if (current->load() != ticket) {
                 return ItemDetail{};
             }
             return look(location, [&] { return current->load() != ticket; });
-        }));
+        },
+        &reason,
+        [this, ticket](Outcome<ItemDetail> outcome) {
+            // A result for a selection that has moved on is dropped, not shown for a moment.
+            if (ticket == detailTicket_->load() && detail_ && outcome.value) {
+                outcome.value->id = detail_->id;
+                detail_ = std::move(*outcome.value);
+                ++detailGeneration_;
+                notify();
+            }
+        });
 }
 
 void Corvale::notify() {

@@ -113,6 +113,10 @@ struct Rendition {
     Bytes pixels; // width * height * 4 bytes
 };
 
+// The standard display rendition of image 0 of an accepted input, without its digest: for a
+// look at the picture. Throws what `raster` throws.
+Rendition rendition(const Input& input);
+
 // Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
 std::pair<Rendition, std::string> raster(const Input& input);
 

@@ -412,30 +412,6 @@ TEST(Raster, ColourConversionKeepsAlphaAsStored) {
     }
 }
 
-} // namespace
-
-namespace {
-
-// The ICC profile of a JPEG, joined from its APP2 "ICC_PROFILE" segments.
-Bytes jpegProfile(const Bytes& jpeg) {
-    Bytes profile;
-    constexpr std::string_view tag{"ICC_PROFILE\0", 12};
-    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
-        const std::uint8_t marker = jpeg[at + 1];
-        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
-        if (marker == 0xDA || at + 2 + length > jpeg.size()) {
-            break;
-        }
-        const auto* body = jpeg.data() + at + 4;
-        if (marker == 0xE2 && length > 16 &&
-            std::string_view(reinterpret_cast<const char*>(body), tag.size()) == tag) {
-            profile.insert(profile.end(), body + 14, jpeg.data() + at + 2 + length);
-        }
-        at += 2 + length;
-    }
-    return profile;
-}
-
 // Every colour of the RGB cube in steps of 5, saturated ones included, as one PNG.
 Bytes colourCube(const Bytes& profile) {
     Bytes rgba;
@@ -494,7 +470,7 @@ TEST(Raster, TheStandardSrgbProfileLeavesEveryColourAsUntagged) {
         GTEST_SKIP() << "no image corpus beside the repository";
     }
     // The "sRGB IEC61966-2.1" profile that Photoshop and most editors embed (3144 bytes).
-    const Bytes standard = jpegProfile(ImageMaker::readFile(photo));
+    const Bytes standard = ImageMaker::jpegProfile(ImageMaker::readFile(photo));
     ASSERT_EQ(standard.size(), 3144u);
     const std::string untagged = raster(inputOf(colourCube({}), ContentType::png)).second;
     EXPECT_EQ(raster(inputOf(colourCube(standard), ContentType::png)).second, untagged);

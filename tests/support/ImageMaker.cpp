@@ -490,4 +490,23 @@ Bytes readFile(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+Bytes jpegProfile(const Bytes& jpeg) {
+    Bytes profile;
+    constexpr std::string_view tag{"ICC_PROFILE\0", 12};
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+        if (marker == 0xDA || at + 2 + length > jpeg.size()) {
+            break;
+        }
+        const auto* body = jpeg.data() + at + 4;
+        if (marker == 0xE2 && length > 16 &&
+            std::string_view(reinterpret_cast<const char*>(body), tag.size()) == tag) {
+            profile.insert(profile.end(), body + 14, jpeg.data() + at + 2 + length);
+        }
+        at += 2 + length;
+    }
+    return profile;
+}
+
 } // namespace ImageMaker

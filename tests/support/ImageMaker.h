@@ -114,6 +114,9 @@ Bytes wideGamutIcc();
 // A JPEG APP2 payload carrying a whole ICC profile in one segment.
 Bytes iccSegment(ByteView profile);
 
+// The ICC profile of a JPEG, joined from its APP2 "ICC_PROFILE" segments; empty without one.
+Bytes jpegProfile(const Bytes& jpeg);
+
 void writeFile(const std::filesystem::path& path, ByteView bytes);
 Bytes readFile(const std::filesystem::path& path);
 

@@ -67,8 +67,4 @@ void convertToSrgb(Decoded& image);
 // resampling), any other value taken as upright. Takes the decoded pixels over.
 Rendition render(Decoded& image, std::int64_t orientation);
 
-// The standard display rendition of an accepted input, without its digest: decoded, in sRGB,
-// upright, premultiplied. Throws what `raster` throws.
-Rendition rendition(const Input& input);
-
 } // namespace PhotoAudit::Copies

@@ -111,24 +111,24 @@ Rendition render(Decoded& image, std::int64_t orientation) {
     return r;
 }
 
+} // namespace Copies
+
 Rendition rendition(const Input& input) {
-    Decoded image = decode(input);
-    convertToSrgb(image);
+    Copies::Decoded image = Copies::decode(input);
+    Copies::convertToSrgb(image);
     // HEIF pictures come out of libheif already turned by the container's own transforms; the
     // orientation that the intake reports for them describes those and must not apply twice.
     const bool heif =
         input.source.type == ContentType::heic || input.source.type == ContentType::heif;
-    Rendition r = render(image, heif ? 1 : input.orientation);
+    Rendition r = Copies::render(image, heif ? 1 : input.orientation);
     if (r.pixels.empty()) {
         throw PhotoFault(Fault::pixelVerification);
     }
     return r;
 }
 
-} // namespace Copies
-
 std::pair<Rendition, std::string> raster(const Input& input) {
-    Rendition rendition = Copies::rendition(input);
+    Rendition rendition = PhotoAudit::rendition(input);
     std::string pixelDigest = digest(rendition.pixels);
     return {std::move(rendition), std::move(pixelDigest)};
 }
