@@ -287,18 +287,28 @@ void step6Digest(benchmark::State& state) {
     }
 }
 
-void step7Encode(benchmark::State& state) {
+void encode(benchmark::State& state, bool secondCore) {
     if (!present(state)) {
         return;
     }
     const PhotoAudit::Rendition& r = rendition(state.range(0));
     std::size_t size = 0;
     for (auto _ : state) {
-        Bytes png = PhotoAudit::Copies::PngWriter().encode(r, {});
+        Bytes png = PhotoAudit::Copies::PngWriter().encode(r, {}, secondCore);
         size = png.size();
         PhotoAudit::Scratch::give(std::move(png));
     }
     state.counters["png_MB"] = static_cast<double>(size) / 1e6;
+}
+
+// On one core, as each copy of a run with several workers encodes.
+void step7Encode(benchmark::State& state) {
+    encode(state, false);
+}
+
+// With the compression shared with a second core, as a copy made alone encodes.
+void step7EncodeTwoCores(benchmark::State& state) {
+    encode(state, true);
 }
 
 void step8ReadBack(benchmark::State& state) {
@@ -596,6 +606,11 @@ BENCHMARK(step5Raster)
 BENCHMARK(step6Digest)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(floorSha256)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(step7Encode)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step7EncodeTwoCores)
+    ->Apply(allPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(floorDeflate)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(step8ReadBack)
     ->Apply(allPhotos)

@@ -33,7 +33,7 @@ PhotoAudit::Rendition renditionOf(const Bytes& png) {
 
 struct WriterCase {
     const char* name;
-    Bytes source; // a PNG whose rendition is written again
+    Bytes (*source)(); // makes a PNG whose rendition is written again; only when its case runs
     bool withExif;
     std::vector<std::string> chunks;
     std::uint8_t colourType;
@@ -44,7 +44,7 @@ class Writer : public testing::TestWithParam<WriterCase> {};
 
 TEST_P(Writer, WritesWhatLibpngDecodesToTheSameRendition) {
     const WriterCase& c = GetParam();
-    const PhotoAudit::Rendition rendition = renditionOf(c.source);
+    const PhotoAudit::Rendition rendition = renditionOf(c.source());
     const Bytes exif = c.withExif ? ImageMaker::exifTiff({.gps = ImageMaker::Gps{}}) : Bytes{};
     const Bytes png = PhotoAudit::Copies::PngWriter().encode(rendition, exif);
 
@@ -58,6 +58,8 @@ TEST_P(Writer, WritesWhatLibpngDecodesToTheSameRendition) {
     EXPECT_EQ(picture.height, rendition.height);
     EXPECT_EQ(premultiply(picture.rgba), rendition.pixels);
     EXPECT_EQ(renditionOf(png).pixels, rendition.pixels);
+    // A copy made alone shares the compression with a second thread; the file must not change.
+    EXPECT_EQ(PhotoAudit::Copies::PngWriter().encode(rendition, exif, true), png);
 }
 
 Bytes everyAlphaPair() {
@@ -72,18 +74,53 @@ Bytes everyAlphaPair() {
     return pngOfPixels(256, 256, rgba);
 }
 
+// Larger than two of the compressor's pieces, each band compressing its own way: noise into
+// stored blocks, a flat band into long matches, a gradient into dynamic codes.
+Bytes severalPieces() {
+    const int width = 2100;
+    const int height = 1200;
+    Bytes rgba;
+    std::uint32_t state = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const auto noise = static_cast<std::uint8_t>(state >> 24);
+            if (y < height / 3) {
+                rgba.insert(rgba.end(), {noise, static_cast<std::uint8_t>(noise ^ 0x3c),
+                                         static_cast<std::uint8_t>(x), 255});
+            } else if (y < 2 * height / 3) {
+                rgba.insert(rgba.end(), {40, 90, 200, 255});
+            } else {
+                rgba.insert(rgba.end(),
+                            {static_cast<std::uint8_t>(x / 9), static_cast<std::uint8_t>(y / 5),
+                             static_cast<std::uint8_t>((x + y) / 13 + (noise & 3)),
+                             static_cast<std::uint8_t>(128 + (x & 127))});
+            }
+        }
+    }
+    return pngOfPixels(width, height, rgba);
+}
+
 const std::vector<std::string> plain{"IHDR", "sRGB", "IDAT", "IEND"};
 const std::vector<std::string> withExif{"IHDR", "sRGB", "eXIf", "IDAT", "IEND"};
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Writer,
     testing::Values(
-        WriterCase{"OpaqueAsRgb", ImageMaker::png({.colorType = 2}), false, plain, 2},
-        WriterCase{"TranslucentAsRgba", ImageMaker::png({.colorType = 6}), false, plain, 6},
+        WriterCase{"OpaqueAsRgb", [] { return ImageMaker::png({.colorType = 2}); }, false, plain,
+                   2},
+        WriterCase{"TranslucentAsRgba", [] { return ImageMaker::png({.colorType = 6}); }, false,
+                   plain, 6},
         // Straight alpha stored, premultiplied again on reading: every pair must come back.
-        WriterCase{"EveryColourAlphaPair", everyAlphaPair(), false, plain, 6},
-        WriterCase{"OnePixel", pngOfPixels(1, 1, {1, 2, 3, 4}), false, plain, 6},
-        WriterCase{"WithGpsExif", ImageMaker::png({.colorType = 2}), true, withExif, 2}),
+        WriterCase{"EveryColourAlphaPair", everyAlphaPair, false, plain, 6},
+        WriterCase{"OnePixel",
+                   [] {
+                       return pngOfPixels(1, 1, {1, 2, 3, 4});
+                   },
+                   false, plain, 6},
+        WriterCase{"WithGpsExif", [] { return ImageMaker::png({.colorType = 2}); }, true, withExif,
+                   2},
+        WriterCase{"SeveralCompressionPieces", severalPieces, false, plain, 6}),
     CaseName());
 
 // The copy stores straight alpha; reading it back premultiplies again. For every alpha and every

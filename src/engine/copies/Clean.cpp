@@ -78,7 +78,7 @@ Encoded encode(const Input& source, const FieldSet& kept, bool secondCore) {
     }
 
     Encoded out;
-    out.png = writer.encode(rendition, exif);
+    out.png = writer.encode(rendition, exif, secondCore);
     out.width = rendition.width;
     out.height = rendition.height;
     out.pixelDigest = pixelDigest.get();

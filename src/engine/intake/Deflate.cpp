@@ -1,10 +1,17 @@
 #include "intake/Deflate.h"
 
+#include "intake/DeflateBlocks.h"
 #include "records/PhotoFault.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace PhotoAudit::detail {
 namespace {
@@ -85,6 +92,107 @@ bool inflateExactly(ByteView zlib, std::uint8_t* out, std::size_t size) {
 
 constexpr int compressionLevel = 2;
 
+constexpr std::size_t pieceBytes = ZlibCompressor::pieceBytes;
+
+// What joins a piece to the next: at most one byte to finish the empty stored block's header,
+// then that block's length and its complement.
+constexpr std::size_t joinBytes = 1 + 4;
+
+// The zlib header that libdeflate writes at levels 2 to 5: deflate with a 32 KiB window, "fast"
+// compression, no preset dictionary.
+constexpr std::uint8_t zlibHeader[2] = {0x78, 0x5e};
+
+namespace {
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
+};
+
+std::size_t pieceCount(std::size_t size) {
+    return size == 0 ? 1 : (size + pieceBytes - 1) / pieceBytes;
+}
+
+// Each piece is compressed into a slot of its own in the output, a piece's bound apart, and
+// moved down into place once all are done.
+class Pieces {
+public:
+    Pieces(ByteView input, std::uint8_t* output, std::size_t slot)
+        : input_(input), output_(output), slot_(slot), lengths_(pieceCount(input.size())) {}
+
+    // Takes pieces until none are left; false after a piece that failed. Each piece but the
+    // last ends on a byte and leaves the stream open for the next. Throws nothing: it runs on
+    // a thread of its own too.
+    bool work(libdeflate_compressor* compressor) noexcept {
+        for (;;) {
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= lengths_.size() || failed_.load()) {
+                return !failed_.load();
+            }
+            const std::size_t begin = i * pieceBytes;
+            const std::size_t size = std::min(pieceBytes, input_.size() - begin);
+            std::uint8_t* out = output_ + i * slot_;
+            std::size_t length = libdeflate_deflate_compress(compressor, input_.data() + begin,
+                                                             size, out, slot_ - joinBytes);
+            if (length != 0 && i + 1 < lengths_.size()) {
+                try {
+                    length = leaveOpen(out, length);
+                } catch (const std::bad_alloc&) {
+                    length = 0;
+                }
+            }
+            if (length == 0) {
+                failed_.store(true);
+                return false;
+            }
+            lengths_[i] = length;
+        }
+    }
+
+    // Moves the pieces together; returns the length of them all.
+    std::size_t join() {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < lengths_.size(); ++i) {
+            std::memmove(output_ + at, output_ + i * slot_, lengths_[i]);
+            at += lengths_[i];
+        }
+        return at;
+    }
+
+private:
+    // Clears the final flag of the piece's last block and appends an empty stored block, which
+    // brings the stream to a byte boundary where the next piece's first block can begin.
+    static std::size_t leaveOpen(std::uint8_t* piece, std::size_t length) {
+        const std::optional<DeflateBlocks> blocks = deflateBlocks(ByteView(piece, length));
+        if (!blocks) {
+            return 0;
+        }
+        piece[blocks->lastHeader / 8] &=
+            static_cast<std::uint8_t>(~(1u << (blocks->lastHeader % 8)));
+        // The stored block's header is three zero bits after the end-of-block code; the bits
+        // up to the byte boundary are zero too.
+        const std::size_t end = blocks->end;
+        if (end % 8 != 0) {
+            piece[end / 8] &= static_cast<std::uint8_t>((1u << (end % 8)) - 1);
+        }
+        std::size_t at = (end + 7) / 8;
+        if (end % 8 == 0 || end % 8 > 5) {
+            piece[at++] = 0;
+        }
+        const std::uint8_t emptyStored[4] = {0x00, 0x00, 0xff, 0xff};
+        std::memcpy(piece + at, emptyStored, sizeof emptyStored);
+        return at + sizeof emptyStored;
+    }
+
+    ByteView input_;
+    std::uint8_t* output_;
+    std::size_t slot_;
+    std::vector<std::size_t> lengths_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> failed_{false};
+};
+
+} // namespace
+
 ZlibCompressor::ZlibCompressor() : compressor_(libdeflate_alloc_compressor(compressionLevel)) {
     if (compressor_ == nullptr) {
         throw PhotoFault(Fault::writerUnavailable);
@@ -96,12 +204,51 @@ ZlibCompressor::~ZlibCompressor() {
 }
 
 std::size_t ZlibCompressor::bound(std::size_t size) const noexcept {
-    return libdeflate_zlib_compress_bound(compressor_, size);
+    const std::size_t slot =
+        libdeflate_deflate_compress_bound(compressor_, std::min(size, pieceBytes)) + joinBytes;
+    return sizeof zlibHeader + pieceCount(size) * slot + 4;
 }
 
-std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output,
-                                     std::size_t capacity) const noexcept {
-    return libdeflate_zlib_compress(compressor_, input.data(), input.size(), output, capacity);
+std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::size_t capacity,
+                                     bool secondCore) const {
+    if (capacity < bound(input.size())) {
+        return 0;
+    }
+    std::memcpy(output, zlibHeader, sizeof zlibHeader);
+    const std::size_t slot =
+        libdeflate_deflate_compress_bound(compressor_, std::min(input.size(), pieceBytes)) +
+        joinBytes;
+    Pieces pieces(input, output + sizeof zlibHeader, slot);
+
+    // The helper has a compressor of its own: one libdeflate compressor serves one thread.
+    std::unique_ptr<libdeflate_compressor, FreeCompressor> helperCompressor;
+    std::thread helper;
+    bool helped = false;
+    if (secondCore && pieceCount(input.size()) > 1) {
+        helperCompressor.reset(libdeflate_alloc_compressor(compressionLevel));
+        if (helperCompressor) {
+            try {
+                helper = std::thread([&] { helped = pieces.work(helperCompressor.get()); });
+            } catch (const std::system_error&) {
+                // Without a thread this one does all the pieces.
+            }
+        }
+    }
+    const std::uint32_t adler = libdeflate_adler32(1, input.data(), input.size());
+    bool done = pieces.work(compressor_);
+    if (helper.joinable()) {
+        helper.join();
+        done = done && helped;
+    }
+    if (!done) {
+        return 0;
+    }
+    const std::size_t length = sizeof zlibHeader + pieces.join();
+    const std::uint8_t trailer[4] = {
+        static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+        static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+    std::memcpy(output + length, trailer, sizeof trailer);
+    return length + sizeof trailer;
 }
 
 } // namespace PhotoAudit::detail

@@ -30,8 +30,17 @@ bool inflateExactly(ByteView zlib, std::uint8_t* out, std::size_t size);
 // leaves files 4 to 11 % larger than zlib's default with adaptive filters; level 2 closes most
 // of that gap (smaller on noisy pictures) for about 40 % more compression time, still a small
 // fraction of zlib's.
+//
+// The input is cut into pieces of a fixed size, each compressed on its own and joined into the
+// one stream, so that a second core can share the work. The cut does not depend on the number
+// of cores, so neither do the stream's bytes: a copy made alone and one made in a busy run are
+// the same file.
 class ZlibCompressor {
 public:
+    // 4 MiB: a 12 MP photo makes nine to twelve pieces, enough for two threads to end together,
+    // while each piece loses only its first 32 KiB of back-references.
+    static constexpr std::size_t pieceBytes = std::size_t{4} << 20;
+
     // Throws PhotoFault(writerUnavailable) when libdeflate cannot allocate its state.
     ZlibCompressor();
     ~ZlibCompressor();
@@ -40,9 +49,10 @@ public:
 
     // The most bytes that `compress` can write for an input of `size` bytes.
     std::size_t bound(std::size_t size) const noexcept;
-    // Compresses `input` into `output` (at least bound(input.size()) bytes); returns the
-    // stream's length, or 0 when it did not fit.
-    std::size_t compress(ByteView input, std::uint8_t* output, std::size_t capacity) const noexcept;
+    // Compresses `input` into `output` (at least bound(input.size()) bytes), on a second thread
+    // too when `secondCore`; returns the stream's length, or 0 when it did not fit.
+    std::size_t compress(ByteView input, std::uint8_t* output, std::size_t capacity,
+                         bool secondCore = false) const;
 
 private:
     libdeflate_compressor* compressor_;
