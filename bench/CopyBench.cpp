@@ -294,7 +294,8 @@ void encode(benchmark::State& state, bool secondCore) {
     const PhotoAudit::Rendition& r = rendition(state.range(0));
     std::size_t size = 0;
     for (auto _ : state) {
-        Bytes png = PhotoAudit::Copies::PngWriter().encode(r, {}, secondCore);
+        Bytes png = PhotoAudit::Copies::PngWriter().encode(
+            r, {}, secondCore ? std::function<bool()>([] { return true; }) : nullptr);
         size = png.size();
         PhotoAudit::Scratch::give(std::move(png));
     }

@@ -59,7 +59,7 @@ TEST_P(Writer, WritesWhatLibpngDecodesToTheSameRendition) {
     EXPECT_EQ(premultiply(picture.rgba), rendition.pixels);
     EXPECT_EQ(renditionOf(png).pixels, rendition.pixels);
     // A copy made alone shares the compression with a second thread; the file must not change.
-    EXPECT_EQ(PhotoAudit::Copies::PngWriter().encode(rendition, exif, true), png);
+    EXPECT_EQ(PhotoAudit::Copies::PngWriter().encode(rendition, exif, [] { return true; }), png);
 }
 
 Bytes everyAlphaPair() {

@@ -5,6 +5,7 @@
 #include "intake/DeflateBlocks.h"
 #include "support/CaseName.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <memory>
@@ -108,11 +109,17 @@ TEST_P(Stream, InflatesToItsInputAndIsTheSameOnOneOrTwoThreads) {
     const Bytes input = content(GetParam().kind, GetParam().size);
     const ZlibCompressor compressor;
     Bytes one(compressor.bound(input.size()));
-    one.resize(compressor.compress(input, one.data(), one.size(), false));
+    one.resize(compressor.compress(input, one.data(), one.size()));
     ASSERT_FALSE(one.empty());
     Bytes two(compressor.bound(input.size()));
-    two.resize(compressor.compress(input, two.data(), two.size(), true));
+    two.resize(compressor.compress(input, two.data(), two.size(), [] { return true; }));
     EXPECT_EQ(one, two);
+    // A helper that stands back after its first piece, as when another copy starts meanwhile.
+    std::atomic<int> asked{0};
+    Bytes partly(compressor.bound(input.size()));
+    partly.resize(
+        compressor.compress(input, partly.data(), partly.size(), [&asked] { return asked++ < 2; }));
+    EXPECT_EQ(one, partly);
 
     Bytes back(input.size());
     EXPECT_TRUE(PhotoAudit::detail::inflateExactly(one, back.data(), back.size()));

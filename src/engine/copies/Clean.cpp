@@ -60,11 +60,11 @@ struct Encoded {
 
 // Everything the copy carries, made in memory. The source rendition lives only inside this
 // function, so it is gone before the copy is read back.
-Encoded encode(const Input& source, const FieldSet& kept, bool secondCore) {
+Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underWay) {
     Rendition rendition = PhotoAudit::rendition(source);
     // The digest and the PNG only read the finished pixels, so they can be made side by side.
     auto pixelDigest =
-        alongside(secondCore, [&pixels = rendition.pixels] { return digest(pixels); });
+        alongside(underWay.alone(), [&pixels = rendition.pixels] { return digest(pixels); });
     const Copies::PngWriter writer;
 
     // The location travels only as the GPS tags that made the source's GPS group; one found
@@ -78,7 +78,7 @@ Encoded encode(const Input& source, const FieldSet& kept, bool secondCore) {
     }
 
     Encoded out;
-    out.png = writer.encode(rendition, exif, secondCore);
+    out.png = writer.encode(rendition, exif, [&underWay] { return underWay.alone(); });
     out.width = rendition.width;
     out.height = rendition.height;
     out.pixelDigest = pixelDigest.get();
@@ -145,7 +145,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     }
 
     const UnderWay underWay;
-    Encoded encoded = encode(source, kept, underWay.alone());
+    Encoded encoded = encode(source, kept, underWay);
     const FieldSet before = source.fields;
     // The source's buffer takes the second reading of it; nothing else of it is needed again.
     Bytes again = std::move(source.bytes);

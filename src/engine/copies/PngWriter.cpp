@@ -102,7 +102,8 @@ void filterRows(const Rendition& r, bool rgb, Bytes& out) {
 
 } // namespace
 
-Bytes PngWriter::encode(const Rendition& r, ByteView exif, bool secondCore) const {
+Bytes PngWriter::encode(const Rendition& r, ByteView exif,
+                        const std::function<bool()>& secondCoreFree) const {
     if (r.width < 1 || r.height < 1 ||
         r.pixels.size() !=
             pixelBytes(static_cast<std::uint64_t>(r.width), static_cast<std::uint64_t>(r.height))) {
@@ -150,7 +151,7 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif, bool secondCore) cons
     if (!exif.empty()) {
         out.chunk("eXIf", exif);
     }
-    const std::size_t stream = compressor_.compress(filtered, out.data(), bound, secondCore);
+    const std::size_t stream = compressor_.compress(filtered, out.data(), bound, secondCoreFree);
     Scratch::give(std::move(filtered));
     if (stream == 0 || stream > Limits::pngChunkLength) {
         Scratch::give(std::move(png));

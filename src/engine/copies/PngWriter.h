@@ -14,9 +14,11 @@ public:
 
     // The rendition's pixels as 8-bit RGB when every alpha is 255, else 8-bit RGBA with the
     // alpha undone, so that reading the file and premultiplying again gives the same bytes.
-    // `exif`, when not empty, is a TIFF structure for eXIf. With `secondCore` the compression
-    // runs on two threads; the bytes are the same either way. Throws PhotoFault(writeFailed).
-    Bytes encode(const Rendition& rendition, ByteView exif, bool secondCore = false) const;
+    // `exif`, when not empty, is a TIFF structure for eXIf. A second thread helps compress
+    // while `secondCoreFree` says so; the bytes are the same either way. Throws
+    // PhotoFault(writeFailed).
+    Bytes encode(const Rendition& rendition, ByteView exif,
+                 const std::function<bool()>& secondCoreFree = {}) const;
 
 private:
     detail::ZlibCompressor compressor_;

@@ -122,8 +122,12 @@ public:
     // Takes pieces until none are left; false after a piece that failed. Each piece but the
     // last ends on a byte and leaves the stream open for the next. Throws nothing: it runs on
     // a thread of its own too.
-    bool work(libdeflate_compressor* compressor) noexcept {
+    bool work(libdeflate_compressor* compressor,
+              const std::function<bool()>* stillWanted = nullptr) noexcept {
         for (;;) {
+            if (stillWanted != nullptr && !(*stillWanted)()) {
+                return true;
+            }
             const std::size_t i = next_.fetch_add(1);
             if (i >= lengths_.size() || failed_.load()) {
                 return !failed_.load();
@@ -210,7 +214,7 @@ std::size_t ZlibCompressor::bound(std::size_t size) const noexcept {
 }
 
 std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::size_t capacity,
-                                     bool secondCore) const {
+                                     const std::function<bool()>& secondCoreFree) const {
     if (capacity < bound(input.size())) {
         return 0;
     }
@@ -224,11 +228,12 @@ std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::
     std::unique_ptr<libdeflate_compressor, FreeCompressor> helperCompressor;
     std::thread helper;
     bool helped = false;
-    if (secondCore && pieceCount(input.size()) > 1) {
+    if (secondCoreFree && pieceCount(input.size()) > 1 && secondCoreFree()) {
         helperCompressor.reset(libdeflate_alloc_compressor(compressionLevel));
         if (helperCompressor) {
             try {
-                helper = std::thread([&] { helped = pieces.work(helperCompressor.get()); });
+                helper = std::thread(
+                    [&] { helped = pieces.work(helperCompressor.get(), &secondCoreFree); });
             } catch (const std::system_error&) {
                 // Without a thread this one does all the pieces.
             }

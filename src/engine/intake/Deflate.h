@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct libdeflate_compressor;
@@ -49,10 +50,12 @@ public:
 
     // The most bytes that `compress` can write for an input of `size` bytes.
     std::size_t bound(std::size_t size) const noexcept;
-    // Compresses `input` into `output` (at least bound(input.size()) bytes), on a second thread
-    // too when `secondCore`; returns the stream's length, or 0 when it did not fit.
+    // Compresses `input` into `output` (at least bound(input.size()) bytes); returns the
+    // stream's length, or 0 when it did not fit. A second thread helps while `secondCoreFree`
+    // says so, asked before each piece it would take, so that it stands back as soon as other
+    // work wants the core.
     std::size_t compress(ByteView input, std::uint8_t* output, std::size_t capacity,
-                         bool secondCore = false) const;
+                         const std::function<bool()>& secondCoreFree = {}) const;
 
 private:
     libdeflate_compressor* compressor_;

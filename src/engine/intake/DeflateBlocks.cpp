@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace PhotoAudit::detail {
 namespace {
@@ -88,59 +87,66 @@ enum Kind : std::uint16_t {
 constexpr std::uint16_t bitsMask = 31;
 constexpr std::uint16_t kindMask = 3 << 5;
 
-// A canonical Huffman code in two tables: one indexed by the next 12 bits, small enough to stay
-// in the first-level cache, that says how far to skip for the common short codes, and one indexed
-// by all 15 bits that holds every code's symbol and length (0 where no code begins). Passing over
-// literals needs only their lengths, so one entry of the quick table covers every literal whose
-// code ends within its 12 bits: photographs filtered with Up make literals of four to six bits.
+// A canonical Huffman code (RFC 1951, 3.2.2). A quick table indexed by the next few bits, small
+// enough to stay in the first-level cache and to fill anew for every block, says how far to
+// skip for the common short codes; the rare longer ones are decoded a bit at a time from the
+// count of codes of each length. Passing over literals needs only their lengths, so one entry
+// of the literal table covers every literal whose code ends within its bits: photographs
+// filtered with Up make literals of four to six bits.
 class Code {
 public:
     enum class Alphabet { literals, distances, lengths };
 
-    bool build(const std::uint8_t* lengths, unsigned symbols, Alphabet alphabet) {
-        std::array<unsigned, longestCode + 1> count{};
+    explicit Code(Alphabet alphabet)
+        : alphabet_(alphabet), quickBits_(alphabet == Alphabet::literals ? 12u : 10u) {}
+
+    bool build(const std::uint8_t* lengths, unsigned symbols) {
+        count_.fill(0);
         for (unsigned s = 0; s < symbols; ++s) {
-            ++count[lengths[s]];
+            ++count_[lengths[s]];
         }
-        count[0] = 0;
+        count_[0] = 0;
         // More codes of a length than the lengths before leave room for is not a prefix code.
         int left = 1;
         for (unsigned len = 1; len <= longestCode; ++len) {
-            left = 2 * left - static_cast<int>(count[len]);
+            left = 2 * left - static_cast<int>(count_[len]);
             if (left < 0) {
                 return false;
             }
         }
-        std::array<unsigned, longestCode + 2> next{};
-        for (unsigned len = 1; len <= longestCode; ++len) {
-            next[len + 1] = (next[len] + count[len]) << 1;
+        // Symbols in code order: by length, then by value.
+        std::array<unsigned, longestCode + 1> offset{};
+        for (unsigned len = 1; len < longestCode; ++len) {
+            offset[len + 1] = offset[len] + count_[len];
         }
-        whole_.fill(0);
-        quick_.fill(elsewhere);
         for (unsigned s = 0; s < symbols; ++s) {
-            const unsigned len = lengths[s];
-            if (len == 0) {
-                continue;
+            if (lengths[s] != 0) {
+                sorted_[offset[lengths[s]]++] = static_cast<std::uint16_t>(s);
             }
-            const unsigned code = next[len]++;
-            // Codes are sent most significant bit first, so the tables are indexed reversed.
-            unsigned reversed = 0;
-            for (unsigned b = 0; b < len; ++b) {
-                reversed |= ((code >> b) & 1u) << (len - 1 - b);
-            }
-            const auto entry = static_cast<std::uint16_t>(s << 4 | len);
-            for (unsigned i = reversed; i < whole_.size(); i += 1u << len) {
-                whole_[i] = entry;
-            }
-            if (len <= quickBits) {
-                const std::uint16_t skip = quickEntry(alphabet, s, len);
-                for (unsigned i = reversed; i < quick_.size(); i += 1u << len) {
-                    quick_[i] = skip;
+        }
+        if (alphabet_ == Alphabet::lengths) {
+            return true;
+        }
+
+        const unsigned size = 1u << quickBits_;
+        std::fill_n(quick_.begin(), size, std::uint16_t{elsewhere});
+        unsigned code = 0;
+        unsigned at = 0;
+        for (unsigned len = 1; len <= quickBits_; ++len) {
+            for (unsigned n = 0; n < count_[len]; ++n, ++code) {
+                // Codes are sent most significant bit first, so the table is indexed reversed.
+                unsigned reversed = 0;
+                for (unsigned b = 0; b < len; ++b) {
+                    reversed |= ((code >> b) & 1u) << (len - 1 - b);
+                }
+                const std::uint16_t entry = quickEntry(sorted_[at++], len);
+                for (unsigned i = reversed; i < size; i += 1u << len) {
+                    quick_[i] = entry;
                 }
             }
+            code <<= 1;
         }
-        alphabet_ = alphabet;
-        if (alphabet == Alphabet::literals) {
+        if (alphabet_ == Alphabet::literals) {
             joinLiterals();
         }
         return true;
@@ -149,13 +155,14 @@ public:
     // Passes over the next code and its extra bits; returns its kind, or `elsewhere` for bits
     // that begin no code or a symbol the alphabet does not have.
     Kind skip(BitReader& in) const {
-        std::uint16_t entry = quick_[in.peek() & ((1u << quickBits) - 1)];
+        std::uint16_t entry = quick_[in.peek() & ((1u << quickBits_) - 1)];
         if ((entry & kindMask) == elsewhere) {
-            const std::uint16_t whole = whole_[in.peek() & ((1u << longestCode) - 1)];
-            if (whole == 0) {
+            unsigned len = 0;
+            const int symbol = slowDecode(in.peek(), len);
+            if (symbol < 0) {
                 return elsewhere;
             }
-            entry = quickEntry(alphabet_, whole >> 4, whole & 15u);
+            entry = quickEntry(static_cast<unsigned>(symbol), len);
             if ((entry & kindMask) == elsewhere) {
                 return elsewhere;
             }
@@ -164,42 +171,39 @@ public:
         return static_cast<Kind>(entry & kindMask);
     }
 
-    // The next symbol, for the code-length alphabet, whose symbols have meanings of their own.
+    // The next symbol, for the code-length alphabet, whose symbols have meanings of their own;
+    // -1 for bits that begin no code.
     int decode(BitReader& in) const {
-        const std::uint16_t whole = whole_[in.peek() & ((1u << longestCode) - 1)];
-        if (whole == 0) {
-            return -1;
+        unsigned len = 0;
+        const int symbol = slowDecode(in.peek(), len);
+        if (symbol >= 0) {
+            in.skip(len);
         }
-        in.skip(whole & 15u);
-        return whole >> 4;
+        return symbol;
     }
 
 private:
-    static constexpr unsigned quickBits = 12;
-
-    void joinLiterals() {
-        const auto single = quick_;
-        for (unsigned i = 0; i < quick_.size(); ++i) {
-            if ((single[i] & kindMask) != literal) {
-                continue;
+    // The symbol whose code begins `bits`, and the code's length.
+    int slowDecode(std::uint64_t bits, unsigned& len) const {
+        int code = 0;
+        int first = 0;
+        int index = 0;
+        for (len = 1; len <= longestCode; ++len) {
+            code |= static_cast<int>(bits & 1u);
+            bits >>= 1;
+            const int count = static_cast<int>(count_[len]);
+            if (code - first < count) {
+                return sorted_[static_cast<std::size_t>(index + code - first)];
             }
-            unsigned taken = single[i] & bitsMask;
-            // The bits after the first code are known only up to the table's width; a code that
-            // ends within them reads the same whatever follows.
-            for (;;) {
-                const std::uint16_t next = single[i >> taken];
-                const unsigned len = next & bitsMask;
-                if ((next & kindMask) != literal || taken + len > quickBits) {
-                    break;
-                }
-                taken += len;
-            }
-            quick_[i] = static_cast<std::uint16_t>(literal | taken);
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
         }
+        return -1;
     }
 
-    static std::uint16_t quickEntry(Alphabet alphabet, unsigned symbol, unsigned len) {
-        if (alphabet == Alphabet::distances) {
+    std::uint16_t quickEntry(unsigned symbol, unsigned len) const {
+        if (alphabet_ == Alphabet::distances) {
             return symbol < distanceExtra.size()
                        ? static_cast<std::uint16_t>(literal | (len + distanceExtra[symbol]))
                        : std::uint16_t{elsewhere};
@@ -215,9 +219,33 @@ private:
                    : std::uint16_t{elsewhere};
     }
 
-    std::array<std::uint16_t, 1u << quickBits> quick_{};
-    std::array<std::uint16_t, 1u << longestCode> whole_{};
-    Alphabet alphabet_ = Alphabet::literals;
+    void joinLiterals() {
+        const unsigned size = 1u << quickBits_;
+        const auto single = quick_;
+        for (unsigned i = 0; i < size; ++i) {
+            if ((single[i] & kindMask) != literal) {
+                continue;
+            }
+            unsigned taken = single[i] & bitsMask;
+            // The bits after the first code are known only up to the table's width; a code that
+            // ends within them reads the same whatever follows.
+            for (;;) {
+                const std::uint16_t next = single[i >> taken];
+                const unsigned len = next & bitsMask;
+                if ((next & kindMask) != literal || taken + len > quickBits_) {
+                    break;
+                }
+                taken += len;
+            }
+            quick_[i] = static_cast<std::uint16_t>(literal | taken);
+        }
+    }
+
+    Alphabet alphabet_;
+    unsigned quickBits_;
+    std::array<std::uint16_t, 1u << 12> quick_{};
+    std::array<unsigned, longestCode + 1> count_{};
+    std::array<std::uint16_t, 288> sorted_{};
 };
 
 bool skipCodes(BitReader& reader, const Code& literals, const Code& distances) {
@@ -244,18 +272,21 @@ bool skipCodes(BitReader& reader, const Code& literals, const Code& distances) {
     }
 }
 
-struct FixedCodes {
-    Code literals;
-    Code distances;
+struct Codes {
+    Code literals{Code::Alphabet::literals};
+    Code distances{Code::Alphabet::distances};
+};
+
+struct FixedCodes : Codes {
     FixedCodes() {
         std::array<std::uint8_t, 288> lengths{};
         std::fill(lengths.begin(), lengths.begin() + 144, 8);
         std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
         std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
         std::fill(lengths.begin() + 280, lengths.end(), 8);
-        literals.build(lengths.data(), 288, Code::Alphabet::literals);
+        literals.build(lengths.data(), 288);
         lengths.fill(5);
-        distances.build(lengths.data(), 32, Code::Alphabet::distances);
+        distances.build(lengths.data(), 32);
     }
 };
 
@@ -275,8 +306,8 @@ bool readDynamicCodes(BitReader& in, Code& literals, Code& distances) {
         in.refill();
         lengthCodeLengths[order[i]] = static_cast<std::uint8_t>(in.take(3));
     }
-    Code lengthCode;
-    if (!lengthCode.build(lengthCodeLengths.data(), 19, Code::Alphabet::lengths)) {
+    Code lengthCode(Code::Alphabet::lengths);
+    if (!lengthCode.build(lengthCodeLengths.data(), 19)) {
         return false;
     }
     std::array<std::uint8_t, 286 + 30> lengths{};
@@ -311,17 +342,15 @@ bool readDynamicCodes(BitReader& in, Code& literals, Code& distances) {
         i += times;
     }
     // A block with no end-of-block code could never end.
-    return lengths[256] != 0 &&
-           literals.build(lengths.data(), literalCount, Code::Alphabet::literals) &&
-           distances.build(lengths.data() + literalCount, distanceCount, Code::Alphabet::distances);
+    return lengths[256] != 0 && literals.build(lengths.data(), literalCount) &&
+           distances.build(lengths.data() + literalCount, distanceCount);
 }
 
 } // namespace
 
 std::optional<DeflateBlocks> deflateBlocks(ByteView raw) {
     static const FixedCodes fixed;
-    // Two tables of 64 KiB each: kept off the stack, which a worker thread has less of.
-    auto dynamic = std::make_unique<std::array<Code, 2>>();
+    Codes dynamic;
     BitReader in(raw);
     for (;;) {
         in.refill();
@@ -341,8 +370,8 @@ std::optional<DeflateBlocks> deflateBlocks(ByteView raw) {
                 return std::nullopt;
             }
         } else if (type == 2) {
-            auto& [literals, distances] = *dynamic;
-            if (!readDynamicCodes(in, literals, distances) || !skipCodes(in, literals, distances)) {
+            if (!readDynamicCodes(in, dynamic.literals, dynamic.distances) ||
+                !skipCodes(in, dynamic.literals, dynamic.distances)) {
                 return std::nullopt;
             }
         } else {
