@@ -3,6 +3,8 @@
 #include "PhotoAudit.h"
 #include "intake/Deflate.h"
 
+#include <functional>
+
 namespace PhotoAudit::Copies {
 
 // Lays out the copy's PNG: signature, IHDR, sRGB, eXIf (only with `exif`), one IDAT, IEND.
