@@ -28,6 +28,7 @@
 #include <openssl/evp.h>
 #include <spng.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -469,11 +470,8 @@ void floorColour(benchmark::State& state) {
 
 // libdeflate alone at the writer's level on the bytes the writer compresses (rows with the Up
 // filter, RGB when opaque).
-void floorDeflate(benchmark::State& state) {
-    if (!present(state)) {
-        return;
-    }
-    const PhotoAudit::Rendition& r = rendition(state.range(0));
+// The copy's scanlines filtered with Up, as the writer makes them.
+Bytes filteredRows(const PhotoAudit::Rendition& r) {
     bool opaque = true;
     for (std::size_t i = 3; i < r.pixels.size() && opaque; i += 4) {
         opaque = r.pixels[i] == 255;
@@ -497,6 +495,14 @@ void floorDeflate(benchmark::State& state) {
         }
         std::swap(row, above);
     }
+    return filtered;
+}
+
+void floorDeflate(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const Bytes filtered = filteredRows(rendition(state.range(0)));
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(2);
     Bytes out(libdeflate_zlib_compress_bound(compressor, filtered.size()));
     std::size_t size = 0;
@@ -507,6 +513,34 @@ void floorDeflate(benchmark::State& state) {
     }
     libdeflate_free_compressor(compressor);
     state.counters["png_MB"] = static_cast<double>(size) / 1e6;
+}
+
+// The floor of the two-core encode: each half compressed by its own libdeflate call on its own
+// thread, and not joined.
+void floorDeflateTwoCores(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const Bytes filtered = filteredRows(rendition(state.range(0)));
+    const std::size_t half = filtered.size() / 2;
+    libdeflate_compressor* compressors[2] = {libdeflate_alloc_compressor(2),
+                                             libdeflate_alloc_compressor(2)};
+    Bytes out[2] = {
+        Bytes(libdeflate_deflate_compress_bound(compressors[0], half)),
+        Bytes(libdeflate_deflate_compress_bound(compressors[1], filtered.size() - half))};
+    for (auto _ : state) {
+        std::thread second([&] {
+            libdeflate_deflate_compress(compressors[1], filtered.data() + half,
+                                        filtered.size() - half, out[1].data(), out[1].size());
+        });
+        libdeflate_deflate_compress(compressors[0], filtered.data(), half, out[0].data(),
+                                    out[0].size());
+        second.join();
+        benchmark::DoNotOptimize(out[0].data());
+        benchmark::DoNotOptimize(out[1].data());
+    }
+    libdeflate_free_compressor(compressors[0]);
+    libdeflate_free_compressor(compressors[1]);
 }
 
 void floorSha256(benchmark::State& state) {
@@ -613,6 +647,11 @@ BENCHMARK(step7EncodeTwoCores)
     ->Iterations(5)
     ->UseRealTime();
 BENCHMARK(floorDeflate)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(floorDeflateTwoCores)
+    ->Apply(allPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(step8ReadBack)
     ->Apply(allPhotos)
     ->Unit(benchmark::kMillisecond)

@@ -140,4 +140,16 @@ TEST(Alpha, EveryPremultipliedValueSurvivesTheWayThroughStraightAlpha) {
     EXPECT_EQ(failures, 0);
 }
 
+// The way back divides without a division; it must agree with one for every byte pair.
+TEST(Alpha, UnpremultiplyIsTheRoundedQuotientForEveryPair) {
+    int failures = 0;
+    for (unsigned a = 1; a < 256; ++a) {
+        for (unsigned p = 0; p < 256; ++p) {
+            const unsigned quotient = (p * 255 + a / 2) / a;
+            failures += PhotoAudit::Alpha::unpremultiply(p, a) != std::min(quotient, 255u);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 } // namespace
