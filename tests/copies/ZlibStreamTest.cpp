@@ -46,14 +46,15 @@ Bytes rawDeflate(ByteView input, int level) {
     return out;
 }
 
-struct WalkCase {
+// An input to compress: what it holds and how long it is.
+struct InputCase {
     const char* name;
     Content kind;
     std::size_t size;
-    friend void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Walk : public testing::TestWithParam<WalkCase> {};
+class Walk : public testing::TestWithParam<InputCase> {};
 
 // Every level libdeflate has, from stored blocks only (0) through fixed and dynamic codes: the
 // walk must end exactly where the stream does, on a block that carries the final flag.
@@ -72,11 +73,11 @@ TEST_P(Walk, FindsTheFinalBlockAndTheEndOfEveryLevelsStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, Walk,
-                         testing::Values(WalkCase{"Empty", Content::zeros, 0},
-                                         WalkCase{"FewBytes", Content::photo, 40},
-                                         WalkCase{"Zeros", Content::zeros, 300'000},
-                                         WalkCase{"Noise", Content::noise, 300'000},
-                                         WalkCase{"Photo", Content::photo, 1'500'000}),
+                         testing::Values(InputCase{"Empty", Content::zeros, 0},
+                                         InputCase{"FewBytes", Content::photo, 40},
+                                         InputCase{"Zeros", Content::zeros, 300'000},
+                                         InputCase{"Noise", Content::noise, 300'000},
+                                         InputCase{"Photo", Content::photo, 1'500'000}),
                          CaseName());
 
 TEST(Walk, RefusesStreamsThatAreCutShortOrMalformed) {
@@ -94,14 +95,7 @@ TEST(Walk, RefusesStreamsThatAreCutShortOrMalformed) {
     }
 }
 
-struct StreamCase {
-    const char* name;
-    Content kind;
-    std::size_t size;
-    friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class Stream : public testing::TestWithParam<StreamCase> {};
+class Stream : public testing::TestWithParam<InputCase> {};
 
 // The joined stream must inflate to its input, and must not depend on whether a second thread
 // helped: a copy's digest is the same however busy the run was.
@@ -130,13 +124,13 @@ constexpr std::size_t piece = ZlibCompressor::pieceBytes;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Stream,
-    testing::Values(StreamCase{"Empty", Content::zeros, 0},
-                    StreamCase{"OnePieceLessAByte", Content::photo, piece - 1},
-                    StreamCase{"OnePiece", Content::photo, piece},
-                    StreamCase{"OnePieceAndAByte", Content::photo, piece + 1},
-                    StreamCase{"ThreePiecesOfZeros", Content::zeros, 2 * piece + 999},
-                    StreamCase{"ThreePiecesOfNoise", Content::noise, 2 * piece + 999},
-                    StreamCase{"ThreePiecesOfPhoto", Content::photo, 2 * piece + 999}),
+    testing::Values(InputCase{"Empty", Content::zeros, 0},
+                    InputCase{"OnePieceLessAByte", Content::photo, piece - 1},
+                    InputCase{"OnePiece", Content::photo, piece},
+                    InputCase{"OnePieceAndAByte", Content::photo, piece + 1},
+                    InputCase{"ThreePiecesOfZeros", Content::zeros, 2 * piece + 999},
+                    InputCase{"ThreePiecesOfNoise", Content::noise, 2 * piece + 999},
+                    InputCase{"ThreePiecesOfPhoto", Content::photo, 2 * piece + 999}),
     CaseName());
 
 TEST(Stream, RefusesAnOutputBelowItsBound) {
