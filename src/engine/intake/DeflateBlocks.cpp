@@ -82,7 +82,7 @@ enum Kind : std::uint16_t {
     literal = 0,     // for the distance code: a distance
     length = 1 << 5, // a distance code follows
     endOfBlock = 2 << 5,
-    elsewhere = 3 << 5, // longer than the quick table, or no code at all: ask the whole table
+    elsewhere = 3 << 5, // longer than the quick table, or no code at all: decode it bit by bit
 };
 constexpr std::uint16_t bitsMask = 31;
 constexpr std::uint16_t kindMask = 3 << 5;
