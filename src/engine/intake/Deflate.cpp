@@ -112,6 +112,11 @@ std::size_t pieceCount(std::size_t size) {
     return size == 0 ? 1 : (size + pieceBytes - 1) / pieceBytes;
 }
 
+// The room one piece of an input of `size` bytes takes in the output: its bound and the join.
+std::size_t slotBytes(libdeflate_compressor* compressor, std::size_t size) {
+    return libdeflate_deflate_compress_bound(compressor, std::min(size, pieceBytes)) + joinBytes;
+}
+
 // Each piece is compressed into a slot of its own in the output, a piece's bound apart, and
 // moved down into place once all are done.
 class Pieces {
@@ -208,9 +213,7 @@ ZlibCompressor::~ZlibCompressor() {
 }
 
 std::size_t ZlibCompressor::bound(std::size_t size) const noexcept {
-    const std::size_t slot =
-        libdeflate_deflate_compress_bound(compressor_, std::min(size, pieceBytes)) + joinBytes;
-    return sizeof zlibHeader + pieceCount(size) * slot + 4;
+    return sizeof zlibHeader + pieceCount(size) * slotBytes(compressor_, size) + 4;
 }
 
 std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::size_t capacity,
@@ -219,10 +222,7 @@ std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::
         return 0;
     }
     std::memcpy(output, zlibHeader, sizeof zlibHeader);
-    const std::size_t slot =
-        libdeflate_deflate_compress_bound(compressor_, std::min(input.size(), pieceBytes)) +
-        joinBytes;
-    Pieces pieces(input, output + sizeof zlibHeader, slot);
+    Pieces pieces(input, output + sizeof zlibHeader, slotBytes(compressor_, input.size()));
 
     // The helper has a compressor of its own: one libdeflate compressor serves one thread.
     std::unique_ptr<libdeflate_compressor, FreeCompressor> helperCompressor;
