@@ -13,9 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -262,28 +263,49 @@ void readAll(const SourceFile& source, Buffer& buffer) {
     readAll(d, error, source.relative, buffer);
 }
 
-// A scan's read buffer, kept per thread across files: a fresh buffer of tens of megabytes
-// costs more in page faults than hashing the file. It is never zeroed, only overwritten.
+// A scan's read buffer, one per worker thread for the thread's life. It reserves address space
+// for the largest file the intake admits once, so it never grows: nothing is copied from one
+// file to the next, and a file lands in pages that earlier files already faulted in. A fresh
+// buffer per file, or one that grows to each larger file, faults in every page of it, and on a
+// virtual machine those faults cost more than hashing the bytes. Only the pages of the largest
+// file read so far are ever resident; they are kept between files and given back when the
+// thread ends. The bytes are never zeroed, only overwritten by the read.
 class ReadBuffer {
 public:
-    std::uint8_t* data() noexcept { return data_.get(); }
+    ReadBuffer() {
+        void* mapped = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<std::uint8_t*>(mapped);
+        // Huge pages cut the faults of a 25 MB file from thousands to a dozen. Only a hint:
+        // without them the buffer works the same.
+        ::madvise(mapped, capacity, MADV_HUGEPAGE);
+    }
+    ~ReadBuffer() { ::munmap(data_, capacity); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    std::uint8_t* data() noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
+    // Keeps the bytes below `size`, as the file layer expects when a file grows while it is
+    // read; the whole-file read never asks for more than the limit and one byte.
     void resize(std::size_t size) {
-        if (size > capacity_) {
-            auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-            if (size_ > 0) {
-                std::memcpy(bigger.get(), data_.get(), size_);
-            }
-            data_ = std::move(bigger);
-            capacity_ = size;
+        if (size > capacity) {
+            throw std::bad_alloc();
         }
         size_ = size;
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    // The file limit and the one byte by which the file layer sees growth, in whole huge pages.
+    static constexpr std::size_t hugePage = std::size_t{2} << 20;
+    static constexpr std::size_t capacity =
+        (static_cast<std::size_t>(Limits::fileBytes) + 1 + hugePage - 1) / hugePage * hugePage;
+
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
 };
 
 } // namespace
