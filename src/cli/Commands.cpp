@@ -4,11 +4,15 @@
 #include "PhotoAudit.h"
 #include "ReportFiles.h"
 #include "Terminal.h"
+#include "reports/Merge.h"
+#include "runs/Enumeration.h"
 #include "runs/Runs.h"
 #include "text/Unicode.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -105,12 +109,68 @@ std::string pathOf(const PhotoAudit::AuditResult& result, const std::string& id)
     return path == result.paths.end() ? id : path->second;
 }
 
+// The files named in `list` (a file, or "-" for stdin), in the walk's form of a relative path.
+// A name that does not lead below the folder is refused with the list, before anything is
+// audited: such a list was made for another folder, and auditing the rest would hide that.
+std::vector<std::string> listedFiles(const std::string& list, bool nulSeparated,
+                                     const fs::path& directory) {
+    std::ifstream file;
+    if (list != "-") {
+        file.open(list, std::ios::binary);
+        if (!file) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "Cannot read the list of files " + list);
+        }
+    }
+    std::istream& in = list == "-" ? std::cin : file;
+    std::vector<std::string> files;
+    std::size_t number = 0;
+    for (std::string name; std::getline(in, name, nulSeparated ? '\0' : '\n');) {
+        ++number;
+        if (name.empty()) {
+            continue; // the end of the last name, or a blank line
+        }
+        auto relative = PhotoAudit::listedPath(name);
+        if (!relative) {
+            throw std::runtime_error("Cannot use the list of files " + list + ": name " +
+                                     std::to_string(number) + " (" + name +
+                                     ") is not a path below " + directory.string() + ".");
+        }
+        files.push_back(std::move(*relative));
+    }
+    if (in.bad()) {
+        throw std::runtime_error("Cannot read the list of files " + list + ".");
+    }
+    return files;
+}
+
 // Runs the directory audit with the terminal's progress line; the status goes to stderr.
-PhotoAudit::AuditResult runAudit(const fs::path& directory, const KeyChoice& key, unsigned jobs) {
-    const auto bytes = obtainKey(key);
-    auto result = PhotoAudit::auditDirectory(directory, bytes, Terminal::control("Auditing", jobs));
+PhotoAudit::AuditResult runAudit(const FolderOptions& options) {
+    PhotoAudit::Selection selection;
+    selection.shard = options.shard;
+    if (options.filesFrom) {
+        selection.listed = listedFiles(*options.filesFrom, options.nulSeparated, options.directory);
+    }
+    const auto bytes = obtainKey(options.key);
+    auto result = PhotoAudit::auditDirectory(
+        options.directory, bytes, Terminal::control("Auditing", options.jobs), selection);
     Terminal::clearProgress();
     return result;
+}
+
+// A report to the file a person named, or to stdout for "-".
+void deliver(const std::string& target, const std::string& bytes) {
+    if (target == "-") {
+        writeStdout(bytes);
+        return;
+    }
+    // The window's guard: a link or a special file at the target is left as it is.
+    try {
+        ReportFiles::store(target, bytes);
+    } catch (const ReportFiles::NotRegular&) {
+        throw std::runtime_error("Cannot store a report at " + target +
+                                 ": not a regular file (use - for stdout)");
+    }
 }
 
 // A PNG text chunk's keyword: the data up to its first zero byte. Keywords are Latin-1 by the
@@ -183,25 +243,12 @@ int guarded(Command command) {
 
 int audit(const AuditOptions& options) {
     return guarded([&] {
-        const auto result = runAudit(options.directory, options.key, options.jobs);
+        const auto result = runAudit(options);
         if (result.cancelled) {
             say("Interrupted; no report was written.");
             return Exit::interrupted;
         }
         say(PhotoAudit::auditStatus(result));
-        const auto deliver = [](const std::string& target, const std::string& bytes) {
-            if (target == "-") {
-                writeStdout(bytes);
-                return;
-            }
-            // The window's guard: a link or a special file at the target is left as it is.
-            try {
-                ReportFiles::store(target, bytes);
-            } catch (const ReportFiles::NotRegular&) {
-                throw std::runtime_error("Cannot store a report at " + target +
-                                         ": not a regular file (use - for stdout)");
-            }
-        };
         if (options.json) {
             deliver(*options.json, PhotoAudit::writeManifest(result.rows));
         }
@@ -235,14 +282,16 @@ int copy(const CopyOptions& options) {
             say(PhotoAudit::RunText::insideScanned);
             return Exit::failure;
         }
-        const auto audited = runAudit(options.directory, options.key, options.jobs);
+        const auto audited = runAudit(options);
         if (audited.cancelled) {
             say("Interrupted; nothing was copied.");
             return Exit::interrupted;
         }
         say(PhotoAudit::auditStatus(audited));
         writeStdout(table(audited, false));
-        const auto folder = PhotoAudit::newCopyFolderName(options.destination);
+        const auto folder =
+            options.shard ? PhotoAudit::shardCopyFolderName(options.destination, *options.shard)
+                          : PhotoAudit::newCopyFolderName(options.destination);
         const auto result =
             PhotoAudit::copyAll(audited.rows, audited.files, options.directory, options.remove,
                                 folder, Terminal::control("Copying", options.jobs));
@@ -265,7 +314,7 @@ int compare(const CompareOptions& options) {
         // A repeated ID in the prior manifest is known before the audit; say so without
         // making the user wait for it.
         PhotoAudit::diff(prior, {});
-        const auto result = runAudit(options.directory, options.key, options.jobs);
+        const auto result = runAudit(options);
         if (result.cancelled) {
             say("Interrupted; nothing was compared.");
             return Exit::interrupted;
@@ -279,6 +328,27 @@ int compare(const CompareOptions& options) {
         }
         text += std::to_string(lines.size()) + PhotoAudit::RunText::compared + "\n";
         writeStdout(text);
+        return Exit::ok;
+    });
+}
+
+int merge(const MergeOptions& options) {
+    return guarded([&] {
+        PhotoAudit::ManifestMerge merged;
+        for (const auto& input : options.inputs) {
+            // A copy shard's folder stands for its manifest, so a shell pattern over the shard
+            // folders names every input.
+            std::error_code ec;
+            merged.add(options.copies && fs::is_directory(input, ec) ? input / "audit.json"
+                                                                     : input);
+        }
+        merged.finish();
+        deliver(options.json, merged.manifest());
+        if (options.csv) {
+            deliver(*options.csv, merged.csv());
+        }
+        say(std::to_string(merged.size()) + " images merged from " +
+            std::to_string(options.inputs.size()) + " manifests");
         return Exit::ok;
     });
 }

@@ -3,6 +3,7 @@
 // The subcommands of corvale-cli, apart from argument parsing. Each returns the exit status.
 
 #include "records/FieldSet.h"
+#include "runs/Runs.h"
 
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,10 @@ struct FolderOptions {
     std::filesystem::path directory;
     KeyChoice key;
     unsigned jobs = 1;
+    // Audit and copy can take part of the folder: one shard of its images, or a list of them.
+    std::optional<PhotoAudit::Shard> shard;
+    std::optional<std::string> filesFrom; // "-" for stdin
+    bool nulSeparated = false;            // the list's names end in NUL, not line breaks
 };
 
 struct AuditOptions : FolderOptions {
@@ -49,6 +54,13 @@ struct CompareOptions : FolderOptions {
     std::filesystem::path prior;
 };
 
+struct MergeOptions {
+    std::vector<std::filesystem::path> inputs;
+    bool copies = false; // an input may be a copy shard's folder, meaning its audit.json
+    std::string json;    // "-" for stdout
+    std::optional<std::string> csv;
+};
+
 struct InspectOptions {
     std::vector<std::string> files;
     bool pixels = false;
@@ -57,6 +69,7 @@ struct InspectOptions {
 int audit(const AuditOptions& options);
 int copy(const CopyOptions& options);
 int compare(const CompareOptions& options);
+int merge(const MergeOptions& options);
 int inspect(const InspectOptions& options);
 
 } // namespace Cli

@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -43,6 +45,52 @@ void addKeyFile(CLI::App& command, Cli::KeyChoice& choice) {
         "when missing) instead of this installation's key store");
 }
 
+// "K/N" with 0 <= K < N: what a scheduler's task index and task count give directly.
+std::optional<PhotoAudit::Shard> parseShard(const std::string& text) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto number = [](std::string_view digits) -> std::optional<std::uint32_t> {
+        std::uint32_t value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    const auto index = number(std::string_view(text).substr(0, slash));
+    const auto count = number(std::string_view(text).substr(slash + 1));
+    if (!index || !count || *index >= *count) {
+        return std::nullopt;
+    }
+    return PhotoAudit::Shard{*index, *count};
+}
+
+// The two ways to work on part of a folder, for batch schedulers.
+void addSelection(CLI::App& command, Cli::FolderOptions& options) {
+    command
+        .add_option_function<std::string>(
+            "--shard",
+            [&options](const std::string& text) {
+                options.shard = parseShard(text);
+                if (!options.shard) {
+                    throw CLI::ValidationError("--shard",
+                                               "expects K/N with K from 0 to N-1, such as 0/4");
+                }
+            },
+            "Only the images whose item ID falls in part K of N (K from 0 to N-1); every part "
+            "walks the whole folder and gives the rows a whole run gives for its images")
+        ->type_name("K/N");
+    auto* list = command.add_option("--files-from", options.filesFrom,
+                                    "Only the images named in LIST (- for stdin), one path "
+                                    "relative to DIR per line");
+    list->type_name("LIST");
+    command.add_flag("-0,--null", options.nulSeparated, "The names in LIST end in NUL bytes")
+        ->needs(list);
+}
+
 void addJobs(CLI::App& command, unsigned& jobs) {
     command.add_option("--jobs,-j", jobs, "Images worked on at once; results do not depend on it")
         ->check(CLI::Range(1u, 256u))
@@ -75,6 +123,7 @@ int main(int argc, char** argv) {
                     "Under each image that carries a field, say where in the file it was found");
     addKeyFile(*audit, auditOptions.key);
     addJobs(*audit, auditOptions.jobs);
+    addSelection(*audit, auditOptions);
 
     Cli::CopyOptions copyOptions;
     std::vector<Field> remove{allFields.begin(), allFields.end()};
@@ -90,6 +139,7 @@ int main(int argc, char** argv) {
         ->default_str("GPS,Prompt,C2PA");
     addKeyFile(*copy, copyOptions.key);
     addJobs(*copy, copyOptions.jobs);
+    addSelection(*copy, copyOptions);
 
     Cli::CompareOptions compareOptions;
     auto* compare = app.add_subcommand("compare", "Compare a prior manifest with an audit of DIR");
@@ -100,6 +150,20 @@ int main(int argc, char** argv) {
     addKeyFile(*compare, compareOptions.key);
     addJobs(*compare, compareOptions.jobs);
 
+    Cli::MergeOptions mergeOptions;
+    auto* merge = app.add_subcommand(
+        "merge", "Join the manifests of a run's shards into the manifest of the whole run");
+    merge->add_option("MANIFEST", mergeOptions.inputs, "Shard manifests (JSON)")->required();
+    merge->add_flag("--copies", mergeOptions.copies,
+                    "The inputs are copy shards: a folder stands for its audit.json");
+    merge
+        ->add_option("--json", mergeOptions.json,
+                     "Store the merged manifest in FILE (- for stdout)")
+        ->type_name("FILE")
+        ->required();
+    merge->add_option("--csv", mergeOptions.csv, "Also store it as CSV in FILE (- for stdout)")
+        ->type_name("FILE");
+
     Cli::InspectOptions inspectOptions;
     auto* inspect =
         app.add_subcommand("inspect", "Print one JSON line of what the intake sees in each FILE");
@@ -109,7 +173,8 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-        if (audit->parsed() && auditOptions.json == "-" && auditOptions.csv == "-") {
+        if ((audit->parsed() && auditOptions.json == "-" && auditOptions.csv == "-") ||
+            (merge->parsed() && mergeOptions.json == "-" && mergeOptions.csv == "-")) {
             throw CLI::ValidationError("--json and --csv cannot both go to stdout");
         }
     } catch (const CLI::ParseError& error) {
@@ -145,6 +210,8 @@ int main(int argc, char** argv) {
         status = Cli::copy(copyOptions);
     } else if (compare->parsed()) {
         status = Cli::compare(compareOptions);
+    } else if (merge->parsed()) {
+        status = Cli::merge(mergeOptions);
     } else {
         status = Cli::inspect(inspectOptions);
     }

@@ -3,6 +3,7 @@
 // break, so the text is valid CSV without any quoting.
 
 #include "PhotoAudit.h"
+#include "reports/RowText.h"
 
 namespace PhotoAudit {
 namespace {
@@ -19,32 +20,40 @@ void appendTruth(std::string& line, const std::optional<bool>& value) {
 
 } // namespace
 
-std::string csv(const std::vector<AuditRow>& rows) {
-    std::string text = "item,original_sha256,copy_sha256,pixel_sha256,before,after,removed,"
-                       "original_unchanged,matching_pixels";
+std::string csvHeader() {
+    return std::string("item,original_sha256,copy_sha256,pixel_sha256,before,after,removed,"
+                       "original_unchanged,matching_pixels") +
+           std::string(lineEnd);
+}
+
+void appendCsvLine(std::string& text, const AuditRow& row) {
+    text += row.id();
+    text += ',';
+    text += row.originalHash();
+    text += ',';
+    text += row.copyHash().value_or("");
+    text += ',';
+    text += row.pixelHash().value_or("");
+    text += ',';
+    text += joinedRawValues(row.before(), fieldSeparator);
+    text += ',';
+    // An absent and an empty `after` both read as empty here; the manifest keeps them apart.
+    if (row.after()) {
+        text += joinedRawValues(*row.after(), fieldSeparator);
+    }
+    text += ',';
+    text += joinedRawValues(row.removed(), fieldSeparator);
+    text += ',';
+    appendTruth(text, row.sourceUnchanged());
+    text += ',';
+    appendTruth(text, row.pixelsMatch());
     text += lineEnd;
+}
+
+std::string csv(const std::vector<AuditRow>& rows) {
+    std::string text = csvHeader();
     for (const AuditRow& row : rows) {
-        text += row.id();
-        text += ',';
-        text += row.originalHash();
-        text += ',';
-        text += row.copyHash().value_or("");
-        text += ',';
-        text += row.pixelHash().value_or("");
-        text += ',';
-        text += joinedRawValues(row.before(), fieldSeparator);
-        text += ',';
-        // An absent and an empty `after` both read as empty here; the manifest keeps them apart.
-        if (row.after()) {
-            text += joinedRawValues(*row.after(), fieldSeparator);
-        }
-        text += ',';
-        text += joinedRawValues(row.removed(), fieldSeparator);
-        text += ',';
-        appendTruth(text, row.sourceUnchanged());
-        text += ',';
-        appendTruth(text, row.pixelsMatch());
-        text += lineEnd;
+        appendCsvLine(text, row);
     }
     return text;
 }

@@ -7,6 +7,7 @@
 #include "reports/Manifest.h"
 
 #include "PhotoAudit.h"
+#include "reports/RowText.h"
 
 #include <set>
 #include <string>
@@ -271,34 +272,44 @@ private:
 
 } // namespace
 
-std::string writeManifest(const std::vector<AuditRow>& rows) {
-    ordered_json document = ordered_json::array();
-    for (const AuditRow& row : rows) {
-        ordered_json object = ordered_json::object();
-        object["id"] = row.id();
-        object["originalHash"] = row.originalHash();
-        if (row.copyHash()) {
-            object["copyHash"] = *row.copyHash();
-        }
-        if (row.pixelHash()) {
-            object["pixelHash"] = *row.pixelHash();
-        }
-        object["before"] = fieldNames(row.before());
-        if (row.after()) {
-            object["after"] = fieldNames(*row.after());
-        }
-        if (row.sourceUnchanged()) {
-            object["sourceUnchanged"] = *row.sourceUnchanged();
-        }
-        if (row.pixelsMatch()) {
-            object["pixelsMatch"] = *row.pixelsMatch();
-        }
-        document.push_back(std::move(object));
+void appendManifestRow(std::string& text, const AuditRow& row) {
+    ordered_json object = ordered_json::object();
+    object["id"] = row.id();
+    object["originalHash"] = row.originalHash();
+    if (row.copyHash()) {
+        object["copyHash"] = *row.copyHash();
+    }
+    if (row.pixelHash()) {
+        object["pixelHash"] = *row.pixelHash();
+    }
+    object["before"] = fieldNames(row.before());
+    if (row.after()) {
+        object["after"] = fieldNames(*row.after());
+    }
+    if (row.sourceUnchanged()) {
+        object["sourceUnchanged"] = *row.sourceUnchanged();
+    }
+    if (row.pixelsMatch()) {
+        object["pixelsMatch"] = *row.pixelsMatch();
     }
     // Indent -1 is the compact form. Text stays UTF-8 rather than \u escapes. Writing must not
     // fail, so a byte sequence that is not UTF-8 (only possible in rows built by hand) becomes
     // U+FFFD instead of aborting the export or producing a file no JSON reader accepts.
-    return document.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    text += object.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string writeManifest(const std::vector<AuditRow>& rows) {
+    // The compact form of an array: its elements' own compact forms between brackets, one
+    // comma apart. Writing row by row lets a merge produce the same bytes one row at a time.
+    std::string text(1, manifestStart);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            text += manifestSeparator;
+        }
+        appendManifestRow(text, rows[i]);
+    }
+    text += manifestEnd;
+    return text;
 }
 
 std::vector<AuditRow> readManifest(std::string_view bytes) {

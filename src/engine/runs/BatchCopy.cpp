@@ -51,6 +51,11 @@ fs::path newCopyFolderName(const fs::path& destination) {
     return destination / name;
 }
 
+fs::path shardCopyFolderName(const fs::path& destination, Shard shard) {
+    return destination /
+           ("shard-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count));
+}
+
 namespace {
 
 // The path of `file` below `root`, or nothing when it is not below it.

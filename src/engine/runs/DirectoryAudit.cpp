@@ -31,15 +31,47 @@ std::string reasonOf(const std::exception& error) {
 
 } // namespace
 
+bool inShard(std::string_view id, Shard shard) {
+    // The remainder of a number of any length, one hexadecimal digit at a time, so a 96-bit ID
+    // needs no wide arithmetic. IDs that the audit makes are hexadecimal; any other character
+    // counts as the digit 0, so that every text still falls in exactly one shard.
+    std::uint64_t remainder = 0;
+    for (const char c : id) {
+        const int value = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : 0;
+        const auto digit = static_cast<std::uint64_t>(value);
+        remainder = (remainder * 16 + digit) % shard.count;
+    }
+    return remainder == shard.index;
+}
+
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
-                           const RunControl& control) {
+                           const RunControl& control, const Selection& selection) {
     // The root is resolved once; every later open goes below this descriptor without following
     // a link, so a folder swapped for a link while the audit runs leads nowhere.
     const Files::Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
         return {};
     }
-    const auto found = enumerateImages(folder.get(), root);
+    auto found = selection.listed ? listedImages(*selection.listed, root)
+                                  : enumerateImages(folder.get(), root);
+    // A shard needs every candidate's ID before it knows which are its own; they are kept so
+    // that none is made twice. The walk itself is the same for every shard, and so are the
+    // errors it meets, which each shard reports as any run over the folder would.
+    std::vector<std::string> ids;
+    if (selection.shard) {
+        std::vector<Candidate> own;
+        for (auto& candidate : found.candidates) {
+            auto id = identifier(candidate.relative, key);
+            if (inShard(id, *selection.shard)) {
+                own.push_back(std::move(candidate));
+                ids.push_back(std::move(id));
+            }
+        }
+        found.candidates = std::move(own);
+    }
     const auto& candidates = found.candidates;
 
     // One slot per candidate; an empty slot is a file that could not be audited. Rows are a few
@@ -52,7 +84,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             const auto& candidate = candidates[i];
             try {
                 slots[i] = scan(SourceFile{folder.get(), candidate.relative},
-                                identifier(candidate.relative, key));
+                                selection.shard ? ids[i] : identifier(candidate.relative, key));
             } catch (const std::exception& error) {
                 // One bad file must not stop the audit of the others.
                 reasons[i] = reasonOf(error);

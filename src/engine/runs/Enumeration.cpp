@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -180,6 +181,58 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root) {
             frame.folder.close();
         }
         stack.push_back(std::move(child)); // invalidates `frame` and `entry`
+    }
+    return result;
+}
+
+std::optional<std::string> listedPath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string relative;
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const auto name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            return std::nullopt;
+        }
+        if (!relative.empty()) {
+            relative += '/';
+        }
+        relative += name;
+    }
+    if (relative.empty()) {
+        return std::nullopt;
+    }
+    return relative;
+}
+
+Enumeration listedImages(const std::vector<std::string>& relatives, const fs::path& root) {
+    Enumeration result;
+    std::set<std::string_view> taken;
+    for (const auto& relative : relatives) {
+        if (!taken.insert(relative).second) {
+            continue;
+        }
+        bool offered = true;
+        std::string_view rest = relative;
+        for (auto slash = rest.find('/'); offered; slash = rest.find('/')) {
+            const auto name = rest.substr(0, slash);
+            const bool last = slash == std::string_view::npos;
+            offered =
+                !name.empty() && name.front() != '.' && (last ? audited(name) : !isPackage(name));
+            if (last) {
+                break;
+            }
+            rest.remove_prefix(slash + 1);
+        }
+        if (offered) {
+            result.candidates.push_back({root / relative, relative});
+        }
     }
     return result;
 }

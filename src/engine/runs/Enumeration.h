@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,19 @@ Enumeration enumerateImages(const std::filesystem::path& root);
 // The same below `rootFolder`, the open folder that `root` named; `root` only prefixes the
 // candidates' locations.
 Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root);
+
+// A path from a list of files in the form the walk gives its candidates' (names joined by one
+// "/", no "." components), or nothing when it does not name something below the root: an
+// absolute path, one with a ".." component (which could climb out through a link), a NUL byte
+// or nothing but separators. The item ID is made from this form, so "./a.jpg" and "a.jpg" are
+// one item, as they are one file.
+std::optional<std::string> listedPath(std::string_view path);
+
+// The candidates among `relatives` (each in listedPath's form) that the walk would offer too:
+// an audited extension, no hidden name on the way and no package above it. Each path is taken
+// once, in list order. Nothing is opened here, so a missing file or a link is left for the
+// audit to refuse, as it refuses them when the walk finds them.
+Enumeration listedImages(const std::vector<std::string>& relatives,
+                         const std::filesystem::path& root);
 
 } // namespace PhotoAudit

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,9 +42,29 @@ struct AuditResult {
     bool cancelled = false;
 };
 
-// Audits every image below `root` whose extension is one of `formats`.
+// Part `index` of `count` of a folder's images: those whose item ID, read as a hexadecimal
+// number, leaves `index` when divided by `count`. The ID depends only on the relative path and
+// the key, so workers that share the key agree on every file's part without talking to each
+// other, and the parts are about equal since the IDs are uniform.
+struct Shard {
+    std::uint32_t index = 0;
+    std::uint32_t count = 1;
+};
+
+// True when the item ID `id` falls in `shard`, whose count must be at least 1.
+bool inShard(std::string_view id, Shard shard);
+
+// Which images below the root a run takes: every one the walk finds, or only the listed ones
+// (relative paths in listedPath's form, runs/Enumeration.h), and of those only one shard's.
+// Either way an image gets the row that a run over the whole folder gives it.
+struct Selection {
+    std::optional<Shard> shard;
+    std::optional<std::vector<std::string>> listed;
+};
+
+// Audits every image below `root` whose extension is one of `formats`, or the selected ones.
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
-                           const RunControl& control = {});
+                           const RunControl& control = {}, const Selection& selection = {});
 
 // "N images audited · M unreadable"
 std::string auditStatus(const AuditResult& result);
@@ -54,6 +75,10 @@ bool insideScanned(const std::filesystem::path& root, const std::filesystem::pat
 
 // destination / "Verified photos XXXXXXXX", with 8 fresh upper-case hexadecimal digits.
 std::filesystem::path newCopyFolderName(const std::filesystem::path& destination);
+
+// destination / "shard-K-of-N": the folder of one shard's copies, named alike by every worker
+// so that the shards of one run sit side by side and none writes into another's.
+std::filesystem::path shardCopyFolderName(const std::filesystem::path& destination, Shard shard);
 
 struct CopyResult {
     std::vector<AuditRow> rows; // one per input row, in order: the copy's row or the row unchanged

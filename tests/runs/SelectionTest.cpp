@@ -1,0 +1,155 @@
+// Part of a folder: shards by item ID and lists of files, each of which must give exactly the
+// rows that a run over the whole folder gives for the same files.
+
+#include "Fixtures.h"
+#include "runs/Enumeration.h"
+#include "runs/Runs.h"
+#include "support/CaseName.h"
+#include "support/Corpus.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+
+using namespace runs_test;
+using PhotoAudit::auditDirectory;
+using PhotoAudit::Selection;
+using PhotoAudit::Shard;
+
+namespace {
+
+const std::string keyText = "a fixed key for the selection tests";
+const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
+                               keyText.size());
+
+std::map<std::string, AuditRow> byId(const std::vector<AuditRow>& rows) {
+    std::map<std::string, AuditRow> map;
+    for (const auto& row : rows) {
+        map.emplace(row.id(), row);
+    }
+    return map;
+}
+
+bool sameRow(const AuditRow& a, const AuditRow& b) {
+    return a.id() == b.id() && a.originalHash() == b.originalHash() && a.before() == b.before();
+}
+
+class ShardsOfTheCorpus : public testing::TestWithParam<std::uint32_t> {};
+
+// Every shard count splits the corpus into disjoint parts whose union is the whole run, row for
+// row, and each shard's rows are in item ID order like any run's.
+TEST_P(ShardsOfTheCorpus, AreDisjointAndMakeUpTheWholeRun) {
+    if (!std::filesystem::is_directory(TestCorpus::folder)) {
+        GTEST_SKIP() << "no corpus at " << TestCorpus::folder;
+    }
+    const auto whole = auditDirectory(TestCorpus::folder, key);
+    ASSERT_GT(whole.rows.size(), 100u);
+    const auto expected = byId(whole.rows);
+
+    const std::uint32_t count = GetParam();
+    std::map<std::string, AuditRow> union_;
+    std::size_t unreadable = 0;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const auto part =
+            auditDirectory(TestCorpus::folder, key, {}, Selection{Shard{index, count}, {}});
+        EXPECT_TRUE(std::is_sorted(part.rows.begin(), part.rows.end(),
+                                   [](const auto& a, const auto& b) { return a.id() < b.id(); }));
+        if (count > 1) {
+            EXPECT_LT(part.rows.size(), whole.rows.size()) << "shard " << index;
+        }
+        for (const auto& row : part.rows) {
+            EXPECT_TRUE(PhotoAudit::inShard(row.id(), Shard{index, count}));
+            EXPECT_TRUE(union_.emplace(row.id(), row).second) << row.id() << " in two shards";
+            EXPECT_EQ(part.paths.at(row.id()), whole.paths.at(row.id()));
+        }
+        unreadable += part.unreadableFiles.size();
+    }
+    ASSERT_EQ(union_.size(), expected.size());
+    for (const auto& [id, row] : expected) {
+        EXPECT_TRUE(sameRow(union_.at(id), row)) << id;
+    }
+    // The files that cannot be read fall in shards too, each in exactly one.
+    EXPECT_EQ(unreadable, whole.unreadableFiles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ShardsOfTheCorpus, testing::Values(1u, 2u, 3u, 7u));
+
+TEST(Shard, ReadsTheIdAsOneHexadecimalNumber) {
+    // 0x10 = 16: remainder 1 by 3, 0 by 2 and by 4; 0xff = 255: remainder 3 by 4.
+    EXPECT_TRUE(PhotoAudit::inShard("10", Shard{1, 3}));
+    EXPECT_TRUE(PhotoAudit::inShard("10", Shard{0, 4}));
+    EXPECT_TRUE(PhotoAudit::inShard("fF", Shard{3, 4}));
+    // 24 digits, beyond 64 bits: 2^92 = 16^23 is 1 modulo 3 and 4 modulo 7.
+    EXPECT_TRUE(PhotoAudit::inShard("100000000000000000000000", Shard{1, 3}));
+    EXPECT_TRUE(PhotoAudit::inShard("100000000000000000000000", Shard{4, 7}));
+    EXPECT_TRUE(PhotoAudit::inShard("anything", Shard{0, 1}));
+}
+
+struct ListedCase {
+    const char* name;
+    std::string path;
+    std::optional<std::string> relative; // nothing: refused
+};
+
+class ListedPath : public testing::TestWithParam<ListedCase> {};
+
+TEST_P(ListedPath, TakesTheWalksFormOrRefuses) {
+    EXPECT_EQ(PhotoAudit::listedPath(GetParam().path), GetParam().relative);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListedPath,
+    testing::Values(ListedCase{"Plain", "a.jpg", "a.jpg"},
+                    ListedCase{"Nested", "trip/2023/b.png", "trip/2023/b.png"},
+                    ListedCase{"DotsAndDoubleSlashes", "./trip//./b.png", "trip/b.png"},
+                    ListedCase{"TrailingSlash", "album.jpg/", "album.jpg"},
+                    ListedCase{"NewlineInName", "odd\nname.jpg", "odd\nname.jpg"},
+                    ListedCase{"Absolute", "/etc/passwd.jpg", std::nullopt},
+                    ListedCase{"Parent", "../outside.jpg", std::nullopt},
+                    ListedCase{"ParentInside", "trip/../b.png", std::nullopt},
+                    ListedCase{"OnlyDots", "./.", std::nullopt},
+                    ListedCase{"NulByte", std::string("a.jpg\0b.jpg", 11), std::nullopt}),
+    CaseName{});
+
+// A list gives the rows of the whole run for the files it names, and treats the rest as the
+// walk does: other names are not audited, missing files and links are unreadable.
+TEST(ListedFiles, GiveTheWholeRunsRowsAndRefuseWhatTheWalkRefuses) {
+    TempTree tree;
+    tree.file("a.jpg", gpsJpeg());
+    tree.file("b.PNG", promptPng());
+    tree.file("sub/name.jpg", plainJpeg());
+    tree.file("c.txt", "not an image");
+    tree.file(".d.jpg", plainJpeg());
+    tree.file("Viewer.app/icon.png", promptPng());
+    tree.file("odd\nname.jpg", plainJpeg(4));
+    std::filesystem::create_symlink(tree / "b.PNG", tree / "y.png");
+    std::filesystem::create_directory_symlink(tree / "sub", tree / "linked");
+    const auto whole = auditDirectory(tree.root(), key);
+
+    const std::vector<std::string> listed{
+        "a.jpg",  "odd\nname.jpg",       "sub/name.jpg", "a.jpg", "c.txt",
+        ".d.jpg", "Viewer.app/icon.png", "missing.jpg",  "y.png", "linked/name.jpg"};
+    const auto part = auditDirectory(tree.root(), key, {}, Selection{{}, listed});
+
+    ASSERT_EQ(part.rows.size(), 3u);
+    const auto expected = byId(whole.rows);
+    for (const auto& row : part.rows) {
+        EXPECT_TRUE(sameRow(row, expected.at(row.id()))) << part.paths.at(row.id());
+    }
+    std::vector<std::string> unreadable;
+    for (const auto& file : part.unreadableFiles) {
+        unreadable.push_back(file.path);
+    }
+    EXPECT_THAT(unreadable, testing::ElementsAre("missing.jpg", "y.png", "linked/name.jpg"));
+    EXPECT_EQ(PhotoAudit::auditStatus(part), "3 images audited \u00b7 3 unreadable");
+
+    // A list and a shard together: the listed files of that shard.
+    const Shard half{0, 2};
+    const auto both = auditDirectory(tree.root(), key, {}, Selection{half, listed});
+    for (const auto& row : part.rows) {
+        EXPECT_EQ(byId(both.rows).contains(row.id()), PhotoAudit::inShard(row.id(), half));
+    }
+}
+
+} // namespace
