@@ -257,7 +257,6 @@ void ManifestMerge::finish() {
         entries[kept++] = entries[i];
     }
     entries.resize(kept);
-    entries.shrink_to_fit();
 }
 
 std::size_t ManifestMerge::size() const noexcept {
