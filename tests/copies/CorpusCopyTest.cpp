@@ -97,4 +97,23 @@ INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(copyRows()),
                              return name;
                          });
 
+// A phone HEIC whose primary image is a grid beside an ISO gain map: the copy keeps its location
+// and verifies against the picture libheif decodes.
+TEST(PhoneHeic, GainMapPhotoCopiesWithItsLocation) {
+    const std::filesystem::path file =
+        corpus.parent_path() / "corpus-formats/heic/galaxy-gainmap.heic";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "corpus not available";
+    }
+    ScratchDir target;
+    const auto [row, location] = PhotoAudit::clean(file, target.path(), "00112233445566778899aabb",
+                                                   FieldSet{Field::prompt, Field::c2pa});
+    EXPECT_EQ(row.after(), std::vector<Field>{Field::gps});
+    EXPECT_EQ(row.sourceUnchanged(), true);
+    EXPECT_EQ(row.pixelsMatch(), true);
+    const PhotoAudit::Input copy = PhotoAudit::read(location);
+    EXPECT_EQ(copy.width, 4000);
+    EXPECT_EQ(copy.height, 1848);
+}
+
 } // namespace

@@ -3,11 +3,16 @@
 #include "support/Corpus.h"
 
 #include "PhotoAudit.h"
+#include "heif/Libheif.h"
+#include "intake/Container.h"
 #include "support/CaseName.h"
+#include "support/ImageMaker.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -114,5 +119,75 @@ INSTANTIATE_TEST_SUITE_P(
             "NovelAi", "prompts/novelai1_cropped.png", {"Description", "Software", "Comment"}},
         PromptChunks{"ImageMagickConverted", "prompts/text_after_idat.png", {"parameters"}}),
     CaseName{});
+
+// ---------------------------------------------------------------- HEIF frames
+
+const fs::path formats = corpus.parent_path() / "corpus-formats";
+
+// Every ISO-BMFF still (HEIC, HEIF, AVIF) of both corpora, relative to its corpus.
+std::vector<fs::path> heifFiles() {
+    std::vector<fs::path> files;
+    for (const fs::path& root : {corpus, formats}) {
+        if (!fs::is_directory(root)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (entry.is_regular_file() &&
+                (extension == ".heic" || extension == ".heif" || extension == ".avif")) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Our count of pictures against libheif's count of top-level images, file by file. They differ
+// only where libheif lists the unhidden inputs of a derived image as pictures of their own.
+TEST(HeifFrames, AgreeWithLibheifExceptForUnhiddenTiles) {
+    const std::map<std::string, std::int64_t> libheifCountsParts{
+        {"heif/grid_960x640.heic", 5},   // a 2 by 2 grid whose tiles are not hidden
+        {"heif/alpha_1440x960.heic", 3}, // the same grid over a 1 by 1 alpha grid
+    };
+    const std::vector<fs::path> files = heifFiles();
+    if (files.empty()) {
+        GTEST_SKIP() << "corpus not available";
+    }
+    for (const fs::path& file : files) {
+        const PhotoAudit::Bytes bytes = ImageMaker::readFile(file);
+        PhotoAudit::Heif::Primary primary;
+        if (!PhotoAudit::Heif::open(bytes, false, primary)) {
+            continue; // libheif cannot read it: refused as a type, counted by nobody
+        }
+        const auto ours = PhotoAudit::detail::walkHeif(bytes, false).frames;
+        const auto libheif = static_cast<std::int64_t>(primary.topLevelImages.size());
+        const std::string name = fs::relative(file, file.parent_path().parent_path()).string();
+        const auto known = libheifCountsParts.find(name);
+        if (known == libheifCountsParts.end()) {
+            EXPECT_EQ(ours, libheif) << name;
+        } else {
+            EXPECT_EQ(ours, 1) << name;
+            EXPECT_EQ(libheif, known->second) << name;
+        }
+    }
+}
+
+// A phone photo whose primary image is a grid with a thumbnail and an ISO gain map: a tone map
+// derived from the primary and from a hidden gain-map grid. One picture, with its location.
+TEST(HeifFrames, PhoneHeicWithAGainMapIsOnePictureWithItsLocation) {
+    const fs::path file = formats / "heic/galaxy-gainmap.heic";
+    if (!fs::exists(file)) {
+        GTEST_SKIP() << "corpus not available";
+    }
+    const PhotoAudit::Input input = PhotoAudit::read(file);
+    EXPECT_EQ(joined(input.fields), "GPS");
+    EXPECT_EQ(input.width, 4000);
+    EXPECT_EQ(input.height, 1848);
+    EXPECT_EQ(input.orientation, 1);
+    EXPECT_THAT(PhotoAudit::scan(file, "id").before(), testing::ElementsAre(Field::gps));
+}
 
 } // namespace

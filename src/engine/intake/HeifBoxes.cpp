@@ -4,9 +4,11 @@
 // A HEIF file is a sequence of boxes (32-bit size, 4-character type; size 1 means a 64-bit
 // size follows, size 0 means "to the end"). `ftyp` names the brands, `meta` describes items
 // (images, Exif, XMP) and `mdat` holds their coded data. Inside `meta`: `pitm` names the
-// primary item, `iref` links items (`dimg`: a derived image such as a grid or an overlay and
-// the images it is built from), `iprp` holds the properties (`ipco`, in order) and which item
-// has which (`ipma`), among them the transforms `irot` and `imir` that turn the picture.
+// primary item, `iref` links items (`dimg`: a derived image such as a grid, an overlay or a
+// gain-map tone map and the images it is built from; `auxl`: an auxiliary image such as alpha,
+// depth or a gain map and the image it belongs to; `thmb`: a thumbnail), `iprp` holds the
+// properties (`ipco`, in order) and which item has which (`ipma`), among them the transforms
+// `irot` and `imir` that turn the picture.
 
 #include "Container.h"
 #include "Limits.h"
@@ -79,7 +81,9 @@ struct Meta {
     std::uint32_t primary = 0;
     std::string primaryType;               // the primary item's infe type: hvc1, grid, iovl…
     std::set<std::uint32_t> derivedInputs; // images that feed a grid, overlay or other derivation
-    std::vector<Box> properties;           // ipco children; ipma index 1 is the first
+    std::set<std::uint32_t> auxiliary;     // alpha, depth and gain-map images of another image
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> derivations; // derived image, input
+    std::vector<Box> properties; // ipco children; ipma index 1 is the first
     std::vector<std::uint16_t> primaryAssociations;
     std::vector<std::pair<std::uint32_t, std::string>> itemTypes; // from iinf
     std::vector<std::pair<std::uint32_t, Location>> locations;    // from iloc
@@ -111,16 +115,21 @@ void readReferences(ByteView body, Meta& meta) {
     }
     const std::size_t idSize = body[0] == 0 ? 2 : 4;
     forEachBox(body.subspan(4), [&](const Box& ref) {
-        if (ref.type != "dimg") {
+        const bool derived = ref.type == "dimg";
+        if (!derived && ref.type != "auxl") {
             return;
         }
         Cursor c{ref.body};
-        c.take(idSize); // the derived image
+        const std::uint32_t from = c.take32(idSize);
         const std::uint32_t count = c.take32(2);
+        if (c.ok && !derived) {
+            meta.auxiliary.insert(from);
+        }
         for (std::uint32_t i = 0; i < count && c.ok; ++i) {
             const std::uint32_t input = c.take32(idSize);
-            if (c.ok) {
+            if (c.ok && derived) {
                 meta.derivedInputs.insert(input);
+                meta.derivations.emplace_back(from, input);
             }
         }
     });
@@ -364,6 +373,28 @@ void readMetadata(std::vector<Heif::MetadataBlock>& blocks, Container& c) {
     }
 }
 
+// The pictures a viewer shows: the primary image, and any other image that libheif lists at the
+// top level and that is a picture of its own. libheif lists every image item that is not hidden,
+// and writers often leave the tiles of a grid and the layers of an overlay unhidden although
+// they are parts of one picture; the inputs of a derived image are therefore never counted,
+// except the primary itself, which a phone's gain-map tone map (`tmap`) takes as an input.
+// Auxiliary images (alpha, depth, a gain map) belong to another image, and a derived image
+// built on the primary (the tone map) is the same picture shown another way.
+std::int64_t framesOf(const Meta& meta, const std::vector<std::uint32_t>& topLevel) {
+    std::set<std::uint32_t> notPictures = meta.derivedInputs;
+    notPictures.insert(meta.auxiliary.begin(), meta.auxiliary.end());
+    for (const auto& [derived, input] : meta.derivations) {
+        if (input == meta.primary) {
+            notPictures.insert(derived);
+        }
+    }
+    std::int64_t frames = 1;
+    for (const std::uint32_t id : topLevel) {
+        frames += id != meta.primary && notPictures.count(id) == 0 ? 1 : 0;
+    }
+    return frames;
+}
+
 } // namespace
 
 std::int64_t orientationCode(std::span<const Transform> transforms) {
@@ -410,12 +441,7 @@ Container walkHeif(ByteView bytes, bool stable) {
         refuse();
     }
 
-    // libheif lists every image item that is not hidden; the tiles of a grid and the layers
-    // of an overlay are often not marked hidden, yet they are parts of one picture.
-    c.frames = 0;
-    for (const std::uint32_t id : primary.topLevelImages) {
-        c.frames += meta.derivedInputs.count(id) == 0 ? 1 : 0;
-    }
+    c.frames = framesOf(meta, primary.topLevelImages);
 
     const std::int64_t orientation = orientationCode(transformsOf(meta));
     c.orientation = orientation;
