@@ -91,17 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"NovelAiChunks",
                    "prompts/novelai1_cropped.png",
                    {{Field::prompt, "PNG tEXt \"Description\"", "masterpiece, best quality"},
-                    {Field::prompt, "PNG tEXt \"Software\"", "NovelAI"},
+                    {Field::prompt, "generator named in PNG tEXt \"Software\"", "NovelAI"},
                     {Field::prompt, "PNG tEXt \"Comment\"", "{\"steps\": 50"}}},
         CorpusCase{"ExifUserComment",
                    "prompts/automatic1111_cropped.jpg",
                    {{Field::prompt, "EXIF UserComment (UNICODE)", duckPrompt}}},
-        CorpusCase{"XmpWordInJpeg",
-                   "prompts/IMG_0003.jpg",
-                   {{Field::prompt, "XMP", "word \"parameters\" in stEvt:parameters"}}},
-        CorpusCase{"XmpWordInHeic",
+        // Photoshop's edit history names "parameters"; it is no prompt.
+        CorpusCase{"XmpEditHistoryInJpeg", "prompts/IMG_0003.jpg", {}},
+        // Camera Raw's look settings beside the history still count, by the property's name.
+        CorpusCase{"XmpPropertyInHeic",
                    "heif/L_exif_xmp_iptc.heic",
-                   {{Field::prompt, "XMP", "word \"parameters\" in stEvt:parameters"}}},
+                   {{Field::prompt, "XMP crs:Parameters", ""}}},
         CorpusCase{"PixelBits",
                    "prompts/automatic1111_stealth.png",
                    {{Field::prompt, "pixel bits (alpha)", "a circle\\nNegative prompt: a square"}}},
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ExifGpsGroup", gpsJpeg(), {{Field::gps, "EXIF GPS group", "48.858400 N, 2.294500 E"}}},
         MadeCase{"XmpGpsName",
                  xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
-                 {{Field::gps, "XMP exif:GPSLatitude", ""}}},
+                 {{Field::gps, "XMP exif:GPSLatitude", "48,51.5N"}}},
         // The same field in two places is two findings.
         MadeCase{"GpsInTwoPlaces",
                  [] {
@@ -188,12 +188,69 @@ INSTANTIATE_TEST_SUITE_P(
                      return im::jpeg(options);
                  }(),
                  {{Field::gps, "EXIF GPS group", "48.858400 N"},
-                  {Field::gps, "XMP exif:GPSLongitude", ""}}},
+                  {Field::gps, "XMP exif:GPSLongitude", "2,17.67E"}}},
         MadeCase{"HeifUuidBox", heicWithUuidBox(), {{Field::c2pa, "HEIF uuid box", ""}}},
         MadeCase{
             "ControlsEscaped",
             hostilePng(),
             {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\\r\\n\\t\\u007f\u00e9"}}}),
+    CaseName{});
+
+// Edit history is what an editor did to a photo, not generative text: its words do not make a
+// prompt, while the same words anywhere else in the packet still do.
+struct XmpCase {
+    const char* name;
+    std::string properties; // attributes, then elements, of the packet's rdf:Description
+    std::string elements;
+    std::string fields;
+    std::vector<Expected> findings;
+    friend void PrintTo(const XmpCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::string history =
+    R"(<xmpMM:History><rdf:Seq>)"
+    R"(<rdf:li stEvt:action="derived" stEvt:parameters="converted from image/x-canon-cr2 to )"
+    R"(image/jpeg, saved to new location"/>)"
+    R"(<rdf:li rdf:parseType="Resource"><stEvt:action>saved</stEvt:action>)"
+    R"(<stEvt:parameters>workflow step 2</stEvt:parameters></rdf:li>)"
+    R"(</rdf:Seq></xmpMM:History>)";
+
+class XmpWords : public testing::TestWithParam<XmpCase> {};
+
+TEST_P(XmpWords, EditHistoryIsNoPrompt) {
+    const XmpCase& c = GetParam();
+    const PhotoAudit::Input input = PhotoAudit::inspect(xmpJpeg(c.properties, c.elements));
+    std::string fields;
+    for (Field f : sortedList(input.fields)) {
+        fields += (fields.empty() ? "" : ",") + std::string(rawValue(f));
+    }
+    EXPECT_EQ(fields, c.fields);
+    expectFindings(input.evidence, c.findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmpWords,
+    testing::Values(
+        XmpCase{"History", "", history, "", {}},
+        XmpCase{"HistoryEntryAsAttribute", R"(stEvt:parameters="converted")", "", "", {}},
+        XmpCase{"SameWordInADescription",
+                "",
+                R"(<dc:description><rdf:Alt><rdf:li xml:lang="x-default">converted with )"
+                R"(parameters of my own</rdf:li></rdf:Alt></dc:description>)",
+                "Prompt",
+                {{Field::prompt, "XMP dc:description", "converted with parameters of my own"}}},
+        XmpCase{"HistoryBesideAComfyUiPrompt",
+                "",
+                history + R"(<comfy:prompt>{"3": {"inputs": {"seed": 7}}}</comfy:prompt>)",
+                "Prompt",
+                {{Field::prompt, "XMP comfy:prompt", R"({"3": {"inputs")"}}},
+        // Only the prompt words pass over the history.
+        XmpCase{"LocationInHistory",
+                "",
+                R"(<xmpMM:History><rdf:Seq><rdf:li stEvt:changed="exif:GPSLatitude"/>)"
+                R"(</rdf:Seq></xmpMM:History>)",
+                "GPS",
+                {{Field::gps, "XMP stEvt:changed", "exif:GPSLatitude"}}}),
     CaseName{});
 
 TEST(Excerpt, CutsAfterAHundredAndTwentyCharactersWithAnEllipsis) {

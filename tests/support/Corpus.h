@@ -31,13 +31,13 @@ struct Entry {
 };
 
 // Where the detection knowingly departs from expected.tsv, which judges PNG text chunks by the
-// prompt words in their keywords alone and never looks at pixels: the fields these files show
-// instead, each with why.
+// prompt words in their keywords alone, never looks at pixels and takes edit history for a
+// prompt: the fields these files show instead, each with why.
 struct Override {
     std::string_view path;
     std::string_view fields;
 };
-inline constexpr std::array<Override, 5> overrides{{
+inline constexpr std::array<Override, 6> overrides{{
     // InvokeAI 1 keeps the prompt in tEXt "Dream", a keyword that a generator uses.
     {"prompts/invokeai_dream1.png", "Prompt"},
     // InvokeAI 3 keeps its settings in tEXt "invokeai_metadata", whose JSON holds "prompt".
@@ -49,6 +49,9 @@ inline constexpr std::array<Override, 5> overrides{{
     {"prompts/novelai1_cropped.png", "Prompt"},
     // The prompt is written into the alpha channel's low bits ("stealth_pnginfo").
     {"prompts/automatic1111_stealth.png", "Prompt"},
+    // The only prompt word in its XMP is Photoshop's edit history (stEvt:parameters "saved to
+    // new location"), which is no generative text.
+    {"prompts/IMG_0003.jpg", ""},
 }};
 
 // Where the program reads a file better than the table says, file by file.

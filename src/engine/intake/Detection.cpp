@@ -1,17 +1,16 @@
 #include "Detection.h"
 
-#include "EncodedXmp.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace PhotoAudit::detail {
 namespace {
 
 // Keywords under which image generators keep their prompt or their settings in a PNG text chunk
-// although the keyword holds none of the prompt words. Compared exactly, as the generators
-// write them.
+// although the keyword holds none of the prompt words. Compared whole but in any letter case:
+// tools that rewrite a file's chunks do not all keep the generator's spelling.
 constexpr std::array<std::string_view, 6> generatorKeywords{
     "Dream",             // InvokeAI 1: the prompt and its options as one command line
     "sd-metadata",       // InvokeAI 2: JSON of the model, the prompt and the sampler settings
@@ -26,10 +25,26 @@ constexpr std::array<std::string_view, 6> generatorKeywords{
 // chunk goes with them, since a copy that kept them without it would no longer show a prompt.
 constexpr std::array<std::string_view, 2> novelAiKeywords{"Description", "Comment"};
 constexpr std::string_view novelAiSoftware = "NovelAI";
+constexpr std::string_view softwareKeyword = "Software";
+
+// Midjourney keeps the prompt in Description, with its own marks: the parameters it was run with
+// (` --v 6`, ` --ar 16:9`) and a line naming the job. No other program writes them.
+constexpr std::string_view midjourneyKeyword = "Description";
+constexpr std::array<std::string_view, 3> midjourneyMarks{"Job ID:", " --v ", " --ar "};
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
 
 template <std::size_t N>
 bool isOneOf(std::string_view keyword, const std::array<std::string_view, N>& keywords) {
-    return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](std::string_view k) { return sameLetters(keyword, k); });
 }
 
 template <std::size_t N>
@@ -79,11 +94,11 @@ bool isTextChunk(std::string_view type) {
 // The chunk walk of a PNG: it trusts nothing but the lengths, checks no CRC and no chunk
 // order, and stops after IEND. A length that runs past the end of the file fails the whole
 // read; fewer than 12 bytes left end it quietly. A text chunk is a prompt chunk when its keyword
-// holds a prompt word or is one that a generator uses, or when its text holds a prompt word;
-// the text is read only when the keyword does not already decide, and compressed text is
-// inflated within what is left of the file's budget. The metadata stores that the container
-// walk reads (XMP, raw profiles) are searched as metadata instead: keeping one whole with the
-// prompt would carry the location or the provenance along.
+// holds a prompt word or is one that a generator uses, or when its text holds a prompt word or
+// a generator's marks; the text is read only when the keyword does not already decide, and
+// compressed text is inflated within what is left of the file's budget. The metadata stores that
+// the container walk reads (XMP, raw profiles) are searched as metadata instead: keeping one whole
+// with the prompt would carry the location or the provenance along.
 void walkChunks(ByteView b, std::size_t budget, Detection& found) {
     std::vector<Range> prompt;  // whole chunks, in file order
     std::vector<Range> novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
@@ -116,11 +131,14 @@ void walkChunks(ByteView b, std::size_t budget, Detection& found) {
             if (content) {
                 appendFolded(text(*content), folded);
             }
-            if (containsAny(folded, promptWords)) {
+            if (containsAny(folded, promptWords) ||
+                (content && sameLetters(keyword, midjourneyKeyword) &&
+                 containsAny(text(*content), midjourneyMarks))) {
                 prompt.push_back(range);
             } else if (isOneOf(keyword, novelAiKeywords)) {
                 novelAi.push_back(range);
-            } else if (keyword == "Software" && content && text(*content) == novelAiSoftware) {
+            } else if (sameLetters(keyword, softwareKeyword) && content &&
+                       text(*content) == novelAiSoftware) {
                 byNovelAi = true;
                 novelAi.push_back(range);
             }
@@ -165,6 +183,59 @@ void placeInFile(const XmpPacket& packet, const std::vector<Range>& values,
     }
 }
 
+XmpText::XmpText(std::string_view packet) : packet_(packet), layout_(xmpLayout(packet)) {
+    folded_.reserve(packet.size());
+    marks_.emplace_back(0, 0);
+    std::size_t from = 0;
+    const auto fold = [&](std::size_t to) {
+        if (to <= from) {
+            return;
+        }
+        while (from < to) {
+            // Runs without the lead bytes of the two letters whose folded form has another
+            // length (see appendFolded) fold in one go.
+            std::size_t stop = from;
+            while (stop < to && packet[stop] != '\xE2' && packet[stop] != '\xC4') {
+                ++stop;
+            }
+            appendFolded(packet.substr(from, stop - from), folded_);
+            if (stop == to) {
+                break;
+            }
+            const std::size_t n = std::min<std::size_t>(packet[stop] == '\xE2' ? 3 : 2, to - stop);
+            const std::size_t before = folded_.size();
+            appendFolded(packet.substr(stop, n), folded_);
+            from = stop + n;
+            if (folded_.size() - before != n) {
+                marks_.emplace_back(folded_.size(), from);
+            }
+        }
+        from = to;
+    };
+    for (const Range& value : layout_.encoded) {
+        fold(value.begin);
+        folded_ += '\n';
+        marks_.emplace_back(folded_.size(), value.end);
+        from = value.end;
+    }
+    fold(packet.size());
+}
+
+std::size_t XmpText::packetOffset(std::size_t at) const {
+    const auto mark = std::prev(std::upper_bound(
+        marks_.begin(), marks_.end(), at,
+        [](std::size_t f, const std::pair<std::size_t, std::size_t>& m) { return f < m.first; }));
+    return std::min(mark->second + (at - mark->first), packet_.size());
+}
+
+bool XmpText::inHistory(std::size_t at) const {
+    const std::size_t p = packetOffset(at);
+    const auto after =
+        std::upper_bound(layout_.history.begin(), layout_.history.end(), p,
+                         [](std::size_t offset, const Range& r) { return offset < r.begin; });
+    return after != layout_.history.begin() && p < std::prev(after)->end;
+}
+
 void appendFolded(std::string_view in, std::string& out) {
     out.reserve(out.size() + in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -191,35 +262,31 @@ Detection detect(ByteView bytes, const Container& c, const PropertyMap& properti
         }
     }
 
-    // Encoded values are left out of the search text, each replaced by a line break so that no
-    // word forms across the gap, and out of the raw search where the packet lies in the file.
     std::string search;
     appendFolded(describe(properties), search);
+    bool location = containsAny(search, locationWords);
+    bool prompt = containsAny(search, promptWords);
+    bool provenance = search.find(provenanceWord) != std::string::npos;
+    // The packets are searched apart from the properties and from each other, without their
+    // encoded values, which are left out of the raw search as well where the packet lies in
+    // the file.
     std::vector<Range> skipped = c.payload;
-    for (std::size_t i = 0; i < c.xmp.size(); ++i) {
-        if (i > 0) {
-            search += '\n'; // packets are separate documents; no word spans two of them
-        }
-        const std::string_view packet = text(c.xmp[i].bytes);
-        const std::vector<Range> encoded = encodedValues(packet);
-        std::size_t from = 0;
-        for (const Range& value : encoded) {
-            appendFolded(packet.substr(from, value.begin - from), search);
-            search += '\n';
-            from = value.end;
-        }
-        appendFolded(packet.substr(from), search);
-        placeInFile(c.xmp[i], encoded, skipped);
+    for (const XmpPacket& packet : c.xmp) {
+        const XmpText xmp(text(packet.bytes));
+        location = location || xmp.find(locationWords, false) != std::string::npos;
+        prompt = prompt || xmp.find(promptWords, true) != std::string::npos;
+        provenance = provenance || xmp.folded().find(provenanceWord) != std::string::npos;
+        placeInFile(packet, xmp.layout().encoded, skipped);
     }
     std::sort(skipped.begin(), skipped.end(),
               [](const Range& x, const Range& y) { return x.begin < y.begin; });
-    if (containsAny(search, locationWords)) {
+    if (location) {
         found.fields.insert(Field::gps);
     }
-    if (containsAny(search, promptWords)) {
+    if (prompt) {
         found.fields.insert(Field::prompt);
     }
-    if (search.find(provenanceWord) != std::string::npos || rawProvenance(bytes, c, skipped)) {
+    if (provenance || rawProvenance(bytes, c, skipped)) {
         found.fields.insert(Field::c2pa);
     }
     if (c.type == ContentType::png) {

@@ -5,6 +5,7 @@
 // prompt word, and those that image generators write under keywords of their own.
 
 #include "Container.h"
+#include "XmpScan.h"
 
 #include <array>
 #include <string>
@@ -29,6 +30,48 @@ struct Detection {
 // and a combining dot) are replaced accordingly. Every other byte stays: none of them can
 // take part in an ASCII word, valid UTF-8 or not.
 void appendFolded(std::string_view text, std::string& out);
+
+// An XMP packet folded for the word searches, its encoded values each replaced by a line break
+// so that no word forms across the gap, with the way back from a place in the folded text to the
+// packet.
+class XmpText {
+public:
+    explicit XmpText(std::string_view packet);
+
+    const std::string& folded() const noexcept { return folded_; }
+    const XmpLayout& layout() const noexcept { return layout_; }
+
+    // The packet offset of folded offset `at`.
+    std::size_t packetOffset(std::size_t at) const;
+
+    // The first place at or after `from` where one of `words` starts, or npos. The prompt words
+    // pass over edit history (`skipHistory`).
+    template <std::size_t N>
+    std::size_t find(const std::array<std::string_view, N>& words, bool skipHistory,
+                     std::size_t from = 0) const {
+        std::size_t first = std::string::npos;
+        for (std::string_view word : words) {
+            for (std::size_t at = folded_.find(word, from); at < first;
+                 at = folded_.find(word, at + 1)) {
+                if (!skipHistory || !inHistory(at)) {
+                    first = at;
+                    break;
+                }
+            }
+        }
+        return first;
+    }
+
+private:
+    bool inHistory(std::size_t at) const;
+
+    std::string_view packet_;
+    XmpLayout layout_;
+    std::string folded_;
+    // (folded offset, packet offset) wherever the two stop running in step: after an encoded
+    // value and after a letter whose folded form has another length.
+    std::vector<std::pair<std::size_t, std::size_t>> marks_;
+};
 
 // Adds the file ranges that the packet ranges `values` (ascending) occupy, through the pieces
 // the packet was put together from.

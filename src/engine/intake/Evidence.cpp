@@ -1,6 +1,5 @@
 #include "Evidence.h"
 
-#include "EncodedXmp.h"
 #include "Limits.h"
 #include "text/Unicode.h"
 
@@ -359,40 +358,31 @@ private:
     void xmp(std::vector<Range>& skipped) {
         for (const XmpPacket& packet : c_.xmp) {
             const std::string_view t = text(packet.bytes);
-            const std::vector<Range> encoded = encodedValues(t);
-            std::string folded, plain;
-            std::size_t from = 0;
-            for (const Range& value : encoded) {
-                appendFolded(t.substr(from, value.begin - from), folded);
-                plain.append(t.substr(from, value.begin - from));
-                folded += '\n';
-                plain += '\n';
-                from = value.end;
+            const XmpText xmp(t);
+            placeInFile(packet, xmp.layout().encoded, skipped);
+            if (const std::size_t at = xmp.find(locationWords, false); at != std::string::npos) {
+                xmpFinding(Field::gps, t, xmp.packetOffset(at));
             }
-            appendFolded(t.substr(from), folded);
-            plain.append(t.substr(from));
-            placeInFile(packet, encoded, skipped);
-            // Folding changes lengths only for two rare letters; then the name shows folded.
-            const std::string_view shown = plain.size() == folded.size() ? plain : folded;
-            if (const auto hit = earliest(folded, locationWords)) {
-                add(Field::gps, "XMP " + nameAround(shown, hit->first, hit->second.size()));
-            }
-            if (const auto hit = earliest(folded, promptWords)) {
-                add(Field::prompt, "XMP", wordIn(shown, *hit));
+            if (const std::size_t at = xmp.find(promptWords, true); at != std::string::npos) {
+                xmpFinding(Field::prompt, t, xmp.packetOffset(at));
             }
             // A packet stored as it is in the file is covered by the raw search, which names
             // the segment that holds it.
-            if (const auto at = folded.find(provenanceWord);
+            if (const auto at = xmp.folded().find(provenanceWord);
                 at != std::string::npos && packet.pieces.empty()) {
-                add(Field::c2pa, "XMP", wordIn(shown, {at, provenanceWord}));
+                xmpFinding(Field::c2pa, t, xmp.packetOffset(at));
             }
         }
     }
 
-    static std::string wordIn(std::string_view shown,
-                              std::pair<std::size_t, std::string_view> hit) {
-        return "word \"" + std::string(hit.second) + "\" in " +
-               nameAround(shown, hit.first, hit.second.size());
+    // The property that holds a word, with its value as written.
+    void xmpFinding(Field field, std::string_view packet, std::size_t at) {
+        const XmpPlace place = xmpPlaceAt(packet, at);
+        if (place.property.empty()) {
+            add(field, "XMP", nameAround(packet, at, 1));
+        } else {
+            add(field, "XMP " + excerpt(place.property, nameLength), excerpt(place.value));
+        }
     }
 
     // The detection's raw search for the provenance word, naming where each hit lies.
@@ -519,7 +509,11 @@ private:
                 zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
             const std::optional<ByteView> content =
                 pngText(text(type), data, keywordSize, budget, inflated);
-            add(Field::prompt, "PNG " + excerpt(text(type)) + " " + keywordOf(data),
+            // NovelAI's Software chunk holds no prompt; it names the generator, which is why
+            // its Description and Comment count.
+            const std::string place = "PNG " + excerpt(text(type)) + " " + keywordOf(data);
+            add(Field::prompt,
+                keywordOf(data) == "\"Software\"" ? "generator named in " + place : place,
                 content ? excerpt(text(*content)) : std::string{});
         }
     }

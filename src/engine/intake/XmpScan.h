@@ -1,0 +1,38 @@
+#pragma once
+
+// What the word searches need to know of an XMP packet's structure: which values are binary
+// data written as base64, which names and values are edit history, and which property a place
+// in the packet belongs to.
+
+#include "Container.h"
+
+#include <string_view>
+#include <vector>
+
+namespace PhotoAudit::detail {
+
+struct XmpLayout {
+    // Values (attribute values and element texts) that hold base64-encoded binary data: depth
+    // maps, embedded pictures, thumbnails. Their letters are no text of the photo's, and any
+    // short word turns up in megabytes of them by chance, so every word search leaves them out.
+    std::vector<Range> encoded;
+    // Edit history, names and values alike, which the prompt words pass over (XmpScan.cpp says
+    // which properties and why).
+    std::vector<Range> history;
+};
+
+// Both lists as ascending ranges of `packet`.
+XmpLayout xmpLayout(std::string_view packet);
+
+// A property of the packet as written: `dc:description`, and the value that holds the place
+// (for a language alternative, the text of the one entry).
+struct XmpPlace {
+    std::string_view property;
+    std::string_view value;
+};
+
+// The property whose name or value holds offset `at` of `packet`; an empty property where `at`
+// lies outside every property (in the packet's wrapper or a comment).
+XmpPlace xmpPlaceAt(std::string_view packet, std::size_t at);
+
+} // namespace PhotoAudit::detail
