@@ -22,7 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool heifHasContext =
             (input.source.heif != nullptr) == (input.source.type == PhotoAudit::ContentType::heic ||
                                                input.source.type == PhotoAudit::ContentType::heif);
-        if (!withinLimits || !chunksOnlyInPng || !heifHasContext) {
+        // Each field stands on a finding that shows where it is, and each finding on a field.
+        FieldSet evidenced;
+        for (const PhotoAudit::Finding& finding : input.evidence) {
+            evidenced.insert(finding.field);
+        }
+        const bool fieldsOfFindings = evidenced == input.fields;
+        if (!withinLimits || !chunksOnlyInPng || !heifHasContext || !fieldsOfFindings) {
             __builtin_trap();
         }
     } catch (const PhotoFault&) {

@@ -74,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a latitude, and that one unreadable: the place without a position.
         CorpusCase{"ExifGpsGroupWithoutPosition",
                    "gps/exif_gps.jpg",
-                   {{Field::gps, "EXIF GPS group", ""}}},
+                   {{Field::gps, "EXIF GPS group", "no position (GPSVersionID, GPSLatitude, "}}},
+        CorpusCase{"ExifGpsGroupOfAVersion",
+                   "gps/Canon1DmkIII.jpg",
+                   {{Field::gps, "EXIF GPS group", "no position (version only)"}}},
         CorpusCase{"PngTextChunk",
                    "prompts/automatic1111_cropped.png",
                    {{Field::prompt, "PNG tEXt \"parameters\"", duckPrompt}}},
@@ -107,18 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Field::prompt, "pixel bits (alpha)", "a circle\\nNegative prompt: a square"}}},
         CorpusCase{"JpegJumbfStore", "c2pa/C.jpg", {{Field::c2pa, jumbf, ""}}},
         // A store over several APP11 segments is one place; the XMP that points at it another.
-        CorpusCase{"JpegJumbfStoreAndXmpBytes",
+        CorpusCase{"JpegJumbfStoreAndXmpReference",
                    "c2pa/boxhash.jpg",
                    {{Field::c2pa, jumbf, ""},
-                    {Field::c2pa, "bytes \"c2pa\" at offset 122493 in APP1 XMP", ""}}},
-        CorpusCase{"BytesInJpegXmp",
+                    {Field::c2pa, "XMP dcterms:provenance", "self#jumbf=/c2pa/contentauth:urn:"}}},
+        CorpusCase{"XmpReferenceInJpeg",
                    "c2pa/no_manifest.jpg",
-                   {{Field::c2pa, "bytes \"c2pa\" at offset 9799 in APP1 XMP", ""}}},
+                   {{Field::c2pa, "XMP dcterms:provenance", "self#jumbf=/c2pa/adobe:urn:"}}},
         CorpusCase{"PngCaBX", "c2pa/100kb-signed.png", {{Field::c2pa, "PNG caBX", ""}}},
         CorpusCase{
-            "BytesInPngText",
+            "XmpReferenceInPng",
             "c2pa/libpng-test_with_url.png",
-            {{Field::c2pa, "bytes \"c2pa\" at offset 381 in iTXt \"XML:com.adobe.xmp\"", ""}}},
+            {{Field::c2pa, "XMP dcterms:provenance", "http://localhost:5000/libpng-test.c2pa"}}},
         CorpusCase{"GpsBeforeC2pa",
                    "c2pa/nikon-20221019-building.jpeg",
                    {{Field::gps, "EXIF GPS group", "40.736435 N, 73.993160 W"},
@@ -146,15 +149,50 @@ PhotoAudit::Bytes xmpJpeg(std::string_view attributes, std::string_view elements
     return im::jpeg(options);
 }
 
-// A HEIC with a C2PA store after its media data: a top-level uuid box.
-PhotoAudit::Bytes heicWithUuidBox() {
+std::string box(std::string_view type, const std::string& body) {
+    const auto size = static_cast<std::uint32_t>(body.size() + 8);
+    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                       static_cast<char>(size >> 8), static_cast<char>(size)} +
+           std::string(type) + body;
+}
+
+// A JUMBF manifest store as the provenance tools write it: a superbox whose description box
+// (a 16-byte type, toggles 3: requestable and labelled, the label) names the store, holding a
+// claim's superbox labelled after it. Nothing else in it says c2pa unless the label does.
+std::string manifestStore(const std::string& label) {
+    const std::string type(16, '\x11');
+    const auto described = [&](const std::string& name, const std::string& content) {
+        return box("jumb", box("jumd", type + "\x03" + name + std::string(1, '\0')) + content);
+    };
+    return described(label, described(label + ".claim", box("cbor", "\xa0")));
+}
+
+PhotoAudit::Bytes jpegWithApp11(const std::string& store) {
+    im::JpegOptions options;
+    const std::string segment = std::string("JP\0\x01\0\0\0\x01", 8) + store;
+    options.segments = {{0xEB, PhotoAudit::Bytes(segment.begin(), segment.end())}};
+    return im::jpeg(options);
+}
+
+PhotoAudit::Bytes pngWithCaBX(const std::string& store) {
+    im::PngOptions options;
+    options.afterImage = {im::pngChunk("caBX", im::view(store))};
+    return im::png(options);
+}
+
+// A HEIC with a store after its media data, in the top-level uuid box that C2PA uses: its
+// version and flags, its purpose, the offset of a Merkle tree, then the store.
+PhotoAudit::Bytes heicWithUuidBox(const std::string& store) {
     PhotoAudit::Bytes bytes = im::heic({});
-    const std::string box = std::string("\0\0\0\x28uuid", 8) +
-                            "\xd8\xfe\xc3\xd6\x1b\x0e\x48\x3c\x92\x97\x58\x28\x87\x7e\xc4\x81" +
-                            std::string("\0\0\0\x10jumb", 8) + "jumdc2pa";
-    bytes.insert(bytes.end(), box.begin(), box.end());
+    const std::string uuid =
+        box("uuid", "\xd8\xfe\xc3\xd6\x1b\x0e\x48\x3c\x92\x97\x58\x28\x87\x7e\xc4\x81" +
+                        std::string(4, '\0') + std::string("manifest\0", 9) + std::string(8, '\0') +
+                        store);
+    bytes.insert(bytes.end(), uuid.begin(), uuid.end());
     return bytes;
 }
+
+const std::string older = "an older provenance manifest, from before C2PA";
 
 // A prompt that the copy-and-paste of a terminal would run: every control shows escaped.
 PhotoAudit::Bytes hostilePng() {
@@ -165,8 +203,18 @@ PhotoAudit::Bytes hostilePng() {
 
 class MadeEvidence : public testing::TestWithParam<MadeCase> {};
 
+FieldSet fieldsOf(const std::vector<Finding>& findings) {
+    FieldSet fields;
+    for (const Finding& finding : findings) {
+        fields.insert(finding.field);
+    }
+    return fields;
+}
+
 TEST_P(MadeEvidence, NamesEachPlace) {
-    expectFindings(PhotoAudit::inspect(GetParam().bytes).evidence, GetParam().findings);
+    const PhotoAudit::Input input = PhotoAudit::inspect(GetParam().bytes);
+    expectFindings(input.evidence, GetParam().findings);
+    EXPECT_EQ(input.fields, fieldsOf(input.evidence));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,7 +237,35 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  {{Field::gps, "EXIF GPS group", "48.858400 N"},
                   {Field::gps, "XMP exif:GPSLongitude", "2,17.67E"}}},
-        MadeCase{"HeifUuidBox", heicWithUuidBox(), {{Field::c2pa, "HEIF uuid box", ""}}},
+        MadeCase{"HeifUuidBox",
+                 heicWithUuidBox(manifestStore("c2pa")),
+                 {{Field::c2pa, "HEIF uuid box", ""}}},
+        // Stores written before the standard was named C2PA are labelled cai.
+        MadeCase{"OlderStoreInJpeg",
+                 jpegWithApp11(manifestStore("cai")),
+                 {{Field::c2pa, "JPEG APP11 JUMBF (cai manifest store)", older}}},
+        MadeCase{"OlderStoreInPng",
+                 pngWithCaBX(manifestStore("cai")),
+                 {{Field::c2pa, "PNG caBX (cai manifest store)", older}}},
+        MadeCase{"OlderStoreInHeif",
+                 heicWithUuidBox(manifestStore("cai")),
+                 {{Field::c2pa, "HEIF uuid box (cai manifest store)", older}}},
+        // The label decides, not a word: other JUMBF and text that says cai are no claims.
+        MadeCase{"OtherJumbfInJpeg", jpegWithApp11(manifestStore("jpeg360")), {}},
+        MadeCase{"CaiInText",
+                 [] {
+                     im::JpegOptions options;
+                     options.segments = {
+                         {0xFE, {'c', 'a', 'i', ' ', 'c', 'a', 'i', '.', 'c', 'l', 'a', 'i', 'm'}}};
+                     options.xmp = im::xmpPacket(R"(dc:source="cai.claim by the cai")");
+                     return im::jpeg(options);
+                 }(),
+                 {}},
+        // Provenance words that the raw search cannot see: in another letter case, and split
+        // over the two parts of an extended XMP packet.
+        MadeCase{"UpperCaseProvenanceInXmp",
+                 xmpJpeg(R"(dc:source="C2PA manifest")"),
+                 {{Field::c2pa, "XMP dc:source", "C2PA manifest"}}},
         MadeCase{
             "ControlsEscaped",
             hostilePng(),

@@ -154,6 +154,15 @@ std::string fieldsOf(const PhotoAudit::Input& input) {
     return text;
 }
 
+// The fields are the fields of the findings: no field without the place that shows it.
+void expectFieldsOfFindings(const PhotoAudit::Input& input) {
+    FieldSet fields;
+    for (const PhotoAudit::Finding& finding : input.evidence) {
+        fields.insert(finding.field);
+    }
+    EXPECT_EQ(sortedList(input.fields), sortedList(fields));
+}
+
 void expectFault(const Bytes& bytes, const char* message) {
     try {
         PhotoAudit::inspect(bytes);
@@ -658,6 +667,7 @@ TEST_P(ChunkWalk, FindsSignsInChunkHeadersKeywordsAndTexts) {
     }
     const PhotoAudit::Input input = PhotoAudit::inspect(png);
     EXPECT_EQ(fieldsOf(input), c.fields);
+    expectFieldsOfFindings(input);
     std::vector<Bytes> expected;
     for (std::size_t i : c.promptChunks) {
         expected.push_back(c.chunks[i]);
@@ -818,6 +828,7 @@ class Signs : public testing::TestWithParam<SignCase> {};
 TEST_P(Signs, AreFoundWhereRealFilesKeepThem) {
     const PhotoAudit::Input input = PhotoAudit::inspect(GetParam().bytes);
     EXPECT_EQ(fieldsOf(input), GetParam().fields) << PhotoAudit::describe(input.properties);
+    expectFieldsOfFindings(input);
 }
 
 Bytes jpegWithScanBytes(std::string_view text) {
@@ -999,6 +1010,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                 im::xmpPacket(R"(xmpNote:HasExtendedXMP="A")"));
                  }(),
                  ""},
+        // A word split over the parts of an extended XMP packet is one word of the packet.
+        SignCase{"JpegProvenanceSplitInExtendedXmp",
+                 [] {
+                     const std::string tail =
+                         "<rdf:Description " + provenanceUrl + "/>";
+                     return jpegWithExtendedXmp(tail, tail.find("c2pa") + 2);
+                 }(),
+                 "C2PA"},
         SignCase{"JpegProvenanceUrlInExtendedXmp",
                  [] {
                      const std::string tail = depthMapDescription(provenanceUrl);

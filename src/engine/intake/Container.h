@@ -33,6 +33,19 @@ struct XmpPacket {
     std::vector<Range> pieces;
 };
 
+// A JUMBF box where provenance manifests are stored: the APP11 segments of one JPEG box, a PNG
+// caBX chunk, a top-level BMFF uuid box. `label` is the label of its description box (`jumd`):
+// "c2pa" for a manifest store, "cai" for one written before the standard took that name.
+struct Jumbf {
+    std::vector<Range> parts; // in file order
+    std::string label;        // empty when there is none
+};
+
+// The label of the first JUMBF description box near the start of `box`: a superbox `jumb`
+// opens with its description `jumd` (a 16-byte type, a toggle byte whose bit 1 says that a
+// label follows, then the label up to its zero byte).
+std::string jumbfLabel(ByteView box);
+
 struct Container {
     std::string_view type;  // one of ContentType
     std::int64_t width = 0; // stored size of image 0, before orientation
@@ -50,6 +63,7 @@ struct Container {
     std::vector<Bytes> searched;             // decoded metadata that the c2pa search also covers
     std::vector<std::string> searchedNames;  // what each of `searched` is, as the user reads it
     std::vector<Range> payload;              // compressed pixels, ascending, never searched
+    std::vector<Jumbf> jumbf;                // in file order
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
     std::shared_ptr<const HeifImage> heif;

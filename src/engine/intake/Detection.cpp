@@ -1,9 +1,14 @@
 #include "Detection.h"
 
+#include "Evidence.h"
+#include "Limits.h"
+#include "PixelBits.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace PhotoAudit::detail {
 namespace {
@@ -57,131 +62,357 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& w
     return false;
 }
 
-bool containsBytes(ByteView haystack, std::string_view needle) {
-    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
-}
-
-// The raw search for the provenance word covers every byte of the file except the compressed
-// pixels and the binary data that XMP carries as base64. Compressed data looks random, so any
-// four given bytes turn up in it by chance about once in 4.3 GB, and four given letters turn up
-// in base64 about once in 16 million characters: across a large photo library either would
-// report provenance claims that do not exist. C2PA stores live in JPEG APP11, PNG caBX and BMFF
-// uuid boxes, which stay covered. `skipped` is sorted by its starts; its ranges may overlap.
-bool rawProvenance(ByteView bytes, const Container& c, const std::vector<Range>& skipped) {
-    std::size_t from = 0;
-    for (const Range& skip : skipped) {
-        if (skip.begin > from &&
-            containsBytes(bytes.subspan(from, skip.begin - from), provenanceWord)) {
-            return true;
-        }
-        from = std::max(from, skip.end);
-    }
-    if (from < bytes.size() && containsBytes(bytes.subspan(from), provenanceWord)) {
-        return true;
-    }
-    for (const Bytes& block : c.searched) {
-        if (containsBytes(block, provenanceWord)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isTextChunk(std::string_view type) {
     return type == "tEXt" || type == "zTXt" || type == "iTXt";
 }
 
-// The chunk walk of a PNG: it trusts nothing but the lengths, checks no CRC and no chunk
-// order, and stops after IEND. A length that runs past the end of the file fails the whole
-// read; fewer than 12 bytes left end it quietly. A text chunk is a prompt chunk when its keyword
-// holds a prompt word or is one that a generator uses, or when its text holds a prompt word or
-// a generator's marks; the text is read only when the keyword does not already decide, and
-// compressed text is inflated within what is left of the file's budget. The metadata stores that
-// the container walk reads (XMP, raw profiles) are searched as metadata instead: keeping one whole
-// with the prompt would carry the location or the provenance along.
-void walkChunks(ByteView b, std::size_t budget, Detection& found) {
-    std::vector<Range> prompt;  // whole chunks, in file order
-    std::vector<Range> novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
-    bool byNovelAi = false;
-    std::string folded;
-    Bytes inflated;
-    const bool complete = forEachPngChunk(b, [&](const PngChunk& chunk) {
-        const std::string_view type = chunk.type;
-        if (type == "caBX") {
-            found.fields.insert(Field::c2pa);
+constexpr std::array<std::string_view, 1> provenanceWords{provenanceWord};
+
+// A file full of the provenance word, or a packet full of a prompt word, would otherwise list
+// every place that holds it.
+constexpr std::size_t placesAtMost = 8;
+
+constexpr std::string_view olderManifest = "an older provenance manifest, from before C2PA";
+
+// Labels of the JUMBF description boxes that hold provenance manifests.
+bool isManifestLabel(std::string_view label) {
+    return label == "c2pa" || label == "cai";
+}
+
+class Detector {
+public:
+    Detector(ByteView bytes, const Container& c, const PropertyMap& properties, const Clues& clues,
+             Gather gather)
+        : b_(bytes), c_(c), properties_(properties), clues_(clues),
+          full_(gather == Gather::evidence), parts_(bytes, c) {}
+
+    Detection run() {
+        gpsGroup();
+        stores();
+        xmp();
+        raw();
+        propertyWords();
+        if (c_.type == ContentType::png) {
+            chunks();
+            pixels();
         }
-        if (!isTextChunk(type)) {
+        std::stable_sort(
+            found_.findings.begin(), found_.findings.end(),
+            [](const Finding& x, const Finding& y) { return rank(x.field) < rank(y.field); });
+        return std::move(found_);
+    }
+
+private:
+    static std::size_t rank(Field f) {
+        return static_cast<std::size_t>(std::find(allFields.begin(), allFields.end(), f) -
+                                        allFields.begin());
+    }
+
+    // Whether a search for `field` can still add a finding: the audit stops at the first.
+    bool wanted(Field field) const { return full_ || found_.fields.count(field) == 0; }
+
+    // Records a finding of `field`; `words` names the place and gives the detail, and is asked
+    // only when the evidence is gathered. One finding per place: a place met twice (a store over
+    // several segments, a word twice in one value) is told once.
+    template <class Words>
+    void add(Field field, Words&& words) {
+        if (!wanted(field)) {
             return;
         }
-        const ByteView data = chunk.data;
+        found_.fields.insert(field);
+        if (!full_) {
+            found_.findings.push_back({field, {}, {}});
+            return;
+        }
+        auto [where, detail] = words();
+        const bool known =
+            std::any_of(found_.findings.begin(), found_.findings.end(),
+                        [&](const Finding& f) { return f.field == field && f.where == where; });
+        if (!known) {
+            found_.findings.push_back({field, std::move(where), std::move(detail)});
+        }
+    }
+
+    // A GPS group with at least one entry, whether or not it holds a position.
+    void gpsGroup() {
+        const PropertyValue* gps = find(properties_, Key::gps);
+        const PropertyMap* group = gps == nullptr ? nullptr : gps->map();
+        if (group == nullptr || group->empty()) {
+            return;
+        }
+        add(Field::gps, [&] {
+            return std::pair{
+                std::string(clues_.gpsFromText ? "PNG text exif:GPS tags" : "EXIF GPS group"),
+                gpsDetail(*group)};
+        });
+    }
+
+    // The words in each XMP packet, without its encoded values; the prompt words pass over the
+    // edit history.
+    void xmp() {
+        for (const XmpPacket& packet : c_.xmp) {
+            if (!wanted(Field::gps) && !wanted(Field::prompt) && !wanted(Field::c2pa)) {
+                return;
+            }
+            const std::string_view t = text(packet.bytes);
+            const XmpText folded(t);
+            xmpWords(folded, t, Field::gps, locationWords, false);
+            xmpWords(folded, t, Field::prompt, promptWords, true);
+            xmpWords(folded, t, Field::c2pa, provenanceWords, false);
+        }
+    }
+
+    template <std::size_t N>
+    void xmpWords(const XmpText& folded, std::string_view packet, Field field,
+                  const std::array<std::string_view, N>& words, bool skipHistory) {
+        std::size_t from = 0;
+        for (std::size_t places = 0; places < placesAtMost && wanted(field); ++places) {
+            const std::size_t at = folded.find(words, skipHistory, from);
+            if (at == std::string::npos) {
+                return;
+            }
+            from = at + 1;
+            add(field, [&] {
+                const std::size_t offset = folded.packetOffset(at);
+                const XmpPlace place = xmpPlaceAt(packet, offset);
+                if (place.property.empty()) {
+                    return std::pair{std::string("XMP"), nameAround(packet, offset, 1)};
+                }
+                // The next place starts after this property's name or value.
+                from = std::max(from, folded.foldedOffset(place.end));
+                return std::pair{"XMP " + excerpt(place.property, 80), excerpt(place.value)};
+            });
+        }
+    }
+
+    // Manifest stores, by the label of their description box: a JPEG APP11 or BMFF uuid box
+    // labelled c2pa or cai, and every PNG caBX chunk, which holds nothing else.
+    void stores() {
+        for (const Jumbf& store : c_.jumbf) {
+            if (c_.type != ContentType::png && !isManifestLabel(store.label)) {
+                continue;
+            }
+            covered_.insert(covered_.end(), store.parts.begin(), store.parts.end());
+            add(Field::c2pa, [&] {
+                return std::pair{storePlace(c_.type, store.label),
+                                 std::string(store.label == "cai" ? olderManifest : "")};
+            });
+        }
+    }
+
+    // The provenance word in the file's bytes. The search covers every byte except the
+    // compressed pixels, the stores already found and the XMP packets, whose words the packet
+    // search has read (in any letter case, which covers these bytes). Compressed data looks
+    // random, so any four given bytes turn up in it by chance about once in 4.3 GB: across a large
+    // photo library that would report provenance claims that do not exist. The decoded metadata
+    // blocks that the walkers found are searched as well.
+    void raw() {
+        if (!wanted(Field::c2pa)) {
+            return;
+        }
+        std::vector<Range> skipped = c_.payload;
+        skipped.insert(skipped.end(), covered_.begin(), covered_.end());
+        for (const XmpPacket& packet : c_.xmp) {
+            skipped.insert(skipped.end(), packet.pieces.begin(), packet.pieces.end());
+        }
+        std::sort(skipped.begin(), skipped.end(),
+                  [](const Range& x, const Range& y) { return x.begin < y.begin; });
+        std::size_t hits = 0;
+        const auto search = [&](std::size_t begin, std::size_t end) {
+            while (begin < end && hits < placesAtMost && wanted(Field::c2pa)) {
+                const void* hit = memmem(b_.data() + begin, end - begin, provenanceWord.data(),
+                                         provenanceWord.size());
+                if (hit == nullptr) {
+                    return;
+                }
+                const auto at =
+                    static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b_.data());
+                ++hits;
+                begin = at + provenanceWord.size();
+                add(Field::c2pa, [&] {
+                    const FileParts::Part part = parts_.at(at);
+                    std::string where = "bytes \"c2pa\" at offset " + std::to_string(at);
+                    if (!part.name.empty()) {
+                        where += " in " + part.name;
+                        begin = std::max(part.end, begin); // one finding per part
+                    }
+                    return std::pair{std::move(where), std::string{}};
+                });
+            }
+        };
+        std::size_t from = 0;
+        for (const Range& skip : skipped) {
+            if (skip.begin > from) {
+                search(from, std::min(skip.begin, b_.size()));
+            }
+            from = std::max(from, skip.end);
+        }
+        if (from < b_.size()) {
+            search(from, b_.size());
+        }
+        for (std::size_t i = 0; i < c_.searched.size() && wanted(Field::c2pa); ++i) {
+            const Bytes& block = c_.searched[i];
+            const void* hit =
+                memmem(block.data(), block.size(), provenanceWord.data(), provenanceWord.size());
+            if (hit != nullptr) {
+                add(Field::c2pa, [&] {
+                    const auto at = static_cast<const std::uint8_t*>(hit) - block.data();
+                    const std::string name =
+                        i < c_.searchedNames.size() ? c_.searchedNames[i] : "a metadata block";
+                    return std::pair{"bytes \"c2pa\" at offset " + std::to_string(at) + " in " +
+                                         name,
+                                     std::string{}};
+                });
+            }
+        }
+    }
+
+    // The words in the properties of image 0, entry by entry. The GPS group is one place, told
+    // with its position. A provenance word in them usually stands in the file as well, where the
+    // raw search has already named its place.
+    void propertyWords() {
+        provenanceNamed_ = found_.fields.count(Field::c2pa) != 0;
+        for (const PropertyEntry& entry : properties_) {
+            if (const PropertyMap* group = entry.second.map()) {
+                for (const PropertyEntry& inner : *group) {
+                    property(entry.first, inner);
+                }
+            } else {
+                property({}, entry);
+            }
+        }
+    }
+
+    void property(std::string_view group, const PropertyEntry& entry) {
+        const bool location = group != Key::gps && wanted(Field::gps);
+        const bool provenance = !provenanceNamed_ && wanted(Field::c2pa);
+        if (!location && !wanted(Field::prompt) && !provenance) {
+            return;
+        }
+        folded_.clear();
+        appendFolded(describe(PropertyMap{entry}), folded_);
+        const auto words = [&] {
+            const std::string* value = entry.second.text();
+            return std::pair{propertyPlace(group, entry.first, clues_.commentCode),
+                             value == nullptr ? std::string{} : excerpt(*value)};
+        };
+        if (location && containsAny(folded_, locationWords)) {
+            add(Field::gps, words);
+        }
+        if (containsAny(folded_, promptWords)) {
+            add(Field::prompt, words);
+        }
+        if (provenance && folded_.find(provenanceWord) != std::string::npos) {
+            add(Field::c2pa, words);
+        }
+    }
+
+    // The chunk walk of a PNG: it trusts nothing but the lengths, checks no CRC and no chunk
+    // order, and stops after IEND. A length that runs past the end of the file fails the whole
+    // read; fewer than 12 bytes left end it quietly. A text chunk is a prompt chunk when its
+    // keyword holds a prompt word or is one that a generator uses, or when its text holds a
+    // prompt word or a generator's marks; the text is read only when the keyword does not
+    // already decide, and compressed text is inflated within what is left of the file's budget.
+    // The metadata stores that the container walk reads (XMP, raw profiles) are searched as
+    // metadata instead: keeping one whole with the prompt would carry the location or the
+    // provenance along.
+    void chunks() {
+        std::vector<PngChunk> prompt;  // in file order
+        std::vector<PngChunk> novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
+        bool byNovelAi = false;
+        std::size_t budget = c_.inflateBudget;
+        Bytes inflated;
+        const bool complete = forEachPngChunk(b_, [&](const PngChunk& chunk) {
+            if (!isTextChunk(chunk.type)) {
+                return;
+            }
+            const ByteView data = chunk.data;
+            const std::size_t keywordSize = keywordEnd(data);
+            const std::string_view keyword = text(data.first(keywordSize));
+            folded_.clear();
+            appendFolded(keyword, folded_);
+            if (containsAny(folded_, promptWords) || isOneOf(keyword, generatorKeywords)) {
+                prompt.push_back(chunk);
+            } else if (!isMetadataKeyword(keyword)) {
+                const std::optional<ByteView> content =
+                    pngText(chunk.type, data, keywordSize, budget, inflated);
+                folded_.clear();
+                if (content) {
+                    appendFolded(text(*content), folded_);
+                }
+                if (containsAny(folded_, promptWords) ||
+                    (content && sameLetters(keyword, midjourneyKeyword) &&
+                     containsAny(text(*content), midjourneyMarks))) {
+                    prompt.push_back(chunk);
+                } else if (isOneOf(keyword, novelAiKeywords)) {
+                    novelAi.push_back(chunk);
+                } else if (sameLetters(keyword, softwareKeyword) && content &&
+                           text(*content) == novelAiSoftware) {
+                    byNovelAi = true;
+                    novelAi.push_back(chunk);
+                }
+            }
+        });
+        if (!complete) {
+            throw PhotoFault(Fault::truncatedChunk);
+        }
+        if (byNovelAi) {
+            prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());
+            std::sort(prompt.begin(), prompt.end(),
+                      [](const PngChunk& x, const PngChunk& y) { return x.offset < y.offset; });
+        }
+        // Read apart from the detection's budget, which a file may have spent on deciding.
+        std::size_t detailBudget = Limits::inflatedBytes;
+        for (const PngChunk& chunk : prompt) {
+            const ByteView whole = b_.subspan(chunk.offset, chunk.end() - chunk.offset);
+            found_.promptChunks.emplace_back(whole.begin(), whole.end());
+            add(Field::prompt, [&] {
+                const std::optional<ByteView> content =
+                    pngText(chunk.type, chunk.data, keywordEnd(chunk.data), detailBudget, inflated);
+                // NovelAI's Software chunk holds no prompt; it names the generator, which is
+                // why its Description and Comment count.
+                const bool software =
+                    sameLetters(text(chunk.data.first(keywordEnd(chunk.data))), softwareKeyword);
+                return std::pair{(software ? "generator named in " : "") + chunkPlace(chunk),
+                                 content ? excerpt(text(*content)) : std::string{}};
+            });
+        }
+    }
+
+    static std::size_t keywordEnd(ByteView data) {
         const auto* zero =
             static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, data.size()));
-        const std::size_t keywordSize =
-            zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
-        const std::string_view keyword = text(data.first(keywordSize));
-        const Range range{chunk.offset, chunk.end()};
-        folded.clear();
-        appendFolded(keyword, folded);
-        if (containsAny(folded, promptWords) || isOneOf(keyword, generatorKeywords)) {
-            prompt.push_back(range);
-        } else if (!isMetadataKeyword(keyword)) {
-            const std::optional<ByteView> content =
-                pngText(type, data, keywordSize, budget, inflated);
-            folded.clear();
-            if (content) {
-                appendFolded(text(*content), folded);
-            }
-            if (containsAny(folded, promptWords) ||
-                (content && sameLetters(keyword, midjourneyKeyword) &&
-                 containsAny(text(*content), midjourneyMarks))) {
-                prompt.push_back(range);
-            } else if (isOneOf(keyword, novelAiKeywords)) {
-                novelAi.push_back(range);
-            } else if (sameLetters(keyword, softwareKeyword) && content &&
-                       text(*content) == novelAiSoftware) {
-                byNovelAi = true;
-                novelAi.push_back(range);
-            }
+        return zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
+    }
+
+    // Generation data hidden in the low bits of the pixels.
+    void pixels() {
+        std::optional<PixelPayload> payload =
+            pixelPrompt(b_, static_cast<std::uint32_t>(c_.height));
+        if (!payload) {
+            return;
         }
-    });
-    if (!complete) {
-        throw PhotoFault(Fault::truncatedChunk);
+        found_.promptInPixels = true;
+        add(Field::prompt, [&] {
+            return std::pair{std::string(payload->alpha ? "pixel bits (alpha)"
+                                                        : "pixel bits (red, green, blue)"),
+                             excerpt(text(payload->bytes))};
+        });
     }
-    if (byNovelAi) {
-        prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());
-        std::sort(prompt.begin(), prompt.end(),
-                  [](const Range& x, const Range& y) { return x.begin < y.begin; });
-    }
-    if (!prompt.empty()) {
-        found.fields.insert(Field::prompt);
-    }
-    for (const Range& chunk : prompt) {
-        const ByteView whole = b.subspan(chunk.begin, chunk.end - chunk.begin);
-        found.promptChunks.emplace_back(whole.begin(), whole.end());
-    }
-}
+
+    ByteView b_;
+    const Container& c_;
+    const PropertyMap& properties_;
+    const Clues& clues_;
+    const bool full_;
+    FileParts parts_;
+    Detection found_;
+    std::vector<Range> covered_; // manifest stores, named by their structure
+    bool provenanceNamed_ = false;
+    std::string folded_;
+};
 
 } // namespace
-
-void placeInFile(const XmpPacket& packet, const std::vector<Range>& values,
-                 std::vector<Range>& out) {
-    std::size_t start = 0; // packet offset of the piece
-    auto value = values.begin();
-    for (const Range& piece : packet.pieces) {
-        const std::size_t end = start + (piece.end - piece.begin);
-        for (; value != values.end() && value->begin < end; ++value) {
-            const std::size_t from = std::max(value->begin, start);
-            const std::size_t to = std::min(value->end, end);
-            if (from < to) {
-                out.push_back({piece.begin + (from - start), piece.begin + (to - start)});
-            }
-            if (value->end > end) {
-                break; // the value goes on in the next piece
-            }
-        }
-        start = end;
-    }
-}
 
 XmpText::XmpText(std::string_view packet) : packet_(packet), layout_(xmpLayout(packet)) {
     folded_.reserve(packet.size());
@@ -236,6 +467,13 @@ bool XmpText::inHistory(std::size_t at) const {
     return after != layout_.history.begin() && p < std::prev(after)->end;
 }
 
+std::size_t XmpText::foldedOffset(std::size_t at) const {
+    const auto mark = std::prev(std::upper_bound(
+        marks_.begin(), marks_.end(), at,
+        [](std::size_t p, const std::pair<std::size_t, std::size_t>& m) { return p < m.second; }));
+    return std::min(mark->first + (at - std::min(at, mark->second)), folded_.size());
+}
+
 void appendFolded(std::string_view in, std::string& out) {
     out.reserve(out.size() + in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -254,45 +492,9 @@ void appendFolded(std::string_view in, std::string& out) {
     }
 }
 
-Detection detect(ByteView bytes, const Container& c, const PropertyMap& properties) {
-    Detection found;
-    if (const PropertyValue* gps = find(properties, Key::gps)) {
-        if (const PropertyMap* group = gps->map(); group != nullptr && !group->empty()) {
-            found.fields.insert(Field::gps);
-        }
-    }
-
-    std::string search;
-    appendFolded(describe(properties), search);
-    bool location = containsAny(search, locationWords);
-    bool prompt = containsAny(search, promptWords);
-    bool provenance = search.find(provenanceWord) != std::string::npos;
-    // The packets are searched apart from the properties and from each other, without their
-    // encoded values, which are left out of the raw search as well where the packet lies in
-    // the file.
-    std::vector<Range> skipped = c.payload;
-    for (const XmpPacket& packet : c.xmp) {
-        const XmpText xmp(text(packet.bytes));
-        location = location || xmp.find(locationWords, false) != std::string::npos;
-        prompt = prompt || xmp.find(promptWords, true) != std::string::npos;
-        provenance = provenance || xmp.folded().find(provenanceWord) != std::string::npos;
-        placeInFile(packet, xmp.layout().encoded, skipped);
-    }
-    std::sort(skipped.begin(), skipped.end(),
-              [](const Range& x, const Range& y) { return x.begin < y.begin; });
-    if (location) {
-        found.fields.insert(Field::gps);
-    }
-    if (prompt) {
-        found.fields.insert(Field::prompt);
-    }
-    if (provenance || rawProvenance(bytes, c, skipped)) {
-        found.fields.insert(Field::c2pa);
-    }
-    if (c.type == ContentType::png) {
-        walkChunks(bytes, c.inflateBudget, found);
-    }
-    return found;
+Detection detect(ByteView bytes, const Container& c, const PropertyMap& properties,
+                 const Clues& clues, Gather gather) {
+    return Detector(bytes, c, properties, clues, gather).run();
 }
 
 } // namespace PhotoAudit::detail

@@ -1,13 +1,16 @@
 #pragma once
 
-// The embedded-field detection: which of GPS, Prompt and C2PA an accepted image carries, and
-// for a PNG the whole text chunks that hold generative text: those whose keyword or text holds a
-// prompt word, and those that image generators write under keywords of their own.
+// The embedded-field detection: which of GPS, Prompt and C2PA an accepted image carries, where
+// each was found, and for a PNG the whole text chunks that hold generative text: those whose
+// keyword or text holds a prompt word, and those that image generators write under keywords of
+// their own. Each rule records a finding where it decides, and the fields are the fields of
+// the findings, so no field exists without the place that shows it.
 
 #include "Container.h"
 #include "XmpScan.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +23,23 @@ inline constexpr std::array<std::string_view, 4> promptWords{"prompt", "workflow
                                                              "comfyui"};
 inline constexpr std::string_view provenanceWord = "c2pa";
 
-struct Detection {
-    FieldSet fields;
-    std::vector<Bytes> promptChunks;
+// What the intake learnt before the detection that the bytes no longer say.
+struct Clues {
+    bool gpsFromText = false; // the GPS group came from ImageMagick's exif:GPS text chunks
+    std::string commentCode;  // character code of the EXIF UserComment, if any
 };
+
+struct Detection {
+    FieldSet fields;                 // the fields of `findings`
+    std::vector<Finding> findings;   // in the order GPS, Prompt, C2PA
+    std::vector<Bytes> promptChunks; // whole PNG chunks, in file order
+    bool promptInPixels = false;
+};
+
+// How much the detection gathers. An audit needs only the fields: each search stops at its
+// field's first finding, and findings carry no words. A person needs every place, each named
+// and with an excerpt, one finding per place.
+enum class Gather { fields, evidence };
 
 // `text` lowered for a search for ASCII words: ASCII letters are lowered, and the two
 // characters whose lower case is ASCII (KELVIN SIGN, and DOTTED CAPITAL I, which lowers to i
@@ -41,8 +57,9 @@ public:
     const std::string& folded() const noexcept { return folded_; }
     const XmpLayout& layout() const noexcept { return layout_; }
 
-    // The packet offset of folded offset `at`.
+    // The packet offset of folded offset `at`, and the folded offset of packet offset `at`.
     std::size_t packetOffset(std::size_t at) const;
+    std::size_t foldedOffset(std::size_t at) const;
 
     // The first place at or after `from` where one of `words` starts, or npos. The prompt words
     // pass over edit history (`skipHistory`).
@@ -73,12 +90,8 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> marks_;
 };
 
-// Adds the file ranges that the packet ranges `values` (ascending) occupy, through the pieces
-// the packet was put together from.
-void placeInFile(const XmpPacket& packet, const std::vector<Range>& values,
-                 std::vector<Range>& out);
-
 // Throws PhotoFault "Truncated PNG chunk." for a PNG chunk that runs past the end.
-Detection detect(ByteView bytes, const Container& container, const PropertyMap& properties);
+Detection detect(ByteView bytes, const Container& container, const PropertyMap& properties,
+                 const Clues& clues, Gather gather);
 
 } // namespace PhotoAudit::detail

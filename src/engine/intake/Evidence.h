@@ -1,36 +1,65 @@
 #pragma once
 
-// Where the detection found each field, told again for a person: the detection itself only
-// answers yes or no, as cheaply as it can, and the audit never asks for more. This second look
-// runs only when an image is read for a person (or a copy) and follows the detection's rules,
-// so every field it found has at least one finding.
+// Findings put into words for a person: the names of the places where the detection found a
+// field, and the short excerpts beside them. Nothing here decides whether a field is present;
+// the detection (Detection.h) does, and calls these only when it gathers evidence.
 
 #include "Container.h"
-#include "Detection.h"
-#include "PixelBits.h"
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace PhotoAudit::detail {
 
-// What the intake learnt before the detection that the bytes no longer say.
-struct Clues {
-    bool gpsFromText = false;     // the GPS group came from ImageMagick's exif:GPS text chunks
-    std::string commentCode;      // character code of the EXIF UserComment, if any
-    const PixelPayload* pixels{}; // a prompt hidden in the pixels' low bits
-};
-
-std::vector<Finding> explain(ByteView bytes, const Container& container,
-                             const PropertyMap& properties, const Detection& found,
-                             const Clues& clues);
-
 // At most `limit` characters of `text`, then "…" when there was more. UTF-8 stays as it is when
 // the whole text is valid UTF-8, else each byte is read as Latin-1; control characters (C0, DEL,
 // C1) become \n, \r, \t or \u and four hexadecimal digits, so an excerpt cannot act on a
 // terminal or break a line.
 std::string excerpt(std::string_view text, std::size_t limit = 120);
+
+// The XML name (or plain word) around [at, at + length) in `text`.
+std::string nameAround(std::string_view text, std::size_t at, std::size_t length);
+
+// What a GPS group says: "48.858400 N, 2.294500 E", or that it holds no position and what it
+// holds instead, as "no position (version only)".
+std::string gpsDetail(const PropertyMap& gps);
+
+// A property of image 0 by its group and key: "EXIF UserComment (UNICODE)", "IPTC Caption".
+std::string propertyPlace(std::string_view group, std::string_view key,
+                          std::string_view commentCode);
+
+// A PNG text chunk: `PNG tEXt "parameters"`.
+std::string chunkPlace(const PngChunk& chunk);
+
+// A manifest store: "JPEG APP11 JUMBF (c2pa manifest store)", "PNG caBX (cai manifest store)".
+std::string storePlace(std::string_view contentType, std::string_view label);
+
+// The parts of a file that a raw search can hit, named as a format's tools name them.
+class FileParts {
+public:
+    FileParts(ByteView bytes, const Container& container);
+
+    struct Part {
+        std::string name; // empty outside every part
+        std::size_t end = 0;
+    };
+    // The part that holds `offset`; built on first use.
+    Part at(std::size_t offset);
+
+private:
+    void jpeg();
+    void boxes();
+
+    struct Region {
+        Range range;
+        std::string name;
+    };
+    ByteView b_;
+    const Container& c_;
+    std::vector<Region> regions_;
+    bool built_ = false;
+};
 
 } // namespace PhotoAudit::detail

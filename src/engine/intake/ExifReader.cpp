@@ -32,9 +32,16 @@ bool skipped(const Exiv2::Exifdatum& d) {
     }
 }
 
+// UserComment belongs in the Exif sub-IFD, yet generators also write it into IFD0, where exiv2
+// knows it by number only.
+bool userComment(const Exiv2::Exifdatum& d) {
+    const std::string group = d.groupName();
+    return (group == "Photo" || group == "Image") && d.tag() == 0x9286;
+}
+
 bool charsetTag(const Exiv2::Exifdatum& d) {
     const std::string group = d.groupName();
-    return (group == "Photo" && d.tag() == 0x9286) ||                        // UserComment
+    return userComment(d) ||
            (group == "GPSInfo" && (d.tag() == 0x001B || d.tag() == 0x001C)); // method, area
 }
 
@@ -239,8 +246,12 @@ std::optional<ExifGroups> readExif(ByteView tiff) {
             } else {
                 continue; // thumbnail IFD and maker notes
             }
-            if (group == "Photo" && d.tag() == 0x9286) {
-                groups.commentCode = commentCode(rawBytes(d, order));
+            if (userComment(d)) {
+                if (groups.commentCode.empty()) {
+                    groups.commentCode = commentCode(rawBytes(d, order));
+                }
+                target->emplace_back("UserComment", convert(d, order));
+                continue;
             }
             target->emplace_back(d.tagName(), convert(d, order));
         }

@@ -425,6 +425,9 @@ Container walkHeif(ByteView bytes, bool stable) {
             c.payload.push_back({box.offset, box.offset + box.body.size()});
         } else if (box.type == "meta") {
             meta = readMeta(box.body);
+        } else if (box.type == "uuid") {
+            // C2PA keeps its manifest store in a top-level uuid box.
+            c.jumbf.push_back({{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body)});
         }
     });
 

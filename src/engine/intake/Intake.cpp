@@ -4,15 +4,14 @@
 
 #include "Container.h"
 #include "Detection.h"
-#include "Evidence.h"
 #include "ExifReader.h"
 #include "Limits.h"
-#include "PixelBits.h"
 #include "files/WholeFile.h"
 #include "intake/SourceFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -68,6 +67,25 @@ std::optional<std::string_view> recognise(ByteView b) {
     return std::nullopt;
 }
 
+std::string jumbfLabel(ByteView box) {
+    // The description box follows the superbox's header (8 bytes, 16 with a 64-bit size), and
+    // in a BMFF uuid box a version, a purpose and an offset come first: a few dozen bytes.
+    constexpr std::size_t near = 64;
+    constexpr std::size_t longestLabel = 64;
+    const ByteView head = box.first(std::min(box.size(), near));
+    const auto* at = static_cast<const std::uint8_t*>(memmem(head.data(), head.size(), "jumd", 4));
+    if (at == nullptr || at - head.data() < 4) {
+        return {};
+    }
+    const auto type = static_cast<std::size_t>(at - box.data()) + 4;
+    if (type + 17 > box.size() || (box[type + 16] & 0x02) == 0) {
+        return {};
+    }
+    const ByteView label = box.subspan(type + 17, std::min(box.size() - type - 17, longestLabel));
+    const auto zero = std::find(label.begin(), label.end(), std::uint8_t{0});
+    return std::string(text(label.first(static_cast<std::size_t>(zero - label.begin()))));
+}
+
 namespace {
 
 struct Inspection {
@@ -76,9 +94,7 @@ struct Inspection {
     Detection found;
     Bytes gpsExif;
     std::int64_t orientation = 1;
-    bool promptInPixels = false;
     Clues clues;
-    std::vector<Finding> evidence;
 };
 
 bool withinLimits(std::int64_t width, std::int64_t height) {
@@ -203,20 +219,8 @@ Inspection inspectBytes(ByteView bytes, bool stable, bool explained) {
     }
     checkSize(in.container);
     collectProperties(in);
-    in.found = detect(bytes, in.container, in.properties);
-    std::optional<PixelPayload> pixels;
-    if (*type == ContentType::png) {
-        pixels = pixelPrompt(bytes, static_cast<std::uint32_t>(in.container.height));
-    }
-    if (pixels) {
-        in.found.fields.insert(Field::prompt);
-        in.promptInPixels = true;
-        in.clues.pixels = &*pixels;
-    }
-    if (explained) {
-        in.evidence = explain(bytes, in.container, in.properties, in.found, in.clues);
-    }
-    in.clues.pixels = nullptr;
+    in.found = detect(bytes, in.container, in.properties, in.clues,
+                      explained ? Gather::evidence : Gather::fields);
     return in;
 }
 
@@ -327,8 +331,10 @@ Input inputOf(Bytes bytes, bool explained) {
     input.width = static_cast<int>(in.container.width);
     input.height = static_cast<int>(in.container.height);
     input.orientation = in.orientation;
-    input.promptInPixels = in.promptInPixels;
-    input.evidence = std::move(in.evidence);
+    input.promptInPixels = in.found.promptInPixels;
+    if (explained) {
+        input.evidence = std::move(in.found.findings);
+    }
     return input;
 }
 

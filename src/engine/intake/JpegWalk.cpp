@@ -21,7 +21,7 @@ constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/
 constexpr std::string_view photoshopHeader{"Photoshop 3.0\0", 14};
 
 constexpr std::uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, TEM = 0x01;
-constexpr std::uint8_t APP1 = 0xE1, APP13 = 0xED;
+constexpr std::uint8_t APP1 = 0xE1, APP11 = 0xEB, APP13 = 0xED;
 
 bool isFrameHeader(std::uint8_t m) {
     // C4 (DHT), C8 (reserved) and CC (DAC) share the range but carry no frame.
@@ -174,6 +174,15 @@ private:
                 extended_[std::string(text(rest.first(32)))].push_back(
                     {be32(rest, 36), rest.subspan(40)});
             }
+        } else if (marker == APP11 && startsWith(body, "JP") && body.size() >= 8) {
+            // JUMBF in APP11: "JP", a 2-byte box instance, a 4-byte sequence number, then the
+            // box, split over as many segments as it needs; each segment repeats the box header.
+            const std::uint16_t instance = be16(body, 2);
+            auto [store, fresh] = jumbf_.try_emplace(instance, c_.jumbf.size());
+            if (fresh) {
+                c_.jumbf.push_back({{}, jumbfLabel(body.subspan(8))});
+            }
+            c_.jumbf[store->second].parts.push_back(placeOf(body));
         } else if (marker == APP13 && startsWith(body, photoshopHeader)) {
             // Photoshop image resources may continue over several APP13 segments.
             const ByteView resources = body.subspan(photoshopHeader.size());
@@ -185,6 +194,7 @@ private:
     Container& c_;
     bool frame_ = false;
     std::map<std::string, std::vector<ExtendedPart>> extended_;
+    std::map<std::uint16_t, std::size_t> jumbf_; // box instance: index in c_.jumbf
     Bytes photoshop_;
 };
 

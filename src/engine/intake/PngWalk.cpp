@@ -225,6 +225,8 @@ Container walkPng(ByteView b) {
         } else if (type == "acTL" && !imageData && !animation && length >= 8) {
             animation = true;
             c.frames = be32(data, 0);
+        } else if (type == "caBX") {
+            c.jumbf.push_back({{{chunk.offset, chunk.end()}}, jumbfLabel(data)});
         } else if (type == "eXIf") {
             c.exif.emplace_back(data.begin(), data.end());
         } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {

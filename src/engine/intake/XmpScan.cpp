@@ -283,8 +283,9 @@ public:
     Finder(std::string_view packet, std::size_t at) : p_(packet), at_(at) {}
 
     void value(std::string_view property, Range name, Range value) {
+        const bool inName = name.begin <= at_ && at_ < name.end;
         if (found.property.empty() && !property.empty() &&
-            ((name.begin <= at_ && at_ < name.end) || (value.begin <= at_ && at_ < value.end))) {
+            (inName || (value.begin <= at_ && at_ < value.end))) {
             std::string_view v = p_.substr(value.begin, value.end - value.begin);
             // The text of a structured value is the line break before its first nested element.
             while (!v.empty() && isSpace(v.front())) {
@@ -293,7 +294,7 @@ public:
             while (!v.empty() && isSpace(v.back())) {
                 v.remove_suffix(1);
             }
-            found = {property, v};
+            found = {property, v, inName ? name.end : value.end};
         }
     }
     void attribute(std::string_view, Range) {}

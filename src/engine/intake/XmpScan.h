@@ -29,6 +29,7 @@ XmpLayout xmpLayout(std::string_view packet);
 struct XmpPlace {
     std::string_view property;
     std::string_view value;
+    std::size_t end = 0; // where the name or value that holds the place ends in the packet
 };
 
 // The property whose name or value holds offset `at` of `packet`; an empty property where `at`
