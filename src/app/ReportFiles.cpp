@@ -22,4 +22,9 @@ void store(const fs::path& target, std::string_view bytes) {
     PhotoAudit::storeAtomically(target, bytes);
 }
 
+void store(const fs::path& target, const PhotoAudit::ReportProducer& produce) {
+    checkTarget(target);
+    PhotoAudit::storeAtomically(target, produce);
+}
+
 } // namespace ReportFiles

@@ -2,6 +2,8 @@
 
 // Storing a report where a person pointed: the guard that the window and the command line share.
 
+#include "PhotoAudit.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -24,5 +26,6 @@ void checkTarget(const std::filesystem::path& target);
 
 // checkTarget, then the engine's atomic replacement.
 void store(const std::filesystem::path& target, std::string_view bytes);
+void store(const std::filesystem::path& target, const PhotoAudit::ReportProducer& produce);
 
 } // namespace ReportFiles

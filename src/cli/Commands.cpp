@@ -157,19 +157,23 @@ PhotoAudit::AuditResult runAudit(const FolderOptions& options) {
     return result;
 }
 
-// A report to the file a person named, or to stdout for "-".
-void deliver(const std::string& target, const std::string& bytes) {
+// A report to the file a person named, or to stdout for "-", as it is made piece by piece.
+void deliver(const std::string& target, const PhotoAudit::ReportProducer& produce) {
     if (target == "-") {
-        writeStdout(bytes);
+        produce(writeStdout);
         return;
     }
     // The window's guard: a link or a special file at the target is left as it is.
     try {
-        ReportFiles::store(target, bytes);
+        ReportFiles::store(target, produce);
     } catch (const ReportFiles::NotRegular&) {
         throw std::runtime_error("Cannot store a report at " + target +
                                  ": not a regular file (use - for stdout)");
     }
+}
+
+void deliver(const std::string& target, const std::string& bytes) {
+    deliver(target, [&bytes](const PhotoAudit::ReportWriter& write) { write(bytes); });
 }
 
 // A PNG text chunk's keyword: the data up to its first zero byte. Keywords are Latin-1 by the
@@ -342,9 +346,11 @@ int merge(const MergeOptions& options) {
                                                                      : input);
         }
         merged.finish();
-        deliver(options.json, merged.manifest());
+        deliver(options.json,
+                [&merged](const PhotoAudit::ReportWriter& write) { merged.writeManifest(write); });
         if (options.csv) {
-            deliver(*options.csv, merged.csv());
+            deliver(*options.csv,
+                    [&merged](const PhotoAudit::ReportWriter& write) { merged.writeCsv(write); });
         }
         say(std::to_string(merged.size()) + " images merged from " +
             std::to_string(options.inputs.size()) + " manifests");

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -163,5 +164,12 @@ std::vector<AuditRow> readManifestFile(const std::filesystem::path& location);
 // flush of the folder after the rename reports an error with the new file already in place).
 // A new file gets the usual 0666 & ~umask mode, a replaced file keeps its permission bits.
 void storeAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The same for a report made piece by piece, so that it never needs to be held whole: `produce`
+// is called once and hands each piece, in order, to the writer it is given. An exception from
+// `produce` aborts the store like a failed write.
+using ReportWriter = std::function<void(std::string_view piece)>;
+using ReportProducer = std::function<void(const ReportWriter& write)>;
+void storeAtomically(const std::filesystem::path& target, const ReportProducer& produce);
 
 } // namespace PhotoAudit

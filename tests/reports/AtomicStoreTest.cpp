@@ -90,6 +90,27 @@ TEST_F(AtomicStore, WritesTemporaryFileBesideTarget) {
     EXPECT_FALSE(fs::exists(seen));
 }
 
+// A report written in pieces (the merge of shards) is the pieces in order; a maker that fails
+// half-way leaves the old report and nothing else.
+TEST_F(AtomicStore, StoresAReportMadeInPiecesOrNothing) {
+    const fs::path target = folder / "audit.json";
+    PhotoAudit::storeAtomically(target, [](const PhotoAudit::ReportWriter& write) {
+        write("[");
+        write("");
+        write("{\"id\":\"a\"}]");
+    });
+    EXPECT_EQ(contents(target), "[{\"id\":\"a\"}]");
+
+    EXPECT_THROW(PhotoAudit::storeAtomically(target,
+                                             [](const PhotoAudit::ReportWriter& write) {
+                                                 write("[{\"id\":");
+                                                 throw std::runtime_error("cut short");
+                                             }),
+                 std::runtime_error);
+    EXPECT_EQ(contents(target), "[{\"id\":\"a\"}]");
+    EXPECT_EQ(entries(folder), std::set<std::string>{"audit.json"});
+}
+
 enum class Failure { missingFolder, targetIsFolder, faultAfterOpen, faultAfterSync };
 
 struct FailureCase {

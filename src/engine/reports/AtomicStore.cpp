@@ -81,6 +81,12 @@ std::pair<Files::Descriptor, TemporaryFile> createTemporary(int folder, const fs
 
 void storeAtomically(int folder, const std::string& name, const fs::path& target,
                      std::string_view bytes, const StoreProbe& probe) {
+    storeAtomically(
+        folder, name, target, [bytes](const ReportWriter& write) { write(bytes); }, probe);
+}
+
+void storeAtomically(int folder, const std::string& name, const fs::path& target,
+                     const ReportProducer& produce, const StoreProbe& probe) {
     // A replaced file keeps its permissions, so exporting over a private report does not make
     // it readable by others. Special bits are dropped: they have no business on a report.
     std::optional<mode_t> keptMode;
@@ -93,9 +99,11 @@ void storeAtomically(int folder, const std::string& name, const fs::path& target
     if (probe) {
         probe(StoreStep::opened, temporary.location());
     }
-    if (const int error = Files::writeAll(fd.get(), bytes); error != 0) {
-        fail(error, target);
-    }
+    produce([&fd, &target](std::string_view piece) {
+        if (const int error = Files::writeAll(fd.get(), piece); error != 0) {
+            fail(error, target);
+        }
+    });
     if (keptMode && ::fchmod(fd.get(), *keptMode) != 0) {
         fail(errno, target);
     }
@@ -119,19 +127,29 @@ void storeAtomically(int folder, const std::string& name, const fs::path& target
     }
 }
 
-void storeAtomically(const fs::path& target, std::string_view bytes, const StoreProbe& probe) {
+void storeAtomically(const fs::path& target, const ReportProducer& produce,
+                     const StoreProbe& probe) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const Files::Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) {
         fail(errno, target);
     }
-    storeAtomically(fd.get(), target.filename().string(), target, bytes, probe);
+    storeAtomically(fd.get(), target.filename().string(), target, produce, probe);
+}
+
+void storeAtomically(const fs::path& target, std::string_view bytes, const StoreProbe& probe) {
+    storeAtomically(
+        target, [bytes](const ReportWriter& write) { write(bytes); }, probe);
 }
 
 } // namespace detail
 
 void storeAtomically(const std::filesystem::path& target, std::string_view bytes) {
     detail::storeAtomically(target, bytes, {});
+}
+
+void storeAtomically(const std::filesystem::path& target, const ReportProducer& produce) {
+    detail::storeAtomically(target, produce, {});
 }
 
 } // namespace PhotoAudit

@@ -2,6 +2,8 @@
 
 // The steps of an atomic replacement, exposed so tests can make any of them fail.
 
+#include "PhotoAudit.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,10 +22,14 @@ using StoreProbe = std::function<void(StoreStep, const std::filesystem::path& te
 
 void storeAtomically(const std::filesystem::path& target, std::string_view bytes,
                      const StoreProbe& probe);
+void storeAtomically(const std::filesystem::path& target, const ReportProducer& produce,
+                     const StoreProbe& probe);
 
 // The same below a folder held open: `name` in `folder` is replaced, and the temporary file is
 // made beside it there; `target` only names the file in messages and to the probe.
 void storeAtomically(int folder, const std::string& name, const std::filesystem::path& target,
                      std::string_view bytes, const StoreProbe& probe = {});
+void storeAtomically(int folder, const std::string& name, const std::filesystem::path& target,
+                     const ReportProducer& produce, const StoreProbe& probe = {});
 
 } // namespace PhotoAudit::detail

@@ -179,8 +179,6 @@ struct ManifestMerge::Store {
         return block.data() + at;
     }
 
-    std::size_t room() const;
-
     static bool before(const Entry& a, const Entry& b) {
         if (a.key != b.key) {
             return a.key < b.key;
@@ -263,42 +261,73 @@ std::size_t ManifestMerge::size() const noexcept {
     return store_->entries.size();
 }
 
-// Room for the text of every row, reserved at once: a string that doubles as it grows would
-// hold the old and the new copy together for a moment. Pages never written are never taken, so
-// reserving generously costs nothing; a row's text is its packed values and at most its member
-// names and punctuation, unless it needs escapes, when the string simply grows.
-std::size_t ManifestMerge::Store::room() const {
-    constexpr std::size_t perRow = 192;
-    std::size_t bytes = 2;
-    for (const auto& entry : entries) {
-        bytes += entry.size + perRow;
+namespace {
+
+// Text is handed on in pieces of this size: large enough that a write per piece costs
+// nothing, small beside the rows.
+constexpr std::size_t pieceBytes = std::size_t{1} << 20;
+
+// Collects text and hands it to `write` a piece at a time.
+class Pieces {
+public:
+    explicit Pieces(const std::function<void(std::string_view)>& write) : write_(write) {
+        text_.reserve(pieceBytes + pieceBytes / 4);
     }
-    return bytes;
+    std::string& text() { return text_; }
+    void flushIfFull() {
+        if (text_.size() >= pieceBytes) {
+            flush();
+        }
+    }
+    void flush() {
+        if (!text_.empty()) {
+            write_(text_);
+            text_.clear();
+        }
+    }
+
+private:
+    const std::function<void(std::string_view)>& write_;
+    std::string text_;
+};
+
+} // namespace
+
+void ManifestMerge::writeManifest(const std::function<void(std::string_view)>& write) const {
+    Pieces out(write);
+    out.text() += manifestStart;
+    bool first = true;
+    for (const auto& entry : store_->entries) {
+        if (!first) {
+            out.text() += manifestSeparator;
+        }
+        first = false;
+        appendManifestRow(out.text(), unpack(entry.row));
+        out.flushIfFull();
+    }
+    out.text() += manifestEnd;
+    out.flush();
+}
+
+void ManifestMerge::writeCsv(const std::function<void(std::string_view)>& write) const {
+    Pieces out(write);
+    out.text() += csvHeader();
+    for (const auto& entry : store_->entries) {
+        appendCsvLine(out.text(), unpack(entry.row));
+        out.flushIfFull();
+    }
+    out.flush();
 }
 
 std::string ManifestMerge::manifest() const {
     std::string text;
-    text.reserve(store_->room());
-    text += manifestStart;
-    bool first = true;
-    for (const auto& entry : store_->entries) {
-        if (!first) {
-            text += manifestSeparator;
-        }
-        first = false;
-        appendManifestRow(text, unpack(entry.row));
-    }
-    text += manifestEnd;
+    writeManifest([&text](std::string_view piece) { text += piece; });
     return text;
 }
 
 std::string ManifestMerge::csv() const {
     std::string text;
-    text.reserve(store_->room());
-    text += csvHeader();
-    for (const auto& entry : store_->entries) {
-        appendCsvLine(text, unpack(entry.row));
-    }
+    writeCsv([&text](std::string_view piece) { text += piece; });
     return text;
 }
 

@@ -8,15 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PhotoAudit {
 
-// Rows are kept packed (about the size of their JSON) rather than as AuditRow values, and each
-// input is read and dropped before the next, so memory grows with the number of rows and not
-// with the inputs' size: ten million audit rows take about a gigabyte here, plus the output.
+// Rows are kept packed (a little smaller than their JSON) rather than as AuditRow values, each
+// input is read and dropped before the next, and the output is written in pieces, so memory
+// grows with the number of rows and not with the size of the inputs or the output.
 class ManifestMerge {
 public:
     ManifestMerge();
@@ -36,7 +38,12 @@ public:
     // The rows left after finish().
     std::size_t size() const noexcept;
 
-    // writeManifest and csv of the merged rows; call finish() first.
+    // writeManifest and csv of the merged rows, in pieces of about a megabyte handed to
+    // `write` in order, so that the text is never held whole; call finish() first.
+    void writeManifest(const std::function<void(std::string_view)>& write) const;
+    void writeCsv(const std::function<void(std::string_view)>& write) const;
+
+    // The same texts whole.
     std::string manifest() const;
     std::string csv() const;
 
