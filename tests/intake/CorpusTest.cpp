@@ -9,9 +9,12 @@
 #include "support/ImageMaker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -68,6 +71,14 @@ TEST_P(Corpus, ReadsAsExpected) {
         } catch (const PhotoFault& fault) {
             EXPECT_STREQ(fault.what(), message);
         }
+        // The audit's scan lets libheif skip the coded pictures of a HEIF file, and must
+        // refuse what the full read refuses all the same.
+        try {
+            PhotoAudit::scan(file, "id");
+            FAIL() << "the scan accepted a file refused as " << e.refusal;
+        } catch (const PhotoFault& fault) {
+            EXPECT_STREQ(fault.what(), message);
+        }
         return;
     }
     const PhotoAudit::Input input = PhotoAudit::read(file);
@@ -82,6 +93,56 @@ TEST_P(Corpus, ReadsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expectations()), CaseName{});
+
+// What the intake makes of a file, for comparing two ways of reading it.
+template <class Read>
+std::string outcome(Read read) {
+    try {
+        return "accepted " + read();
+    } catch (const std::exception& error) {
+        return std::string("refused: ") + error.what();
+    }
+}
+
+// Every HEIF file of the corpus, whole and cut short at points inside its coded pictures: the
+// scan, which has libheif read the pictures' extents as empty, accepts and refuses exactly what
+// the full read does, with the same fields.
+TEST(HeifScan, AcceptsAndRefusesWhatTheFullReadDoes) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : {corpus, fs::path(CORVALE_HOSTILE_DIR)}) {
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (entry.is_regular_file() && (extension == ".heic" || extension == ".heif")) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    if (files.empty()) {
+        GTEST_SKIP() << "corpus not available";
+    }
+    const fs::path cut = fs::path(testing::TempDir()) / "heif-scan-cut.heic";
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), {});
+        for (const std::size_t keep :
+             {whole.size(), whole.size() - 1, whole.size() * 3 / 4, whole.size() / 2}) {
+            std::ofstream(cut, std::ios::binary | std::ios::trunc)
+                .write(whole.data(), static_cast<std::streamsize>(keep));
+            const std::string full = outcome([&] { return joined(PhotoAudit::read(cut).fields); });
+            const std::string scanned = outcome([&] {
+                const AuditRow row = PhotoAudit::scan(cut, "id");
+                return joined(FieldSet(row.before().begin(), row.before().end()));
+            });
+            EXPECT_EQ(scanned, full) << file << " cut to " << keep << " bytes";
+        }
+    }
+    fs::remove(cut);
+}
 
 // The prompt chunks of real generator files, by keyword in file order: what a copy that keeps
 // the prompt carries, and nothing else (Fooocus's scheme name and NovelAI's title stay out).

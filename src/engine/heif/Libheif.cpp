@@ -8,16 +8,29 @@
 #include "copies/Scratch.h"
 #include "intake/Container.h"
 
+#include <algorithm>
 #include <cstring>
 #include <libheif/heif.h>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 namespace PhotoAudit {
+
+class HeifScanView;
 
 // Shared by every copy of the Input that the intake made; libheif keeps its own copy of the
 // bytes unless the caller vouched that they outlive the context.
 class HeifImage {
 public:
+    HeifImage();
+    ~HeifImage();
+    HeifImage(const HeifImage&) = delete;
+    HeifImage& operator=(const HeifImage&) = delete;
+
+    std::unique_ptr<HeifScanView> view; // what a scan's libheif reads; outlives the context
     std::shared_ptr<heif_context> context;
 };
 
@@ -58,11 +71,281 @@ void readMetadata(heif_image_handle* image, Heif::Primary& primary) {
     }
 }
 
+// ---- What a scan lets libheif read ----
+//
+// libheif 1.15 copies the coded data of every item into memory while it opens a file, the
+// pictures' included, although it keeps only the data of the metadata items: for a 12 MP HEIC
+// a zero-filled 3 MB allocation and a copy per file, most of what an audit of it costs. A scan
+// never decodes, so there libheif reads the file through a view in which the extents of the
+// coded pictures are 0 bytes long. Only those lengths change, and only where libheif would have
+// read the whole extent and dropped it again, so it accepts and refuses exactly the files that
+// it accepts and refuses when it reads them as they are.
+//
+// The boxes are read here as libheif 1.15 reads them, where it departs from the format too,
+// since the lengths must be found where it looks for them. Anything unexpected leaves the file
+// as it is.
+
+// Big-endian fields from a stretch of the file.
+struct Fields {
+    ByteView file;
+    std::size_t at;
+    std::size_t end;
+    bool ok = true;
+
+    std::uint64_t take(std::size_t bytes) {
+        if (!ok || bytes > 8 || bytes > end - at) {
+            ok = false;
+            return 0;
+        }
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            value = (value << 8) | file[at + i];
+        }
+        at += bytes;
+        return value;
+    }
+    // An iloc field whose width its header gives: libheif reads 4 or 8 bytes and no other width.
+    std::uint64_t sized(std::size_t width) { return width == 4 || width == 8 ? take(width) : 0; }
+};
+
+constexpr std::uint64_t fourcc(const char (&code)[5]) {
+    return (std::uint64_t{static_cast<unsigned char>(code[0])} << 24) |
+           (std::uint64_t{static_cast<unsigned char>(code[1])} << 16) |
+           (std::uint64_t{static_cast<unsigned char>(code[2])} << 8) |
+           std::uint64_t{static_cast<unsigned char>(code[3])};
+}
+
+struct BoxSpan {
+    std::uint64_t type = 0;
+    std::size_t body = 0; // the first byte after the header
+    std::size_t end = 0;
+};
+
+// The boxes of [from, to): a 32-bit size (1: a 64-bit size follows; 0: up to `to`), the type,
+// 16 more bytes for "uuid". Stops at the first box that does not fit, as libheif stops there.
+template <class Visit>
+void eachBox(ByteView file, std::size_t from, std::size_t to, Visit visit) {
+    while (to - from >= 8) {
+        Fields f{file, from, to};
+        std::uint64_t size = f.take(4);
+        const std::uint64_t type = f.take(4);
+        if (size == 1) {
+            size = f.take(8);
+        } else if (size == 0) {
+            size = to - from;
+        }
+        if (type == fourcc("uuid")) {
+            f.take(16);
+        }
+        if (!f.ok || size < f.at - from || size > to - from) {
+            return;
+        }
+        const std::size_t end = from + static_cast<std::size_t>(size);
+        if (!visit(BoxSpan{type, f.at, end})) {
+            return;
+        }
+        from = end;
+    }
+}
+
+// The first child of a full box (version and flags first) of the given type; type 0 if none.
+BoxSpan firstChild(ByteView file, const BoxSpan& parent, std::uint64_t type) {
+    BoxSpan found;
+    if (parent.end - parent.body >= 4) {
+        eachBox(file, parent.body + 4, parent.end, [&](const BoxSpan& box) {
+            if (box.type == type) {
+                found = box;
+            }
+            return found.type == 0;
+        });
+    }
+    return found;
+}
+
+// The items whose data is a coded picture, by the first infe of each ID as libheif takes it.
+// None when the list is not as libheif would read it.
+std::optional<std::map<std::uint32_t, bool>> pictureItems(ByteView file, const BoxSpan& iinf) {
+    std::map<std::uint32_t, bool> picture;
+    Fields head{file, iinf.body, iinf.end};
+    const std::uint64_t version = head.take(1);
+    head.take(3);
+    const std::uint64_t count = head.take(version > 0 ? 4 : 2);
+    bool ok = head.ok;
+    if (ok && count > 0) { // with none libheif reads no infe at all
+        eachBox(file, head.at, iinf.end, [&](const BoxSpan& box) {
+            if (box.type != fourcc("infe")) {
+                return true;
+            }
+            Fields f{file, box.body, box.end};
+            const std::uint64_t entryVersion = f.take(1);
+            f.take(3);
+            if (entryVersion < 2) {
+                return true; // no item type: never a picture
+            }
+            const auto id = static_cast<std::uint32_t>(f.take(entryVersion == 2 ? 2 : 4));
+            f.take(2); // protection index
+            const std::uint64_t type = f.take(4);
+            ok = f.ok && picture.count(id) == 0;
+            picture[id] = type == fourcc("hvc1") || type == fourcc("av01");
+            return ok;
+        });
+    }
+    if (!ok) {
+        return std::nullopt;
+    }
+    return picture;
+}
+
+// A picture that describes another item (cdsc) is metadata to libheif, which keeps its data.
+// libheif reads each reference as a box header and the IDs, whatever the box's size says.
+bool dropDescriptions(ByteView file, const BoxSpan& iref, std::map<std::uint32_t, bool>& picture) {
+    if (iref.type == 0) {
+        return true;
+    }
+    Fields f{file, iref.body, iref.end};
+    const std::size_t idBytes = f.take(1) == 0 ? 2 : 4;
+    f.take(3);
+    while (f.ok && f.at < f.end) {
+        const std::uint64_t size = f.take(4);
+        const std::uint64_t type = f.take(4);
+        if (size == 1) {
+            f.take(8);
+        }
+        if (type == fourcc("uuid")) {
+            f.take(16);
+        }
+        const auto from = static_cast<std::uint32_t>(f.take(idBytes));
+        const std::uint64_t count = f.take(2);
+        for (std::uint64_t i = 0; i < count && f.ok; ++i) {
+            f.take(idBytes);
+        }
+        if (f.ok && type == fourcc("cdsc")) {
+            picture[from] = false;
+        }
+    }
+    return f.ok;
+}
+
+// Where the lengths of the coded pictures' extents lie, as (offset, width in bytes).
+std::vector<std::pair<std::size_t, std::size_t>> pictureLengths(ByteView file) {
+    BoxSpan meta;
+    eachBox(file, 0, file.size(), [&](const BoxSpan& box) {
+        if (box.type == fourcc("meta")) {
+            meta = box; // libheif keeps the last one
+        }
+        return true;
+    });
+    const BoxSpan iinf = firstChild(file, meta, fourcc("iinf"));
+    const BoxSpan iloc = firstChild(file, meta, fourcc("iloc"));
+    std::optional<std::map<std::uint32_t, bool>> picture = pictureItems(file, iinf);
+    if (iinf.type == 0 || iloc.type == 0 || !picture ||
+        !dropDescriptions(file, firstChild(file, meta, fourcc("iref")), *picture)) {
+        return {};
+    }
+
+    std::vector<std::pair<std::size_t, std::size_t>> lengths;
+    Fields f{file, iloc.body, iloc.end};
+    const std::uint64_t version = f.take(1);
+    f.take(3);
+    const std::uint64_t widths = f.take(2);
+    const std::size_t offsetWidth = (widths >> 12) & 15;
+    const std::size_t lengthWidth = (widths >> 8) & 15;
+    const std::size_t baseWidth = (widths >> 4) & 15;
+    const std::size_t indexWidth = version > 1 ? widths & 15 : 0; // libheif: from version 2 on
+    const std::uint64_t items = f.take(version < 2 ? 2 : 4);
+    std::set<std::uint32_t> seen;
+    for (std::uint64_t i = 0; i < items && f.ok; ++i) {
+        const auto id = static_cast<std::uint32_t>(f.take(version < 2 ? 2 : 4));
+        const std::uint64_t method = version >= 1 ? f.take(2) & 15 : 0;
+        f.take(2); // data reference
+        const std::uint64_t base = f.sized(baseWidth);
+        const std::uint64_t extents = f.take(2);
+        const auto known = picture->find(id);
+        // libheif reads the first entry of an ID; the data of the idat box stays as it is.
+        bool shorten = seen.insert(id).second && method == 0 && known != picture->end() &&
+                       known->second && (lengthWidth == 4 || lengthWidth == 8);
+        std::vector<std::pair<std::size_t, std::size_t>> here;
+        std::uint64_t total = 0;
+        for (std::uint64_t e = 0; e < extents && f.ok; ++e) {
+            f.sized(indexWidth);
+            const std::uint64_t offset = f.sized(offsetWidth);
+            here.emplace_back(f.at, lengthWidth);
+            const std::uint64_t length = f.sized(lengthWidth);
+            // Inside the file, so that libheif's bounds pass with either length, and in all
+            // no more than the file, far below libheif's 512 MB for one item.
+            shorten = shorten && base <= file.size() && offset <= file.size() - base &&
+                      length <= file.size() - base - offset && length <= file.size() - total;
+            total += shorten ? length : 0;
+        }
+        if (shorten) {
+            lengths.insert(lengths.end(), here.begin(), here.end());
+        }
+    }
+    // libheif refuses a damaged iloc whatever its lengths.
+    return f.ok ? lengths : std::vector<std::pair<std::size_t, std::size_t>>{};
+}
+
 } // namespace
+
+// The bytes of a scanned file as libheif reads them, through its reader interface: the file,
+// with the lengths of the coded pictures' extents read as zero.
+class HeifScanView {
+public:
+    HeifScanView(ByteView bytes, std::vector<std::pair<std::size_t, std::size_t>> zeroed)
+        : bytes_(bytes), zeroed_(std::move(zeroed)) {}
+
+    static const heif_reader* functions() {
+        static const heif_reader reader{1, &HeifScanView::position, &HeifScanView::read,
+                                        &HeifScanView::seek, &HeifScanView::waitFor};
+        return &reader;
+    }
+
+private:
+    static HeifScanView& of(void* view) { return *static_cast<HeifScanView*>(view); }
+    static std::int64_t position(void* view) { return static_cast<std::int64_t>(of(view).at_); }
+    // libheif takes 0 for success.
+    static int read(void* data, std::size_t size, void* view) {
+        HeifScanView& v = of(view);
+        if (size > v.bytes_.size() - v.at_) {
+            return 1;
+        }
+        auto* out = static_cast<std::uint8_t*>(data);
+        std::memcpy(out, v.bytes_.data() + v.at_, size);
+        for (const auto& [from, width] : v.zeroed_) {
+            const std::size_t first = std::max(from, v.at_);
+            const std::size_t last = std::min(from + width, v.at_ + size);
+            if (first < last) {
+                std::memset(out + (first - v.at_), 0, last - first);
+            }
+        }
+        v.at_ += size;
+        return 0;
+    }
+    static int seek(std::int64_t position, void* view) {
+        HeifScanView& v = of(view);
+        if (position < 0 || static_cast<std::uint64_t>(position) > v.bytes_.size()) {
+            return 1;
+        }
+        v.at_ = static_cast<std::size_t>(position);
+        return 0;
+    }
+    static heif_reader_grow_status waitFor(std::int64_t size, void* view) {
+        return size >= 0 && static_cast<std::uint64_t>(size) <= of(view).bytes_.size()
+                   ? heif_reader_grow_status_size_reached
+                   : heif_reader_grow_status_size_beyond_eof;
+    }
+
+    ByteView bytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> zeroed_;
+    std::size_t at_ = 0;
+};
+
+HeifImage::HeifImage() = default;
+HeifImage::~HeifImage() = default;
 
 namespace Heif {
 
-std::shared_ptr<const HeifImage> open(ByteView bytes, bool stable, Primary& primary) {
+std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& primary) {
     heif_context* raw = heif_context_alloc();
     if (raw == nullptr) {
         throw std::bad_alloc();
@@ -73,10 +356,14 @@ std::shared_ptr<const HeifImage> open(ByteView bytes, bool stable, Primary& prim
     // than ours (it refuses a side that reaches the value it is given). Its other limits (box
     // nesting, item and extent counts, memory blocks) are fixed when it is built.
     heif_context_set_maximum_image_size_limit(raw, Limits::heifSide);
-    const heif_error opened =
-        stable
-            ? heif_context_read_from_memory_without_copy(raw, bytes.data(), bytes.size(), nullptr)
-            : heif_context_read_from_memory(raw, bytes.data(), bytes.size(), nullptr);
+    heif_error opened{};
+    if (scanOnly) {
+        file->view = std::make_unique<HeifScanView>(bytes, pictureLengths(bytes));
+        opened = heif_context_read_from_reader(raw, HeifScanView::functions(), file->view.get(),
+                                               nullptr);
+    } else {
+        opened = heif_context_read_from_memory(raw, bytes.data(), bytes.size(), nullptr);
+    }
     if (opened.code != heif_error_Ok) {
         return nullptr;
     }

@@ -29,9 +29,10 @@ struct Primary {
     std::vector<MetadataBlock> metadata;
 };
 
-// Opens `bytes` with the engine's side limit and fills `primary`. `stable`: the bytes outlive
-// the result, so libheif may read them in place instead of copying them. Null when libheif
-// cannot read the file or finds no primary image.
-std::shared_ptr<const HeifImage> open(ByteView bytes, bool stable, Primary& primary);
+// Opens `bytes` with the engine's side limit and fills `primary`. `scanOnly`: the bytes outlive
+// the result and no picture is decoded from it (an audit's scan), so libheif reads them in place
+// and skips the coded pictures' data; otherwise it keeps a copy of the bytes for decoding. Null
+// when libheif cannot read the file or finds no primary image.
+std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& primary);
 
 } // namespace PhotoAudit::Heif

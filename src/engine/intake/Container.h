@@ -145,8 +145,8 @@ std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_
 Container walkJpeg(ByteView bytes);
 Container walkPng(ByteView bytes);
 
-// `stable` says that `bytes` outlive every use of the returned context (a scan's scratch);
-// otherwise libheif keeps a copy of its own.
-Container walkHeif(ByteView bytes, bool stable);
+// `scanOnly`: `bytes` outlive every use of the returned context (a scan's scratch) and nothing
+// is decoded from it; otherwise libheif keeps a copy of its own to decode from.
+Container walkHeif(ByteView bytes, bool scanOnly);
 
 } // namespace PhotoAudit::detail

@@ -417,7 +417,7 @@ std::int64_t orientationCode(std::span<const Transform> transforms) {
     return 1; // unreachable: the eight codes are the whole group of turns and mirrors
 }
 
-Container walkHeif(ByteView bytes, bool stable) {
+Container walkHeif(ByteView bytes, bool scanOnly) {
     Container c;
     Meta meta;
     forEachBox(bytes, [&](const Box& box) {
@@ -437,9 +437,9 @@ Container walkHeif(ByteView bytes, bool stable) {
     }
 
     // Input may be copied and outlive the caller's buffer, so libheif keeps its own copy
-    // unless the caller guarantees that the bytes outlive the opened file.
+    // unless the caller only scans.
     Heif::Primary primary;
-    std::shared_ptr<const HeifImage> file = Heif::open(bytes, stable, primary);
+    std::shared_ptr<const HeifImage> file = Heif::open(bytes, scanOnly, primary);
     if (!file) {
         refuse();
     }

@@ -200,7 +200,7 @@ void collectProperties(Inspection& in) {
 }
 
 // `explained` also gathers the evidence, which the audit's scan has no use for.
-Inspection inspectBytes(ByteView bytes, bool stable, bool explained) {
+Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     const std::optional<std::string_view> type = recognise(bytes);
     if (!type) {
         refuse();
@@ -211,7 +211,7 @@ Inspection inspectBytes(ByteView bytes, bool stable, bool explained) {
     } else if (*type == ContentType::png) {
         in.container = walkPng(bytes);
     } else {
-        in.container = walkHeif(bytes, stable);
+        in.container = walkHeif(bytes, scanOnly);
         in.container.type = *type;
     }
     if (in.container.frames != Limits::frames) {
@@ -350,7 +350,7 @@ AuditRow scanFrom(const Location& location, const std::string& id) {
     thread_local detail::ReadBuffer scratch;
     detail::readAll(location, scratch);
     const ByteView bytes(scratch.data(), scratch.size());
-    // The scratch outlives this call, so libheif may read it in place.
+    // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
     const detail::Inspection in = detail::inspectBytes(bytes, true, false);
     return AuditRow(
         {.id = id, .originalHash = digest(bytes), .before = sortedList(in.found.fields)});
