@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <libdeflate.h>
@@ -230,7 +231,7 @@ void step2Decode(benchmark::State& state) {
     }
 }
 
-void step3Colour(benchmark::State& state) {
+void colour(benchmark::State& state, bool secondCore) {
     if (!present(state)) {
         return;
     }
@@ -239,12 +240,23 @@ void step3Colour(benchmark::State& state) {
         state.PauseTiming();
         PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
         state.ResumeTiming();
-        PhotoAudit::Copies::convertToSrgb(image);
+        PhotoAudit::Copies::convertToSrgb(
+            image, secondCore ? std::function<bool()>([] { return true; }) : nullptr);
         benchmark::DoNotOptimize(image.pixels.data());
         state.PauseTiming();
         PhotoAudit::Scratch::give(std::move(image.pixels));
         state.ResumeTiming();
     }
+}
+
+// On one core, as each picture of a run with several workers is converted.
+void step3Colour(benchmark::State& state) {
+    colour(state, false);
+}
+
+// With a second core, as a picture converted alone is.
+void step3ColourTwoCores(benchmark::State& state) {
+    colour(state, true);
 }
 
 void step4UprightPremultiply(benchmark::State& state) {
@@ -451,18 +463,33 @@ void floorColour(benchmark::State& state) {
         image.colour.profile.data(), static_cast<cmsUInt32Number>(image.colour.profile.size()));
     cmsHPROFILE to = cmsCreate_sRGBProfile();
     // Argument 1: 0 copies alpha into a second buffer, 1 transforms in place and leaves the
-    // alpha byte alone (lcms's quickest form for these pixels).
-    const bool inPlace = state.range(1) == 1;
-    cmsHTRANSFORM transform = cmsCreateTransform(
-        from, TYPE_RGBA_8, to, TYPE_RGBA_8, INTENT_PERCEPTUAL, inPlace ? 0 : cmsFLAGS_COPY_ALPHA);
-    Bytes out(image.pixels.size());
+    // alpha byte alone (lcms's quickest form for RGBA), 2 transforms packed RGB in place (the
+    // same pixels without their alpha bytes, made before the timing).
+    const bool inPlace = state.range(1) >= 1;
+    const bool packed = state.range(1) == 2;
+    if (packed) {
+        Bytes rgb;
+        rgb.reserve(image.pixels.size() / 4 * 3);
+        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+            rgb.insert(rgb.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                       image.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        }
+        image.pixels = std::move(rgb);
+    }
+    const cmsUInt32Number format = packed ? TYPE_RGB_8 : TYPE_RGBA_8;
+    cmsHTRANSFORM transform = cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL,
+                                                 inPlace ? 0 : cmsFLAGS_COPY_ALPHA);
+    Bytes out(inPlace ? 0 : image.pixels.size());
     for (auto _ : state) {
         cmsDoTransform(transform, image.pixels.data(), inPlace ? image.pixels.data() : out.data(),
-                       static_cast<cmsUInt32Number>(image.pixels.size() / 4));
+                       static_cast<cmsUInt32Number>(image.pixels.size() / (packed ? 3 : 4)));
+        benchmark::DoNotOptimize(image.pixels.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(std::string(kinds[static_cast<std::size_t>(state.range(0))].label) +
-                   (inPlace ? ", in place" : ", alpha copied"));
+                   (packed    ? ", packed RGB in place"
+                    : inPlace ? ", in place"
+                              : ", alpha copied"));
     cmsDeleteTransform(transform);
     cmsCloseProfile(to);
     cmsCloseProfile(from);
@@ -626,9 +653,15 @@ BENCHMARK(floorHeifDecode)
     ->UseRealTime();
 BENCHMARK(floorPngDecode)->Arg(pngAlpha12)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(step3Colour)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(step3ColourTwoCores)
+    ->Arg(jpegP3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(floorColour)
     ->Args({jpegP3, 0})
     ->Args({jpegP3, 1})
+    ->Args({jpegP3, 2})
     ->Args({jpegSrgb22, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -1,9 +1,11 @@
 // The standard display rendition: orientation, depth refusal, alpha, colour and the digest.
 
 #include "CopyFixtures.h"
+#include "copies/Pixels.h"
 #include "support/CaseName.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <png.h>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -478,6 +482,130 @@ TEST(Raster, TheStandardSrgbProfileLeavesEveryColourAsUntagged) {
     EXPECT_NE(raster(inputOf(colourCube(namedSrgbWithOtherCurve()), ContentType::png)).second,
               untagged);
 }
+
+// A profile of the given primaries (Adobe RGB's when none) and one curve for all three
+// channels, as lcms saves it.
+Bytes profileWith(cmsToneCurve* curve, const cmsCIExyYTRIPLE& primaries = {{0.64, 0.33, 1.0},
+                                                                           {0.21, 0.71, 1.0},
+                                                                           {0.15, 0.06, 1.0}}) {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// A curve kept as a table, bent away from any formula.
+cmsToneCurve* tabulatedCurve() {
+    std::vector<cmsUInt16Number> table(1024);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double x = static_cast<double>(i) / 1023.0;
+        table[i] =
+            static_cast<cmsUInt16Number>(65535.0 * std::pow(x, 1.8) * (1.0 - 0.1 * x * (1 - x)));
+    }
+    return cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(table.size()),
+                                        table.data());
+}
+
+struct ProfileCase {
+    const char* name;
+    Bytes (*profile)();
+    friend void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MatrixShaper : public testing::TestWithParam<ProfileCase> {};
+
+// The conversion works out lcms's own 8-bit matrix-shaper arithmetic beside it; every colour
+// must come out as lcms makes it, alpha untouched, on one core or two.
+TEST_P(MatrixShaper, ConvertsEveryColourAsLcmsDoes) {
+    const Bytes profile = GetParam().profile();
+    Bytes rgba;
+    const auto add = [&](int r, int g, int b) {
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(r ^ b)});
+    };
+    for (int v = 0; v < 256; ++v) {
+        add(v, v, v);
+        add(v, 0, 0);
+        add(0, v, 0);
+        add(0, 0, v);
+        add(255, v, 255 - v);
+    }
+    for (int r = 0; r < 256; r += 3) {
+        for (int g = 1; g < 256; g += 3) {
+            for (int b = 2; b < 256; b += 3) {
+                add(r, g, b);
+            }
+        }
+    }
+    PhotoAudit::Copies::Decoded one;
+    one.width = static_cast<int>(rgba.size() / 4);
+    one.height = 1;
+    one.pixels = rgba;
+    one.colour.profile = profile;
+    PhotoAudit::Copies::Decoded two = one;
+    PhotoAudit::Copies::convertToSrgb(one);
+    PhotoAudit::Copies::convertToSrgb(two, [] { return true; });
+
+    cmsHPROFILE from =
+        cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM lcms =
+        cmsCreateTransform(from, TYPE_RGBA_8, to, TYPE_RGBA_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(lcms, nullptr);
+    Bytes expected = rgba;
+    cmsDoTransform(lcms, expected.data(), expected.data(),
+                   static_cast<cmsUInt32Number>(expected.size() / 4));
+    cmsDeleteTransform(lcms);
+    cmsCloseProfile(to);
+    cmsCloseProfile(from);
+
+    ASSERT_NE(expected, rgba) << "the profile must change some colours";
+    const auto firstDifference = [&](const Bytes& got) {
+        const auto at = std::mismatch(got.begin(), got.end(), expected.begin());
+        return at.first == got.end() ? std::string("none")
+                                     : "pixel " + std::to_string((at.first - got.begin()) / 4);
+    };
+    EXPECT_EQ(firstDifference(one.pixels), "none");
+    EXPECT_EQ(firstDifference(two.pixels), "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, MatrixShaper,
+    testing::Values(ProfileCase{"WideGamutSrgbCurve",
+                                [] {
+                                    return wideGamutProfile();
+                                }},
+                    ProfileCase{"SrgbPrimariesPowerCurve",
+                                [] {
+                                    return namedSrgbWithOtherCurve();
+                                }},
+                    ProfileCase{"AdobePrimariesPowerCurve",
+                                [] {
+                                    return profileWith(cmsBuildGamma(nullptr, 2.2));
+                                }},
+                    ProfileCase{"AdobePrimariesLinear",
+                                [] {
+                                    return profileWith(cmsBuildGamma(nullptr, 1.0));
+                                }},
+                    ProfileCase{"AdobePrimariesTabulatedCurve",
+                                [] {
+                                    return profileWith(tabulatedCurve());
+                                }},
+                    // Primaries far outside sRGB, whose colours clip on the way in.
+                    ProfileCase{"ImaginaryPrimaries",
+                                [] {
+                                    return profileWith(cmsBuildGamma(nullptr, 2.4),
+                                                       {{0.7347, 0.2653, 1.0},
+                                                        {0.0, 1.0, 1.0},
+                                                        {0.0001, -0.077, 1.0}});
+                                }}),
+    CaseName());
 
 } // namespace
 

@@ -61,7 +61,7 @@ struct Encoded {
 // Everything the copy carries, made in memory. The source rendition lives only inside this
 // function, so it is gone before the copy is read back.
 Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underWay) {
-    Rendition rendition = PhotoAudit::rendition(source);
+    Rendition rendition = Copies::rendition(source, [&underWay] { return underWay.alone(); });
     // The digest and the PNG only read the finished pixels, so they can be made side by side.
     auto pixelDigest =
         alongside(underWay.alone(), [&pixels = rendition.pixels] { return digest(pixels); });

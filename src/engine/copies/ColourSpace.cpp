@@ -3,12 +3,21 @@
 #include "Limits.h"
 #include "copies/Pixels.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <lcms2.h>
+#include <lcms2_plugin.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace PhotoAudit::Copies {
@@ -135,57 +144,254 @@ bool isStandardSrgb(void* profile) {
     return true;
 }
 
-// True when the transform leaves every probe colour as it was: a profile that describes sRGB
-// under another name is then not applied, so its pixels are not disturbed by rounding.
-bool isIdentity(void* transform) {
-    std::vector<std::uint8_t> probe;
-    probe.reserve((256 * 4 + 16 * 16 * 16) * 4);
-    auto add = [&](int r, int g, int b) {
-        probe.insert(probe.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                   static_cast<std::uint8_t>(b), 255});
-    };
-    for (int v = 0; v < 256; ++v) {
-        add(v, v, v);
-        add(v, 0, 0);
-        add(0, v, 0);
-        add(0, 0, v);
-    }
-    for (int r = 0; r < 256; r += 17) {
-        for (int g = 0; g < 256; g += 17) {
-            for (int b = 0; b < 256; b += 17) {
-                add(r, g, b);
+// Colours that exercise every level of each channel alone and of grey, and a coarse cube of
+// mixtures, as opaque RGBA.
+const std::vector<std::uint8_t>& probeColours() {
+    static const std::vector<std::uint8_t> probe = [] {
+        std::vector<std::uint8_t> colours;
+        colours.reserve((256 * 4 + 16 * 16 * 16) * 4);
+        auto add = [&](int r, int g, int b) {
+            colours.insert(colours.end(),
+                           {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                            static_cast<std::uint8_t>(b), 255});
+        };
+        for (int v = 0; v < 256; ++v) {
+            add(v, v, v);
+            add(v, 0, 0);
+            add(0, v, 0);
+            add(0, 0, v);
+        }
+        for (int r = 0; r < 256; r += 17) {
+            for (int g = 0; g < 256; g += 17) {
+                for (int b = 0; b < 256; b += 17) {
+                    add(r, g, b);
+                }
             }
         }
-    }
+        return colours;
+    }();
+    return probe;
+}
+
+std::vector<std::uint8_t> throughLcms(void* transform) {
+    const std::vector<std::uint8_t>& probe = probeColours();
     std::vector<std::uint8_t> out(probe.size());
     cmsDoTransform(transform, probe.data(), out.data(),
                    static_cast<cmsUInt32Number>(probe.size() / 4));
-    for (std::size_t i = 0; i < probe.size(); i += 4) {
-        if (probe[i] != out[i] || probe[i + 1] != out[i + 1] || probe[i + 2] != out[i + 2]) {
+    return out;
+}
+
+bool sameColours(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    for (std::size_t i = 0; i < a.size(); i += 4) {
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
             return false;
         }
     }
     return true;
 }
 
-// Runs a transform over the whole buffer in slices, since lcms counts pixels in 32 bits.
-void apply(void* transform, Bytes& pixels) {
+// ---- lcms's 8-bit matrix-shaper, evaluated here ----
+//
+// Most embedded profiles (Display P3, Adobe RGB, camera spaces) are matrix-shaper profiles, and
+// lcms turns 8-bit RGB through one of them into a tone curve per channel, a 3x3 matrix in 1.14
+// fixed point and a second curve per channel, all tabulated. Through cmsDoTransform each pixel
+// then costs three calls through function pointers; the same tables in a plain loop cost a
+// fraction of that. The tables are built from the very curves and matrix that lcms's optimiser
+// is handed, with its arithmetic step by step (lcms 2.14, cmsopt.c: FillFirstShaper,
+// FillSecondShaper, SetMatShaper, MatShaperEval16), so every pixel comes out as lcms makes it;
+// a probe against lcms's own transform confirms it for each profile before the tables are used.
+
+// lcms's conversions between 8 and 16 bits and its rounding of a double to 16 bits
+// (lcms2_internal.h), which are not part of its installed headers.
+constexpr std::uint8_t from16To8(std::uint32_t v) {
+    return static_cast<std::uint8_t>(((v * 65281u + 8388608u) >> 24) & 0xFFu);
+}
+int quickFloor(double value) {
+    // 1.5 * 2^36: the sum keeps the value as 16.16 fixed point in its low 32 bits.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value + 68719476736.0 * 1.5);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)) >> 16;
+}
+std::uint16_t quickSaturateWord(double d) {
+    d += 0.5;
+    if (d <= 0) {
+        return 0;
+    }
+    if (d >= 65535.0) {
+        return 0xffff;
+    }
+    return static_cast<std::uint16_t>(quickFloor(d - 32767.0) + 32767);
+}
+std::int32_t toFixed14(double x) {
+    return static_cast<std::int32_t>(std::floor(x * 16384.0 + 0.5));
+}
+
+struct MatrixShaper {
+    std::array<std::array<std::int32_t, 256>, 3> linear{};   // 8-bit level to 1.14
+    std::array<std::array<std::int32_t, 3>, 3> matrix{};     // 1.14
+    std::array<std::int32_t, 3> offset{};                    // 1.14
+    std::array<std::array<std::uint8_t, 16385>, 3> encode{}; // 1.14, clipped, to 8 bits
+
+    void apply(std::uint8_t* p, std::size_t pixels) const {
+        for (std::size_t i = 0; i < pixels; ++i, p += bytesPerPixel) {
+            const std::int32_t r = linear[0][p[0]];
+            const std::int32_t g = linear[1][p[1]];
+            const std::int32_t b = linear[2][p[2]];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::int32_t l =
+                    (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b + offset[c] + 0x2000) >>
+                    14;
+                p[c] = encode[c][static_cast<std::size_t>(l < 0 ? 0 : (l > 16384 ? 16384 : l))];
+            }
+        }
+    }
+};
+
+// Where lcms's optimiser meets a pipeline: a plug-in of a context of our own, asked before
+// lcms's own optimisations. It only takes note and declines, so lcms optimises as it always
+// does and the tables stand beside its transform.
+cmsBool noteMatrixShaper(cmsPipeline** lut, cmsUInt32Number, cmsUInt32Number* inputFormat,
+                         cmsUInt32Number* outputFormat, cmsUInt32Number*) {
+    auto* note = static_cast<std::shared_ptr<MatrixShaper>*>(
+        cmsGetContextUserData(cmsGetPipelineContextID(*lut)));
+    // lcms's own conditions for its 8-bit matrix-shaper, with 8 bits out as well.
+    if (note == nullptr || T_CHANNELS(*inputFormat) != 3 || T_CHANNELS(*outputFormat) != 3 ||
+        T_BYTES(*inputFormat) != 1 || T_BYTES(*outputFormat) != 1) {
+        return FALSE;
+    }
+    cmsStage* curves1 = nullptr;
+    cmsStage* matrix1 = nullptr;
+    cmsStage* matrix2 = nullptr;
+    cmsStage* curves2 = nullptr;
+    cmsMAT3 m{};
+    const cmsFloat64Number* offset = nullptr;
+    if (cmsPipelineCheckAndRetreiveStages(*lut, 4, cmsSigCurveSetElemType, cmsSigMatrixElemType,
+                                          cmsSigMatrixElemType, cmsSigCurveSetElemType, &curves1,
+                                          &matrix1, &matrix2, &curves2)) {
+        const auto* first = static_cast<_cmsStageMatrixData*>(cmsStageData(matrix1));
+        const auto* second = static_cast<_cmsStageMatrixData*>(cmsStageData(matrix2));
+        if (first->Offset != nullptr) {
+            return FALSE;
+        }
+        cmsMAT3 a{};
+        cmsMAT3 b{};
+        std::memcpy(&a, second->Double, sizeof a);
+        std::memcpy(&b, first->Double, sizeof b);
+        _cmsMAT3per(&m, &a, &b);
+        offset = second->Offset;
+    } else if (cmsPipelineCheckAndRetreiveStages(*lut, 3, cmsSigCurveSetElemType,
+                                                 cmsSigMatrixElemType, cmsSigCurveSetElemType,
+                                                 &curves1, &matrix1, &curves2)) {
+        const auto* only = static_cast<_cmsStageMatrixData*>(cmsStageData(matrix1));
+        std::memcpy(&m, only->Double, sizeof m);
+        offset = only->Offset;
+    } else {
+        return FALSE;
+    }
+    // An identity matrix makes lcms join the curves instead: another evaluation.
+    if (_cmsMAT3isIdentity(&m) && offset == nullptr) {
+        return FALSE;
+    }
+    const auto* in = static_cast<_cmsStageToneCurvesData*>(cmsStageData(curves1));
+    const auto* out = static_cast<_cmsStageToneCurvesData*>(cmsStageData(curves2));
+    if (in->nCurves != 3 || out->nCurves != 3) {
+        return FALSE;
+    }
+
+    auto shaper = std::make_shared<MatrixShaper>();
+    for (std::size_t c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) {
+            const auto level = static_cast<cmsFloat32Number>(i / 255.0);
+            const cmsFloat32Number y = cmsEvalToneCurveFloat(in->TheCurves[c], level);
+            shaper->linear[c][static_cast<std::size_t>(i)] =
+                y < 131072.0 ? toFixed14(y) : 0x7fffffff;
+        }
+        for (int i = 0; i < 16385; ++i) {
+            const auto level = static_cast<cmsFloat32Number>(i / 16384.0);
+            cmsFloat32Number v = cmsEvalToneCurveFloat(out->TheCurves[c], level);
+            v = v < 0 ? 0 : (v > 1.0 ? 1.0F : v);
+            shaper->encode[c][static_cast<std::size_t>(i)] =
+                from16To8(quickSaturateWord(v * 65535.0));
+        }
+        for (std::size_t j = 0; j < 3; ++j) {
+            shaper->matrix[c][j] = toFixed14(m.v[c].n[j]);
+        }
+        shaper->offset[c] = offset == nullptr ? 0 : toFixed14(offset[c]);
+    }
+    // lcms sums in 32 bits; where that could overflow its result is not ours to copy.
+    std::int64_t largest = 0;
+    for (const auto& table : shaper->linear) {
+        for (const std::int32_t v : table) {
+            largest = std::max<std::int64_t>(largest, std::abs(std::int64_t{v}));
+        }
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+        std::int64_t sum = std::abs(std::int64_t{shaper->offset[c]}) + 0x2000;
+        for (const std::int32_t k : shaper->matrix[c]) {
+            sum += std::abs(std::int64_t{k}) * largest;
+        }
+        if (sum > std::numeric_limits<std::int32_t>::max()) {
+            return FALSE;
+        }
+    }
+    *note = std::move(shaper);
+    return FALSE;
+}
+
+cmsPluginOptimization matrixShaperNote{
+    {cmsPluginMagicNumber, LCMS_VERSION, cmsPluginOptimizationSig, nullptr}, noteMatrixShaper};
+
+// Runs a transform over `count` pixels in slices, since lcms counts pixels in 32 bits.
+void apply(void* transform, std::uint8_t* pixels, std::size_t count) {
     constexpr std::size_t slice = std::size_t{1} << 24;
-    const std::size_t count = pixels.size() / bytesPerPixel;
     for (std::size_t first = 0; first < count; first += slice) {
         const std::size_t n = count - first < slice ? count - first : slice;
-        std::uint8_t* at = pixels.data() + first * bytesPerPixel;
+        std::uint8_t* at = pixels + first * bytesPerPixel;
         // Input and output share one buffer: lcms allows it when both layouts have the same size.
         cmsDoTransform(transform, at, at, static_cast<cmsUInt32Number>(n));
+    }
+}
+
+// Below this many pixels a second thread costs more to start than it saves.
+constexpr std::size_t pixelsWorthSharing = std::size_t{1} << 18;
+
+// `convert(first pixel, count)` over all the pixels, the second half on a thread of its own when
+// `secondCore`. Each pixel is converted on its own, so the bytes do not depend on the split; a
+// thread that cannot be started only means this one does all of it.
+template <class Convert>
+void acrossCores(Bytes& pixels, bool secondCore, Convert convert) {
+    const std::size_t count = pixels.size() / bytesPerPixel;
+    std::size_t lent = secondCore && count >= pixelsWorthSharing ? count / 2 : 0;
+    std::thread helper;
+    if (lent > 0) {
+        try {
+            helper = std::thread(convert, pixels.data() + (count - lent) * bytesPerPixel, lent);
+        } catch (const std::system_error&) {
+            lent = 0;
+        }
+    }
+    convert(pixels.data(), count - lent);
+    if (helper.joinable()) {
+        helper.join();
     }
 }
 
 // What a colour description asks of the pixels, worked out once: a transform (or a grey table)
 // to apply, or nothing at all.
 struct Conversion {
-    enum class Step { none, transform, grey, cmykComplement } step = Step::none;
+    enum class Step { none, transform, matrixShaper, grey, cmykComplement } step = Step::none;
     std::shared_ptr<void> transform; // lcms keeps a per-call copy of its cache: shareable
+    std::shared_ptr<const MatrixShaper> shaper;
     std::array<std::uint8_t, 256 * 3> grey{};
+};
+
+struct ContextDelete {
+    void operator()(cmsContext context) const noexcept { cmsDeleteContext(context); }
+};
+
+// A transform made in a context of our own, which must outlive it.
+struct TransformInContext {
+    std::shared_ptr<_cmsContext_struct> context;
+    void operator()(void* transform) const noexcept { cmsDeleteTransform(transform); }
 };
 
 // The sRGB profile as lcms builds it; made afresh for every transform, since a profile object
@@ -244,15 +450,35 @@ Conversion rgbConversion(Profile source, PixelKind kind) {
         return {}; // no description, or the one that untagged pixels have: taken as sRGB
     }
     const Profile srgb = srgbProfile();
+    // Without a context of our own the transform is lcms's alone, which converts the same.
+    std::shared_ptr<MatrixShaper> noted;
+    const std::shared_ptr<_cmsContext_struct> context(cmsCreateContext(&matrixShaperNote, &noted),
+                                                      ContextDelete{});
     // Without cmsFLAGS_COPY_ALPHA lcms never writes the alpha byte, which the in-place transform
     // then keeps as decoded; it also lets lcms take its faster 8-bit matrix-shaper path.
-    Transform t(cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8, intent, 0));
-    if (!t || isIdentity(t.get())) {
+    std::unique_ptr<void, TransformInContext> t(cmsCreateTransformTHR(context.get(), source.get(),
+                                                                      TYPE_RGBA_8, srgb.get(),
+                                                                      TYPE_RGBA_8, intent, 0),
+                                                TransformInContext{context});
+    if (!t) {
         return {};
     }
+    const std::vector<std::uint8_t> expected = throughLcms(t.get());
+    if (sameColours(probeColours(), expected)) {
+        return {}; // sRGB under another name: its pixels are left as they are
+    }
     Conversion c;
+    if (noted) {
+        std::vector<std::uint8_t> ours = probeColours();
+        noted->apply(ours.data(), ours.size() / bytesPerPixel);
+        if (sameColours(ours, expected)) {
+            c.step = Conversion::Step::matrixShaper;
+            c.shaper = std::move(noted);
+            return c;
+        }
+    }
     c.step = Conversion::Step::transform;
-    c.transform = std::shared_ptr<void>(t.release(), TransformDelete{});
+    c.transform = std::shared_ptr<void>(t.release(), TransformInContext{context});
     return c;
 }
 
@@ -299,12 +525,21 @@ std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile, Pixel
     return made;
 }
 
-void applyConversion(const Conversion& c, Decoded& image) {
+void applyConversion(const Conversion& c, Decoded& image, bool secondCore) {
     switch (c.step) {
     case Conversion::Step::none:
         return;
     case Conversion::Step::transform:
-        apply(c.transform.get(), image.pixels);
+        acrossCores(image.pixels, secondCore,
+                    [transform = c.transform.get()](std::uint8_t* first, std::size_t count) {
+                        apply(transform, first, count);
+                    });
+        return;
+    case Conversion::Step::matrixShaper:
+        acrossCores(image.pixels, secondCore,
+                    [shaper = c.shaper.get()](std::uint8_t* first, std::size_t count) {
+                        shaper->apply(first, count);
+                    });
         return;
     case Conversion::Step::grey:
         for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
@@ -331,7 +566,7 @@ void applyConversion(const Conversion& c, Decoded& image) {
 
 } // namespace
 
-void convertToSrgb(Decoded& image) {
+void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree) {
     const PixelKind kind = image.kind;
     image.kind = PixelKind::rgba;
     // Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
@@ -340,7 +575,7 @@ void convertToSrgb(Decoded& image) {
         throw PhotoFault(Fault::notStandardRendition);
     }
     if (kind == PixelKind::cmyk) {
-        applyConversion(*embeddedConversion(image.colour.profile, kind), image);
+        applyConversion(*embeddedConversion(image.colour.profile, kind), image, false);
         // CMYK has no alpha; the fourth byte held black ink.
         for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
             image.pixels[i] = 255;
@@ -351,12 +586,13 @@ void convertToSrgb(Decoded& image) {
     if (image.colour.declaredSrgb) {
         return;
     }
+    const bool secondCore = secondCoreFree && secondCoreFree();
     if (!image.colour.profile.empty()) {
-        applyConversion(*embeddedConversion(image.colour.profile, kind), image);
+        applyConversion(*embeddedConversion(image.colour.profile, kind), image, secondCore);
         return;
     }
     // gAMA and cHRM are a handful of numbers, cheap to turn into a profile each time.
-    applyConversion(rgbConversion(fromPngChunks(image.colour), kind), image);
+    applyConversion(rgbConversion(fromPngChunks(image.colour), kind), image, secondCore);
 }
 
 } // namespace PhotoAudit::Copies

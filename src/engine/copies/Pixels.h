@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace PhotoAudit::Copies {
@@ -60,8 +61,13 @@ Decoded decodeHeif(const HeifImage& file); // in heif/Libheif.cpp
 Decoded decode(const Input& input);
 
 // Turns the decoded pixels into sRGB RGBA in place: afterwards `kind` is rgba. One fixed
-// rendering intent and fixed flags, so the same pixels always give the same bytes.
-void convertToSrgb(Decoded& image);
+// rendering intent and fixed flags, so the same pixels always give the same bytes. A second
+// thread converts half of a large picture when `secondCoreFree` says so; the bytes are the same
+// either way.
+void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree = {});
+
+// PhotoAudit::rendition, with the second core lent while `secondCoreFree` says so.
+Rendition rendition(const Input& input, const std::function<bool()>& secondCoreFree);
 
 // The upright picture with alpha premultiplied: orientation 2 to 8 applied exactly (no
 // resampling), any other value taken as upright. Takes the decoded pixels over.

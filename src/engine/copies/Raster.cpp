@@ -7,8 +7,10 @@
 #include "copies/Scratch.h"
 #include "records/Orientation.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace PhotoAudit {
 namespace Copies {
@@ -113,9 +115,9 @@ Rendition render(Decoded& image, std::int64_t orientation) {
 
 } // namespace Copies
 
-Rendition rendition(const Input& input) {
+Rendition Copies::rendition(const Input& input, const std::function<bool()>& secondCoreFree) {
     Copies::Decoded image = Copies::decode(input);
-    Copies::convertToSrgb(image);
+    Copies::convertToSrgb(image, secondCoreFree);
     // HEIF pictures come out of libheif already turned by the container's own transforms; the
     // orientation that the intake reports for them describes those and must not apply twice.
     const bool heif =
@@ -125,6 +127,20 @@ Rendition rendition(const Input& input) {
         throw PhotoFault(Fault::pixelVerification);
     }
     return r;
+}
+
+Rendition rendition(const Input& input) {
+    // A picture rendered on its own (a look at one file, the window's preview) lends itself
+    // the second core; with others under way at the same time each keeps to one.
+    static std::atomic<int> underWay{0};
+    static const bool twoCores = std::thread::hardware_concurrency() > 1;
+    struct Count {
+        Count() { underWay.fetch_add(1); }
+        ~Count() { underWay.fetch_sub(1); }
+        Count(const Count&) = delete;
+        Count& operator=(const Count&) = delete;
+    } const count;
+    return Copies::rendition(input, [] { return twoCores && underWay.load() == 1; });
 }
 
 std::pair<Rendition, std::string> raster(const Input& input) {
