@@ -5,12 +5,16 @@
 // folder is made once and kept between runs.
 
 #include "PhotoAudit.h"
+#include "runs/Runs.h"
 #include "support/ImageMaker.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -113,6 +117,33 @@ void AuditFolder(benchmark::State& state) {
     report(state, f);
 }
 BENCHMARK(AuditFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The directory run as the window starts it: without a count (Arg 0, as before the window showed
+// one), and with the count it keeps now (Arg 1), two atomic stores per file. Compare the two in
+// instructions (`valgrind --tool=callgrind ... --benchmark_filter=AuditDirectory/0`), which a
+// shared machine does not disturb.
+void AuditDirectory(benchmark::State& state) {
+    const Folder& f = folder();
+    struct Count {
+        std::atomic<std::size_t> done{0};
+        std::atomic<std::size_t> total{0};
+    };
+    auto count = std::make_shared<Count>();
+    PhotoAudit::RunControl control;
+    if (state.range(0) != 0) {
+        control.progress = [count](std::size_t done, std::optional<std::size_t> total,
+                                   const fs::path&) {
+            count->done = done;
+            count->total = total.value_or(0);
+        };
+    }
+    const PhotoAudit::Bytes key(32, 0x5a);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PhotoAudit::auditDirectory(f.dir, key, control));
+    }
+    report(state, f);
+}
+BENCHMARK(AuditDirectory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same inputs through `read`, which returns the bytes it read (a fresh buffer per file).
 void ReadFolder(benchmark::State& state) {

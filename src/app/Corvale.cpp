@@ -4,6 +4,7 @@
 #include "Presentation.h"
 #include "ReportFiles.h"
 #include "files/NewFile.h"
+#include "reports/DiffLine.h"
 #include "reports/Manifest.h"
 
 #include <algorithm>
@@ -66,6 +67,22 @@ std::string sentence(const std::string& failed, const fs::path& where, const std
         text += '.';
     }
     return text;
+}
+
+// A reason placed after a colon: its first word in lower case unless it is an abbreviation
+// such as "JSON", so that messages from different layers read as one sentence.
+std::string inSentence(std::string why) {
+    if (why.size() > 1 && why[0] >= 'A' && why[0] <= 'Z' && why[1] >= 'a' && why[1] <= 'z') {
+        why[0] = static_cast<char>(why[0] - 'A' + 'a');
+    }
+    return why;
+}
+
+// The engine's refusal of a manifest file opens with the file's whole path; the sentence that
+// shows it names the file already, so only the reason after the path is kept.
+std::string withoutOpening(const std::string& message, const fs::path& file) {
+    const std::string opening = "Cannot read the manifest " + file.string() + ": ";
+    return message.starts_with(opening) ? message.substr(opening.size()) : message;
 }
 
 // Leaves the note of an interrupted run in its folder. Created new and never through a link, so
@@ -216,7 +233,7 @@ Corvale::Closing Corvale::requestClose() {
 }
 
 void Corvale::cancel() {
-    if (running_ != Run::copy || stop_->load()) {
+    if (running_ == Run::none || stop_->load()) {
         return;
     }
     stop_->store(true);
@@ -224,8 +241,24 @@ void Corvale::cancel() {
     notify();
 }
 
+std::optional<Corvale::Count> Corvale::progress() const {
+    if (running_ == Run::none || !progress_ || progress_->total.load() == 0) {
+        return std::nullopt;
+    }
+    return Count{progress_->done.load(), progress_->total.load()};
+}
+
 void Corvale::showProgress() {
-    if (running_ != Run::copy || stop_->load() || !progress_) {
+    if (running_ == Run::none || stop_->load() || !progress_) {
+        return;
+    }
+    // An audit keeps its status while it runs; the window shows the count beside it.
+    if (running_ == Run::audit) {
+        const auto now = progress();
+        if (now && (!shownCount_ || shownCount_->done != now->done)) {
+            shownCount_ = now;
+            notify();
+        }
         return;
     }
     const std::size_t total = progress_->total.load();
@@ -345,6 +378,14 @@ void Corvale::startup() {
 }
 
 void Corvale::scan(const fs::path& directory, bool sample) {
+    audit(directory, sample, std::nullopt);
+}
+
+void Corvale::scanFor(const fs::path& file) {
+    audit(file.parent_path(), false, file.filename().string());
+}
+
+void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::string> select) {
     // The window never starts a second run while one is under way; a caller that does would
     // otherwise have two results racing to replace the same rows.
     if (busy_) {
@@ -352,29 +393,68 @@ void Corvale::scan(const fs::path& directory, bool sample) {
     }
     // Kept until the run is back: the rows and the folder they came from go together, so a
     // failed run restores both and a copy run never checks against a folder it did not audit.
-    auto previousRoot = std::exchange(root_, directory);
-    const bool previousExample = std::exchange(example_, sample);
+    // A stopped run puts back everything it took away, the comparison and the status included,
+    // since the results they describe stay on screen.
+    struct Previous {
+        std::optional<fs::path> root;
+        bool example;
+        std::string status;
+        std::optional<std::vector<std::string>> changes;
+        std::map<std::string, AuditRow> prior;
+        bool matchedNothing;
+        bool comparisonStale;
+    };
+    auto previous = std::make_shared<Previous>(
+        Previous{std::exchange(root_, directory), std::exchange(example_, sample), status_,
+                 std::move(changes_), std::move(prior_), matchedNothing_, comparisonStale_});
     auto stop = startRun(Run::audit);
     changes_.reset();
+    prior_.clear();
+    matchedNothing_ = false;
+    comparisonStale_ = false;
     status_ = StatusText::reading;
+    shownCount_.reset();
+    progress_ = std::make_shared<Progress>();
+    progressTimer_->start();
     notify();
 
     runInBackground<PhotoAudit::AuditResult>(
         // The key is obtained here, off the GUI thread: a secret store may take its time to
         // answer, and the window must not freeze meanwhile.
-        [audit = runs_.audit, keySource = keySource_, directory, stop] {
+        [audit = runs_.audit, keySource = keySource_, directory, stop, progress = progress_] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
+            // Two stores per file beside reading it whole: the count costs the audit nothing.
+            control.progress = [progress](std::size_t done, std::optional<std::size_t> total,
+                                          const fs::path&) {
+                progress->done = done;
+                progress->total = total.value_or(0);
+            };
             return audit(directory, keySource(), control);
         },
-        [this, directory, previousRoot = std::move(previousRoot),
-         previousExample](Outcome<PhotoAudit::AuditResult> outcome) mutable {
-            if (outcome.value) {
+        [this, directory, previous,
+         select = std::move(select)](Outcome<PhotoAudit::AuditResult> outcome) mutable {
+            progressTimer_->stop();
+            progress_.reset();
+            const auto restore = [&] {
+                root_ = std::move(previous->root);
+                example_ = previous->example;
+            };
+            if (outcome.value && outcome.value->cancelled) {
+                restore();
+                status_ = std::move(previous->status);
+                changes_ = std::move(previous->changes);
+                prior_ = std::move(previous->prior);
+                matchedNothing_ = previous->matchedNothing;
+                comparisonStale_ = previous->comparisonStale;
+            } else if (outcome.value) {
                 auto& result = *outcome.value;
                 status_ = PhotoAudit::auditStatus(result);
                 rows_ = std::move(result.rows);
                 files_ = std::move(result.files);
                 paths_ = std::move(result.paths);
+                audited_ = directory;
+                skipped_.clear();
                 problems_.clear();
                 for (auto& file : result.unreadableFiles) {
                     problems_.push_back(
@@ -391,13 +471,19 @@ void Corvale::scan(const fs::path& directory, bool sample) {
                 problemsShown_ = false;
                 copies_.reset();
                 ++rowsGeneration_;
+                if (select) {
+                    for (const auto& [id, path] : paths_) {
+                        if (path == *select) {
+                            selection_ = id;
+                        }
+                    }
+                }
                 loadDetail();
             } else {
                 // The audit itself counts per-file failures; anything that escapes it is a
                 // fault of the run, and saying so beats showing an empty audit as a result.
                 status_ = sentence("Could not audit", directory, outcome.error);
-                root_ = std::move(previousRoot);
-                example_ = previousExample;
+                restore();
             }
             running_ = Run::none;
             busy_ = false;
@@ -409,7 +495,7 @@ void Corvale::clean() {
     if (!root_ || busy_) {
         return;
     }
-    const auto destination = dialogs_.chooseDirectory();
+    const auto destination = dialogs_.chooseDestination();
     if (!destination) {
         return;
     }
@@ -450,8 +536,9 @@ void Corvale::clean() {
             }
             return result;
         },
-        [this, folder](Outcome<PhotoAudit::CopyResult> outcome) {
+        [this, destination = *destination](Outcome<PhotoAudit::CopyResult> outcome) {
             progressTimer_->stop();
+            progress_.reset();
             if (outcome.value) {
                 const auto& result = *outcome.value;
                 rows_ = result.rows;
@@ -460,14 +547,18 @@ void Corvale::clean() {
                     result.cancelled ? interruptedSummary(result) : PhotoAudit::copySummary(result);
                 std::erase_if(problems_,
                               [](const Problem& p) { return p.kind == Problem::Kind::skipped; });
+                skipped_.clear();
                 for (const auto& [id, why] : result.skippedReasons) {
+                    skipped_.insert_or_assign(id, why);
                     const auto path = paths_.find(id);
                     problems_.push_back(
                         {Problem::Kind::skipped, path != paths_.end() ? path->second : id, why});
                 }
                 copies_ = result.folder;
             } else {
-                status_ = sentence("Could not write the copies into", folder, outcome.error);
+                // The folder the user chose, not the new one inside it that may never have been
+                // made: the chosen one is what they know and what they can fix.
+                status_ = sentence("Could not write the copies into", destination, outcome.error);
             }
             running_ = Run::none;
             busy_ = false;
@@ -498,23 +589,46 @@ void Corvale::compare() {
     if (!source) {
         return;
     }
+    // Every failure in one form, naming the file; the lines on screen, if any, are now older
+    // than what was asked for, and say so.
+    const auto failed = [&](const std::string& why) {
+        status_ = sentence("Could not compare with", *source, inSentence(why));
+        comparisonStale_ = changes_.has_value();
+    };
     try {
         const auto prior = PhotoAudit::readManifestFile(*source);
         auto lines = PhotoAudit::diff(prior, rows_);
         const auto count = lines.size();
+        const auto missing = static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with(PhotoAudit::DiffLine::missing);
+            }));
         changes_ = std::move(lines);
+        prior_.clear();
+        for (const auto& row : prior) {
+            prior_.insert_or_assign(row.id(), row);
+        }
+        matchedNothing_ = !prior.empty() && !rows_.empty() && missing == prior.size();
+        comparisonStale_ = false;
         problemsShown_ = false; // the comparison asked for is what the area shows now
         status_ = std::to_string(count) + StatusText::compared;
     } catch (const PhotoFault& e) {
-        status_ = e.what();
+        failed(withoutOpening(e.what(), *source));
     } catch (const PhotoAudit::ManifestFault& e) {
-        status_ = e.what();
+        failed(e.what());
     } catch (const nlohmann::json::parse_error&) {
-        status_ = sentence("Could not compare with", *source, "it is not a JSON document");
+        failed("it is not a JSON document");
     } catch (const nlohmann::json::exception&) {
-        status_ = sentence("Could not compare with", *source, "it is not an audit manifest");
+        failed("it is not an audit manifest");
     } catch (const std::exception& e) {
-        status_ = sentence("Could not read", *source, reason(e));
+        failed(reason(e));
     }
     notify();
+}
+
+void Corvale::setFilter(std::optional<Field> field) {
+    if (field != filter_) {
+        filter_ = field;
+        notify();
+    }
 }

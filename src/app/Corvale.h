@@ -121,6 +121,8 @@ public:
     const std::optional<std::vector<std::string>>& changes() const noexcept { return changes_; }
     bool example() const noexcept { return example_; }
     Run running() const noexcept { return running_; }
+    // True once the user asked the run under way, or the last one, to stop.
+    bool stopped() const noexcept { return stop_->load(); }
 
     // Kept beside the state for the person at the screen: each row's path below the audited
     // folder, the files a run could not use, the folder of the last copy run and the selected
@@ -130,6 +132,29 @@ public:
     bool problemsShown() const noexcept { return problemsShown_; }
     const std::optional<std::filesystem::path>& copies() const noexcept { return copies_; }
     const std::optional<ItemDetail>& detail() const noexcept { return detail_; }
+    // The folder the rows came from: `root` names the folder of the run under way, this one the
+    // folder whose results are on screen, which differ while an audit runs or after it failed.
+    const std::optional<std::filesystem::path>& audited() const noexcept { return audited_; }
+    // Why the last copy run skipped each row it could not copy, by item ID.
+    const std::map<std::string, std::string>& skipped() const noexcept { return skipped_; }
+    // The field whose rows alone the table shows; none shows every row.
+    const std::optional<Field>& filter() const noexcept { return filter_; }
+    // The prior manifest's rows of the comparison on screen, by item ID, so that a row can say
+    // what changed since; empty while no comparison is shown.
+    const std::map<std::string, AuditRow>& prior() const noexcept { return prior_; }
+    // True when the comparison on screen matched none of the current items although both sides
+    // have some: the manifest was made for another folder or with another key.
+    bool comparisonMatchedNothing() const noexcept { return matchedNothing_; }
+    // True when a comparison failed after the one on screen, whose lines are then older than
+    // what the user last asked for.
+    bool comparisonStale() const noexcept { return comparisonStale_; }
+
+    // How far the run under way is: files done and the total, once the total is known.
+    struct Count {
+        std::size_t done = 0;
+        std::size_t total = 0;
+    };
+    std::optional<Count> progress() const;
     // Counts every replacement of `detail`, so a view redraws the preview only when it changed.
     std::uint64_t detailGeneration() const noexcept { return detailGeneration_; }
 
@@ -141,16 +166,21 @@ public:
     void setRemoving(Field field, bool on);
     // Whether the changes area lists the problems instead of the last comparison.
     void setProblemsShown(bool shown);
+    // Shows only the rows that carry `field`, or every row.
+    void setFilter(std::optional<Field> field);
 
     // Commands. Each runs on the GUI thread and reports its outcome through `status`.
     void choose();
     void scan(const std::filesystem::path& directory, bool sample);
+    // Audits the folder that holds `file` and selects the file's line once the audit is back.
+    void scanFor(const std::filesystem::path& file);
     void clean();
     void save(bool json);
     void compare();
     // Audits the example photos once, when nothing has been audited yet.
     void startup();
-    // Stops a copy run after its current image.
+    // Stops the run under way after its current image. A stopped audit keeps the results it
+    // would have replaced; a stopped copy run keeps the copies it verified.
     void cancel();
     // Opens the folder that holds an item's photo, or the folder of the last copy run.
     void showFile(const std::string& id);
@@ -174,6 +204,9 @@ private:
     void runInBackground(Work work, Publish publish);
 
     void notify();
+    // The audit of `directory`; `select`, a path below it, is selected once the audit is back.
+    void audit(const std::filesystem::path& directory, bool sample,
+               std::optional<std::string> select);
     // Reads the selected item's evidence and preview in the background, when it has a file.
     void loadDetail();
     void showProgress();
@@ -204,16 +237,23 @@ private:
     std::optional<std::filesystem::path> copies_;
     std::optional<ItemDetail> detail_;
     std::uint64_t detailGeneration_ = 0;
+    std::optional<std::filesystem::path> audited_;
+    std::map<std::string, std::string> skipped_;
+    std::optional<Field> filter_;
+    std::map<std::string, AuditRow> prior_;
+    bool matchedNothing_ = false;
+    bool comparisonStale_ = false;
     // Raised for every new detail request; a read that finds it moved on drops its work.
     std::shared_ptr<std::atomic<std::uint64_t>> detailTicket_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
 
-    // Where the copy run under way is: written by its worker, shown by a timer on this thread.
+    // Where the run under way is: written by its worker, shown by a timer on this thread.
     struct Progress {
         std::atomic<std::size_t> done{0};
         std::atomic<std::size_t> total{0};
     };
     std::shared_ptr<Progress> progress_;
+    std::optional<Count> shownCount_; // the audit's count as last rendered
     QTimer* progressTimer_ = nullptr;
 
     // The run under way stops after its current file when this is raised: on the user's word,

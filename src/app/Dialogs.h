@@ -19,6 +19,10 @@ public:
     // A directory picker: directories only, one of them.
     virtual std::optional<std::filesystem::path> chooseDirectory() = 0;
 
+    // The picker of where copies go: a folder, a new one allowed, inside which the copy run
+    // makes its own. By default the plain directory picker.
+    virtual std::optional<std::filesystem::path> chooseDestination() { return chooseDirectory(); }
+
     // A save dialog proposing `suggestedName`, offering the one file type `type`.
     virtual std::optional<std::filesystem::path> saveFile(const std::string& suggestedName,
                                                           ReportType type) = 0;

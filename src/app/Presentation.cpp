@@ -1,6 +1,9 @@
 #include "Presentation.h"
 
+#include "reports/DiffLine.h"
+
 #include <algorithm>
+#include <filesystem>
 
 namespace Presentation {
 
@@ -61,17 +64,129 @@ std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row
     }
     if (row.copyHash() && workspace.copies()) {
         lines.push_back("Copy  " + PhotoAudit::copyFileName(row.id()));
+    } else if (const auto skipped = workspace.skipped().find(row.id());
+               skipped != workspace.skipped().end()) {
+        lines.push_back("Copy  skipped: " + skipped->second);
     }
     const auto& detail = workspace.detail();
     if (detail && detail->id == row.id()) {
-        for (const auto& finding : detail->evidence) {
-            lines.push_back(PhotoAudit::findingLine(finding));
+        if (!detail->ready) {
+            lines.emplace_back(reading);
+            return lines;
         }
+        for (const auto& finding : detail->evidence) {
+            lines.push_back(PhotoAudit::findingText(finding));
+        }
+    }
+    if (auto since = sinceLine(workspace, row)) {
+        lines.push_back(std::move(*since));
     }
     for (auto& line : detailLines(row)) {
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& row) {
+    if (!workspace.changes()) {
+        return std::nullopt;
+    }
+    const std::string opening = "Since the prior manifest: ";
+    const auto found = workspace.prior().find(row.id());
+    if (found == workspace.prior().end()) {
+        return opening + "new, not in it";
+    }
+    const AuditRow& prior = found->second;
+    const auto has = [](const AuditRow& r, Field field) {
+        return std::find(r.before().begin(), r.before().end(), field) != r.before().end();
+    };
+    std::vector<std::string> parts;
+    for (const Field field : allFields) {
+        if (has(prior, field) && !has(row, field)) {
+            parts.push_back(std::string(rawValue(field)) + " removed");
+        } else if (!has(prior, field) && has(row, field)) {
+            parts.push_back(std::string(rawValue(field)) + " added");
+        }
+    }
+    if (parts.empty()) {
+        if (prior.originalHash() != row.originalHash()) {
+            parts.emplace_back("same fields, different bytes");
+        } else if (prior.copyHash() != row.copyHash() || prior.after() != row.after()) {
+            parts.emplace_back("same photo, different copy");
+        } else {
+            parts.emplace_back("no change");
+        }
+    }
+    std::string text = opening + parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        text += ", " + parts[i];
+    }
+    return text;
+}
+
+std::vector<std::size_t> shownRows(const std::vector<AuditRow>& rows,
+                                   const std::optional<Field>& filter) {
+    std::vector<std::size_t> shown;
+    shown.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& before = rows[i].before();
+        if (!filter || std::find(before.begin(), before.end(), *filter) != before.end()) {
+            shown.push_back(i);
+        }
+    }
+    return shown;
+}
+
+std::string filterLine(const Corvale& workspace, std::size_t shown) {
+    if (!workspace.filter()) {
+        return {};
+    }
+    return "Showing " + std::to_string(shown) + " of " + std::to_string(workspace.rows().size()) +
+           " \u00b7 only " + std::string(rawValue(*workspace.filter()));
+}
+
+std::string windowTitle(const Corvale& workspace) {
+    const auto& folder = workspace.audited();
+    if (!folder) {
+        return "Corvale";
+    }
+    const std::filesystem::path named = folder->has_filename() ? *folder : folder->parent_path();
+    const std::string name = named.has_filename() ? named.filename().string() : named.string();
+    return name + " \u2014 Corvale";
+}
+
+std::string spokenFound(const AuditRow& row) {
+    return row.before().empty() ? "nothing found" : joinedRawValues(row.before(), ", ");
+}
+
+std::string spokenCopy(const Corvale& workspace, const AuditRow& row) {
+    if (row.pixelsMatch().value_or(false)) {
+        return "verified copy";
+    }
+    const auto skipped = workspace.skipped().find(row.id());
+    return skipped != workspace.skipped().end() ? "copy skipped: " + skipped->second : "no copy";
+}
+
+std::string comparisonNote(const Corvale& workspace) {
+    if (!workspace.changes() || workspace.problemsShown()) {
+        return {};
+    }
+    if (workspace.comparisonStale()) {
+        return "The last comparison failed; these lines are from the one before it.";
+    }
+    if (workspace.comparisonMatchedNothing()) {
+        return "No item of the prior manifest is in this audit: it looks like a manifest of "
+               "another folder, or one made with another identifier key.";
+    }
+    return {};
+}
+
+std::string changeNote(const std::string& line) {
+    const auto missing = PhotoAudit::DiffLine::missing;
+    if (line.starts_with(missing)) {
+        return line.substr(missing.size()) + " is no longer in the folder.";
+    }
+    return {};
 }
 
 std::string problemsLink(const Corvale& workspace) {

@@ -29,9 +29,36 @@ std::string copyCell(const AuditRow& row);  // "Verified" or an em dash
 // "Source SHA-256  <hash>" and, for a copied row, "Copy SHA-256  <hash>".
 std::vector<std::string> detailLines(const AuditRow& row);
 
-// Every detail line of the selected row: "File  <path>", "Copy  <name>" once copied, the
-// evidence lines once read, then the digest lines.
+// Every detail line of the selected row: "File  <path>", "Copy  <name>" once copied or why it
+// was skipped, the evidence lines, what changed since the prior manifest on screen, then the
+// digest lines. While the file is read again, the lines known so far and "Reading…", so that
+// an incomplete block never passes for a complete one.
 std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row);
+
+// "Since the prior manifest: GPS removed", or none when no comparison is on screen.
+std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& row);
+
+// The indexes into `rows` of the lines the table shows: every row, or those whose `before`
+// holds the filter's field, in list order.
+std::vector<std::size_t> shownRows(const std::vector<AuditRow>& rows,
+                                   const std::optional<Field>& filter);
+// "Showing 3 of 3007 · only GPS"; empty without a filter.
+std::string filterLine(const Corvale& workspace, std::size_t shown);
+
+// "Photos — Corvale" for the audited folder, "Corvale" before any audit.
+std::string windowTitle(const Corvale& workspace);
+
+// What a screen reader says for a cell, where the cell's text is a symbol or nothing.
+std::string spokenFound(const AuditRow& row);
+std::string spokenCopy(const Corvale& workspace, const AuditRow& row);
+
+// The note beside the comparison's lines: that it matched nothing, or that a later one failed.
+std::string comparisonNote(const Corvale& workspace);
+// What selecting a comparison line says about its item when the table cannot show it.
+std::string changeNote(const std::string& line);
+
+// "Reading…": the detail lines while the selected photo is read again.
+inline constexpr const char* reading = "Reading\u2026";
 
 // "N unreadable", and " · M skipped" after a copy run; empty when nothing went wrong.
 std::string problemsLink(const Corvale& workspace);

@@ -36,8 +36,19 @@ int CorvaleApp::run(int argc, char** argv) {
         dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resourceDirectory());
     CorvaleWindow window(workspace);
     dialogs.setWindow(&window);
-    // For tools/screenshot, whose picture shows a selected line: the line of this path below the
-    // example folder is selected once the audit is back.
+    // For tools/screenshot, whose picture shows a filter and a selected line: the filter of this
+    // field is turned on, and the line of this path below the example folder is selected, once
+    // the audit is back.
+    if (const QString field = qEnvironmentVariable("CORVALE_SCREENSHOT_FILTER"); !field.isEmpty()) {
+        QObject::connect(&workspace, &Corvale::runFinished, &workspace,
+                         [&workspace, wanted = field.toStdString()] {
+                             for (const Field f : allFields) {
+                                 if (rawValue(f) == wanted) {
+                                     workspace.setFilter(f);
+                                 }
+                             }
+                         });
+    }
     if (const QString path = qEnvironmentVariable("CORVALE_SCREENSHOT_SELECT"); !path.isEmpty()) {
         QObject::connect(&workspace, &Corvale::runFinished, &workspace,
                          [&workspace, wanted = path.toStdString()] {

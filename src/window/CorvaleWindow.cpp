@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,8 +22,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -43,23 +47,46 @@ void bindShortcut(QPushButton* button, const QKeySequence& keys, const QString& 
         QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::NativeText)));
 }
 
-// The first local directory among dropped items, or an empty string.
-QString droppedDirectory(const QMimeData* mime) {
+// What a drop brings to audit: the first local folder among the dropped items, or else a
+// single local file; an empty string when it brings neither.
+QString droppedItem(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) {
         return {};
     }
-    for (const QUrl& url : mime->urls()) {
+    const auto urls = mime->urls();
+    for (const QUrl& url : urls) {
         if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
             return url.toLocalFile();
         }
     }
+    // Several files would each ask for their own folder; one file names one.
+    if (urls.size() == 1 && urls.front().isLocalFile() &&
+        QFileInfo(urls.front().toLocalFile()).isFile()) {
+        return urls.front().toLocalFile();
+    }
     return {};
+}
+
+// Results that are about to be replaced stay readable but step back, so that nobody takes them
+// for the folder being read.
+void setDimmed(QWidget* widget, bool dimmed) {
+    if (dimmed == (widget->graphicsEffect() != nullptr)) {
+        return;
+    }
+    if (dimmed) {
+        auto* effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(0.4);
+        widget->setGraphicsEffect(effect);
+    } else {
+        widget->setGraphicsEffect(nullptr);
+    }
 }
 
 } // namespace
 
 CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     : QWidget(parent), workspace_(workspace) {
+    installAccessibility();
     setWindowTitle(tr("Corvale"));
     setObjectName(QStringLiteral("corvaleWindow"));
     setMinimumSize(contentMinimumWidth, contentMinimumHeight);
@@ -73,9 +100,13 @@ CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     content->addLayout(buildTiles());
     content->addLayout(buildMainRow(), 1);
     content->addWidget(buildChanges());
+    content->addWidget(changesNote_);
     content->addWidget(divider(this));
     content->addLayout(buildStatusRow());
     addWindowShortcuts();
+    showFocusClearly(this);
+    announcer_ = new Announcer(this);
+    announcer_->setObjectName(QStringLiteral("announcer"));
 
     connect(&workspace_, &Corvale::changed, this, &CorvaleWindow::render);
     connect(&workspace_, &Corvale::runFinished, this, [this] {
@@ -177,6 +208,8 @@ QLayout* CorvaleWindow::buildTiles() {
         const QString name = text(std::string(rawValue(allFields[i])));
         tiles_[i] = new SummaryTile(name, this);
         tiles_[i]->setObjectName(QStringLiteral("tile") + name);
+        connect(tiles_[i], &SummaryTile::clicked, this,
+                [this, field = allFields[i]] { tileClicked(field); });
         row->addWidget(tiles_[i], 1, Qt::AlignVCenter);
     }
     return row;
@@ -186,13 +219,30 @@ QLayout* CorvaleWindow::buildMainRow() {
     auto* row = new QHBoxLayout;
     row->setSpacing(20);
 
-    auto* results = new QVBoxLayout;
-    heading_ = new QLabel(this);
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("resultsColumn"));
+    auto* results = new QVBoxLayout(column);
+    results->setContentsMargins(0, 0, 0, 0);
+    heading_ = new QLabel(column);
     heading_->setObjectName(QStringLiteral("heading"));
     heading_->setFont(TextStyle::title3());
 
+    // Which folder the results are of, and how many of them the filter shows.
+    auto* folderRow = new QHBoxLayout;
+    folder_ = new ElidingLabel(column);
+    folder_->setObjectName(QStringLiteral("folder"));
+    folder_->setAccessibleDescription(tr("Audited folder"));
+    folder_->setFont(TextStyle::caption());
+    TextStyle::makeSecondary(folder_);
+    filterLine_ = new QLabel(column);
+    filterLine_->setObjectName(QStringLiteral("filterLine"));
+    filterLine_->setFont(TextStyle::caption());
+    filterLine_->hide();
+    folderRow->addWidget(folder_, 1);
+    folderRow->addWidget(filterLine_, 0);
+
     model_ = new RowsModel(workspace_, this);
-    table_ = new QTableView(this);
+    table_ = new QTableView(column);
     table_->setObjectName(QStringLiteral("results"));
     table_->setAccessibleName(tr("Audit results"));
     table_->setModel(model_);
@@ -227,8 +277,17 @@ QLayout* CorvaleWindow::buildMainRow() {
     connect(showFile, &QAction::triggered, this, &CorvaleWindow::showSelectedFile);
     table_->addAction(showFile);
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The desktop's other key for a context menu besides the Menu key; a shortcut rather than
+    // an action, so that it does not appear in the menu it opens.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), table_);
+    menuKey->setContext(Qt::WidgetShortcut);
+    connect(menuKey, &QShortcut::activated, this, &CorvaleWindow::showLineMenu);
 
-    detailRow_ = new QWidget(this);
+    detailArea_ = new QScrollArea(column);
+    detailArea_->setObjectName(QStringLiteral("detailArea"));
+    detailArea_->setFrameShape(QFrame::NoFrame);
+    detailArea_->setWidgetResizable(true);
+    detailRow_ = new QWidget(detailArea_);
     detailRow_->setObjectName(QStringLiteral("detailRow"));
     auto* detailLayout = new QHBoxLayout(detailRow_);
     detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -241,10 +300,9 @@ QLayout* CorvaleWindow::buildMainRow() {
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details_->setTextFormat(Qt::PlainText);
     details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // An excerpt can be longer than any window is wide: the lines wrap where they can and are
-    // cut where they cannot, but never widen the window. Selecting still copies them whole.
-    details_->setWordWrap(true);
-    details_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Lines are never cut or wrapped inside a digest: a line longer than the room scrolls
+    // sideways, and selecting copies it whole.
+    details_->setWordWrap(false);
     preview_ = new QLabel(detailRow_);
     preview_->setObjectName(QStringLiteral("preview"));
     preview_->setAccessibleDescription(tr("Preview of the selected item"));
@@ -255,12 +313,16 @@ QLayout* CorvaleWindow::buildMainRow() {
     TextStyle::makeSecondary(preview_);
     detailLayout->addWidget(details_, 1, Qt::AlignTop);
     detailLayout->addWidget(preview_, 0, Qt::AlignTop);
+    detailArea_->setWidget(detailRow_);
+    detailArea_->hide();
 
     results->addWidget(heading_);
+    results->addLayout(folderRow);
     results->addWidget(table_, 1);
-    results->addWidget(detailRow_);
+    results->addWidget(detailArea_);
+    column->installEventFilter(this);
 
-    row->addLayout(results, 1);
+    row->addWidget(column, 1);
     row->addWidget(buildSidePanel(), 0, Qt::AlignTop);
     return row;
 }
@@ -341,15 +403,23 @@ QWidget* CorvaleWindow::buildChanges() {
     changes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     changes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     changes_->setMaximumHeight(changesMaximumHeight);
-    changesText_ = new QLabel(changes_);
+    changesText_ = new LineList(changes_);
     changesText_->setObjectName(QStringLiteral("changesText"));
     changesText_->setFont(TextStyle::monospaced(TextStyle::caption()));
-    changesText_->setTextFormat(Qt::PlainText);
-    changesText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    changesText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    changesText_->setMargin(4);
+    connect(changesText_, &LineList::chosen, this, &CorvaleWindow::changeChosen);
     changes_->setWidget(changesText_);
+    // One step of the scroll bar is one line.
+    changes_->verticalScrollBar()->setSingleStep(changesText_->fontMetrics().lineSpacing());
     changes_->hide();
+
+    // Beside the lines: what a chosen line cannot show in the table, and what the comparison
+    // as a whole suggests.
+    changesNote_ = new QLabel(this);
+    changesNote_->setObjectName(QStringLiteral("changesNote"));
+    changesNote_->setFont(TextStyle::caption());
+    changesNote_->setWordWrap(true);
+    changesNote_->setTextFormat(Qt::PlainText);
+    changesNote_->hide();
     return changes_;
 }
 
@@ -383,12 +453,22 @@ QLayout* CorvaleWindow::buildStatusRow() {
     connect(showCopies_, &QPushButton::clicked, &workspace_, &Corvale::showCopies);
     cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
-    // A shortcut of a hidden button is off, so Esc stops copies only while they are written.
+    // A shortcut of a hidden button is off, so Esc stops a run only while one is under way.
     bindShortcut(cancel_, QKeySequence(Qt::Key_Escape), tr("Stop after the current image"));
     connect(cancel_, &QPushButton::clicked, &workspace_, &Corvale::cancel);
 
+    // How far a run is, in files, once it knows how many there are.
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setAccessibleName(tr("Progress"));
+    progress_->setFormat(tr("%v of %m"));
+    progress_->setFont(TextStyle::caption());
+    progress_->setFixedWidth(180);
+    progress_->hide();
+
     row->addWidget(busy_, 0, Qt::AlignVCenter);
     row->addWidget(status_, 1, Qt::AlignVCenter);
+    row->addWidget(progress_, 0, Qt::AlignVCenter);
     for (auto* b : {problems_, showCopies_, cancel_}) {
         b->setAccessibleName(b->text());
         b->hide();
@@ -404,12 +484,24 @@ void CorvaleWindow::render() {
     for (std::size_t i = 0; i < allFields.size(); ++i) {
         tiles_[i]->setCountText(
             text(Presentation::tileLabel(Presentation::tileCount(rows, allFields[i]))));
+        tiles_[i]->setOn(workspace_.filter() == allFields[i]);
         toggles_[i]->setChecked(workspace_.remove().contains(allFields[i]));
     }
-    heading_->setText(text(Presentation::heading(workspace_.example())));
+    const QString heading = text(Presentation::heading(workspace_.example()));
+    heading_->setText(heading);
+    // Read out as the heading above it says, also for the example.
+    table_->setAccessibleName(heading);
+    setWindowTitle(text(Presentation::windowTitle(workspace_)));
+    const auto& audited = workspace_.audited();
+    folder_->setLine(audited ? QFile::decodeName(audited->c_str()) : QString());
     model_->refresh();
+    const QString filter =
+        text(Presentation::filterLine(workspace_, static_cast<std::size_t>(model_->rowCount())));
+    filterLine_->setText(filter);
+    filterLine_->setVisible(!filter.isEmpty());
     renderSelection();
     renderChanges();
+    renderDimming();
 
     const auto enabled = Presentation::enabling(workspace_);
     choose_->setEnabled(enabled.choose);
@@ -418,8 +510,54 @@ void CorvaleWindow::render() {
 
     busy_->setVisible(workspace_.busy());
     status_->setLine(text(workspace_.status()));
+    const auto count = workspace_.progress();
+    if (count) {
+        progress_->setRange(0, static_cast<int>(count->total));
+        progress_->setValue(static_cast<int>(count->done));
+    }
+    progress_->setVisible(count.has_value());
     renderStatusRow();
+    announceChanges();
     rendering_ = false;
+}
+
+// Says what a sighted user sees change in the status line, when it is news: a run begins, is
+// being stopped or ends, or a command reports. A run's progress is the progress bar's, whose
+// value a screen reader follows at its own pace.
+void CorvaleWindow::announceChanges() {
+    const bool busy = workspace_.busy();
+    const std::string& status = workspace_.status();
+    const bool runEnded = wasBusy_ && !busy;
+    const bool auditEnded = runEnded && lastRunAudit_;
+    if (busy) {
+        lastRunAudit_ = workspace_.running() == Corvale::Run::audit;
+    }
+    const bool news =
+        status != announcedStatus_ && (!busy || !wasBusy_ || status == StatusText::stopping);
+    wasBusy_ = busy;
+    if (!runEnded && !news) {
+        return;
+    }
+    announcedStatus_ = status;
+    if (auditEnded && workspace_.stopped()) {
+        announcer_->announce(tr("Audit stopped. The previous results stay: %1").arg(text(status)));
+        return;
+    }
+    if (!status.empty()) {
+        announcer_->announce(text(status));
+    }
+}
+
+void CorvaleWindow::renderDimming() {
+    const bool stale = workspace_.running() == Corvale::Run::audit;
+    for (QWidget* w : {static_cast<QWidget*>(table_), static_cast<QWidget*>(detailArea_)}) {
+        setDimmed(w, stale);
+    }
+    for (auto* tile : tiles_) {
+        setDimmed(tile, stale);
+    }
+    table_->setAccessibleDescription(
+        stale ? tr("Results of the previous audit, shown until the new one is done") : QString());
 }
 
 void CorvaleWindow::renderStatusRow() {
@@ -429,7 +567,8 @@ void CorvaleWindow::renderStatusRow() {
     problems_->setChecked(workspace_.problemsShown());
     problems_->setVisible(!link.isEmpty());
     showCopies_->setVisible(workspace_.copies().has_value() && !workspace_.busy());
-    cancel_->setVisible(workspace_.running() == Corvale::Run::copy);
+    cancel_->setVisible(workspace_.running() != Corvale::Run::none);
+    cancel_->setEnabled(!workspace_.stopped());
 }
 
 void CorvaleWindow::renderSelection() {
@@ -441,11 +580,14 @@ void CorvaleWindow::renderSelection() {
         details_->clear();
         preview_->clear();
         detailRow_->hide();
+        detailArea_->hide();
         return;
     }
-    const int line = static_cast<int>(selected - rows.data());
-    const QModelIndex index = model_->index(line, RowsModel::item);
-    if (!selection->isRowSelected(line, {})) {
+    const int line = model_->lineOf(static_cast<std::size_t>(selected - rows.data()));
+    if (line < 0) {
+        selection->clearSelection();
+    } else if (!selection->isRowSelected(line, {})) {
+        const QModelIndex index = model_->index(line, RowsModel::item);
         selection->setCurrentIndex(index,
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
@@ -456,6 +598,7 @@ void CorvaleWindow::renderSelection() {
     details_->setText(lines.join(QLatin1Char('\n')));
     renderPreview();
     detailRow_->show();
+    detailArea_->show();
 }
 
 void CorvaleWindow::renderPreview() {
@@ -485,24 +628,112 @@ void CorvaleWindow::renderChanges() {
     const bool problems = workspace_.problemsShown() && !workspace_.problems().empty();
     if (!changes && !problems) {
         changes_->hide();
+        changesNote_->hide();
         return;
     }
+    QStringList lines;
     if (problems) {
-        QStringList lines;
         for (const auto& line : Presentation::problemLines(workspace_.problems())) {
             lines << text(line);
         }
-        changesText_->setText(lines.join(QLatin1Char('\n')));
         changes_->setAccessibleName(tr("Unreadable files and skipped copies"));
+    } else if (changes->empty()) {
+        lines << text(Presentation::changesText(*changes));
+        changes_->setAccessibleName(tr("Changes since the prior audit"));
     } else {
-        changesText_->setText(text(Presentation::changesText(*changes)));
+        for (const auto& line : *changes) {
+            lines << text(line);
+        }
         changes_->setAccessibleName(tr("Changes since the prior audit"));
     }
+    changesText_->setLines(lines);
+    // Lines of a comparison that a later one failed to replace step back.
+    setDimmed(changesText_, !problems && workspace_.comparisonStale());
     // As tall as the lines need, up to the maximum; longer lists scroll inside it.
     const int frame = 2 * changes_->frameWidth();
     changes_->setFixedHeight(
         std::min(changesMaximumHeight, changesText_->sizeHint().height() + frame));
     changes_->show();
+    renderComparisonNote();
+}
+
+void CorvaleWindow::renderComparisonNote() {
+    std::string note;
+    const auto& changes = workspace_.changes();
+    const int line = changesText_->current();
+    if (changes && !workspace_.problemsShown() && line >= 0 &&
+        static_cast<std::size_t>(line) < changes->size()) {
+        note = Presentation::changeNote((*changes)[static_cast<std::size_t>(line)]);
+    }
+    if (note.empty()) {
+        note = Presentation::comparisonNote(workspace_);
+    }
+    changesNote_->setText(text(note));
+    changesNote_->setVisible(!note.empty() && !changes_->isHidden());
+}
+
+// A comparison line leads to its item: the line of the table, when the audit has it, with
+// its detail lines saying what changed; an item that is gone is said to be gone.
+void CorvaleWindow::changeChosen(int line) {
+    const auto& changes = workspace_.changes();
+    if (workspace_.problemsShown() || !changes || line < 0 ||
+        static_cast<std::size_t>(line) >= changes->size()) {
+        return;
+    }
+    const std::string& chosen = (*changes)[static_cast<std::size_t>(line)];
+    const auto space = chosen.rfind(' ');
+    const std::string id = space == std::string::npos ? chosen : chosen.substr(space + 1);
+    const auto& rows = workspace_.rows();
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&id](const AuditRow& row) { return row.id() == id; });
+    if (found != rows.end()) {
+        // A filter that hides the item gives way to it.
+        if (model_->lineOf(static_cast<std::size_t>(found - rows.begin())) < 0) {
+            workspace_.setFilter(std::nullopt);
+        }
+        workspace_.setSelection(id);
+        const int shown = model_->lineOf(static_cast<std::size_t>(found - rows.begin()));
+        table_->scrollTo(model_->index(shown, RowsModel::item));
+    }
+    renderComparisonNote();
+    const QString note = changesNote_->text();
+    announcer_->announce(note.isEmpty() ? text(chosen)
+                                        : text(chosen) + QStringLiteral(". ") + note);
+}
+
+void CorvaleWindow::tileClicked(Field field) {
+    workspace_.setFilter(workspace_.filter() == field ? std::nullopt : std::optional(field));
+    const QString line = filterLine_->text();
+    announcer_->announce(line.isEmpty() ? tr("Showing all %1").arg(model_->rowCount()) : line);
+}
+
+void CorvaleWindow::showLineMenu() {
+    const QModelIndex current = table_->currentIndex();
+    const QRect cell = current.isValid() ? table_->visualRect(current) : QRect();
+    const QPoint at = table_->viewport()->mapTo(table_, cell.isValid() ? cell.center() : QPoint());
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, table_->mapToGlobal(at));
+    QCoreApplication::sendEvent(table_, &event);
+}
+
+bool CorvaleWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == table_->parentWidget()) {
+        shareResultsHeight();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The table keeps room for `tableLinesKept` lines when the window has it; the detail lines get
+// the rest, at least a few lines, and scroll within it.
+void CorvaleWindow::shareResultsHeight() {
+    const int line = table_->verticalHeader()->defaultSectionSize();
+    const int table = table_->horizontalHeader()->sizeHint().height() + tableLinesKept * line +
+                      2 * table_->frameWidth();
+    const QWidget* column = table_->parentWidget();
+    const int spacing = column->layout()->spacing();
+    const int above = heading_->sizeHint().height() + folder_->sizeHint().height() + 3 * spacing;
+    const int fewest = 3 * details_->fontMetrics().lineSpacing();
+    const int room = std::max(fewest, column->height() - above - table);
+    detailArea_->setMaximumHeight(room);
 }
 
 void CorvaleWindow::selectionEdited() {
@@ -533,14 +764,20 @@ void CorvaleWindow::showEvent(QShowEvent* event) {
 }
 
 bool CorvaleWindow::acceptsDrop(const QMimeData* mime) const {
-    return !workspace_.busy() && !droppedDirectory(mime).isEmpty();
+    return !workspace_.busy() && !droppedItem(mime).isEmpty();
 }
 
 bool CorvaleWindow::auditDropped(const QMimeData* mime) {
     if (!acceptsDrop(mime)) {
         return false;
     }
-    workspace_.scan(QFile::encodeName(droppedDirectory(mime)).toStdString(), false);
+    const QString item = droppedItem(mime);
+    const std::filesystem::path path = QFile::encodeName(item).toStdString();
+    if (QFileInfo(item).isDir()) {
+        workspace_.scan(path, false);
+    } else {
+        workspace_.scanFor(path);
+    }
     return true;
 }
 

@@ -6,10 +6,17 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <string>
 
+class Announcer;
 class BusyIndicator;
+class AuditRow;
 class Corvale;
+enum class Field; // records/Field.h, which moc cannot read
 class ElidingLabel;
+class LineList;
+class QGraphicsOpacityEffect;
+class QProgressBar;
 class QCheckBox;
 class QLabel;
 class QMimeData;
@@ -33,13 +40,19 @@ public:
     static constexpr int sidePanelWidth = 206;
     static constexpr int changesMaximumHeight = 82;
 
-    // A folder dropped on the window is audited as if it had been chosen; anything else, or
-    // anything while a run is under way, is refused. True when an audit started.
+    // The table keeps room for this many lines at the default size; the detail lines and the
+    // lists below it share what is left, and scroll.
+    static constexpr int tableLinesKept = 8;
+
+    // A folder dropped on the window is audited as if it had been chosen, and a single file
+    // audits its folder and selects its line; anything else, or anything while a run is under
+    // way, is refused. True when an audit started.
     bool acceptsDrop(const QMimeData* mime) const;
     bool auditDropped(const QMimeData* mime);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -60,8 +73,15 @@ private:
     void renderPreview();
     void renderChanges();
     void renderStatusRow();
+    void renderComparisonNote();
+    void renderDimming();
+    void announceChanges();
     void selectionEdited();
     void showSelectedFile();
+    void showLineMenu();
+    void changeChosen(int line);
+    void tileClicked(Field field);
+    void shareResultsHeight();
 
     Corvale& workspace_;
     RowsModel* model_ = nullptr;
@@ -72,7 +92,10 @@ private:
 
     // The results and the selected line's details.
     QLabel* heading_ = nullptr;
+    ElidingLabel* folder_ = nullptr;
+    QLabel* filterLine_ = nullptr;
     QTableView* table_ = nullptr;
+    QScrollArea* detailArea_ = nullptr;
     QWidget* detailRow_ = nullptr;
     QLabel* details_ = nullptr;
     QLabel* preview_ = nullptr;
@@ -86,11 +109,14 @@ private:
     QPushButton* compare_ = nullptr;
 
     QScrollArea* changes_ = nullptr;
-    QLabel* changesText_ = nullptr;
+    LineList* changesText_ = nullptr;
+    QLabel* changesNote_ = nullptr;
 
     // The status row.
     BusyIndicator* busy_ = nullptr;
     ElidingLabel* status_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    Announcer* announcer_ = nullptr;
     QPushButton* problems_ = nullptr;
     QPushButton* showCopies_ = nullptr;
     QPushButton* cancel_ = nullptr;
@@ -98,6 +124,11 @@ private:
     // The detail generation whose preview is on screen, so that a render redraws it only when
     // the workspace has a new one.
     std::uint64_t previewShown_ = 0;
+
+    // What was last said to a screen reader about the runs, so that each end is said once.
+    bool wasBusy_ = false;
+    bool lastRunAudit_ = false;
+    std::string announcedStatus_;
 
     bool started_ = false;
     // Set when the user chose to stop a copy run in order to close: the window closes as soon

@@ -3,8 +3,12 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QUrl>
 
 namespace {
@@ -18,46 +22,91 @@ QString suffix(ReportType type) {
     return type == ReportType::json ? QStringLiteral("json") : QStringLiteral("csv");
 }
 
+// Where each kind of dialog was last confirmed. Only folders the user chose themselves, kept in
+// the desktop's settings for this program; nothing of it goes into a report.
+QString settingsKey(const char* kind) {
+    return QStringLiteral("folders/") + QLatin1String(kind);
+}
+
+// Opens the dialog where its kind was last confirmed, while that folder still exists.
+void startWhereLastUsed(QFileDialog& dialog, const char* kind) {
+    const QString last = QSettings().value(settingsKey(kind)).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        dialog.setDirectory(last);
+    }
+}
+
 // Only a confirmed dialog with a location counts; every other outcome is a cancellation.
-std::optional<std::filesystem::path> answer(QFileDialog& dialog) {
+std::optional<std::filesystem::path> answer(QFileDialog& dialog, const char* kind) {
+    QSettings settings;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
+    const QString chosen = dialog.selectedFiles().front();
+    const QFileInfo info(chosen);
+    settings.setValue(settingsKey(kind), info.isDir() ? chosen : info.absolutePath());
+    return std::filesystem::path(QFile::encodeName(chosen).toStdString());
 }
 
 } // namespace
 
 std::optional<std::filesystem::path> FileDialogs::chooseDirectory() {
     QFileDialog dialog(window_);
+    startWhereLastUsed(dialog, "audit");
+    dialog.setWindowTitle(QObject::tr("Choose a Folder to Audit"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    return answer(dialog);
+    return answer(dialog, "audit");
+}
+
+std::optional<std::filesystem::path> FileDialogs::chooseDestination() {
+    QFileDialog dialog(window_);
+    startWhereLastUsed(dialog, "copies");
+    dialog.setWindowTitle(QObject::tr("Choose Where to Save Verified Copies"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Our own dialog, so that it can say beforehand what will be made; it has a button for a
+    // new folder, and the one chosen is never written into directly.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::Accept, QObject::tr("Save Here"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* note =
+            new QLabel(QObject::tr("A new folder \u201cVerified photos \u2026\u201d is made "
+                                   "inside the folder you choose."),
+                       &dialog);
+        note->setObjectName(QStringLiteral("destinationNote"));
+        note->setWordWrap(true);
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return answer(dialog, "copies");
 }
 
 std::optional<std::filesystem::path> FileDialogs::saveFile(const std::string& suggestedName,
                                                            ReportType type) {
     QFileDialog dialog(window_);
+    startWhereLastUsed(dialog, "reports");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter(type));
     dialog.setDefaultSuffix(suffix(type));
     dialog.selectFile(QString::fromStdString(suggestedName));
-    return answer(dialog);
+    return answer(dialog, "reports");
 }
 
 std::optional<std::filesystem::path> FileDialogs::openFile(ReportType type) {
     QFileDialog dialog(window_);
+    startWhereLastUsed(dialog, "reports");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(nameFilter(type));
-    return answer(dialog);
+    return answer(dialog, "reports");
 }
 
 bool FileDialogs::stopCopying() {
     QMessageBox question(window_);
     question.setIcon(QMessageBox::Warning);
-    question.setWindowTitle(QObject::tr("Copies are being written"));
+    // Short, so that a title bar of any width shows it whole.
+    question.setWindowTitle(QObject::tr("Stop Copying?"));
     question.setText(QObject::tr("Stop writing copies and close?"));
     question.setInformativeText(
         QObject::tr("The images not reached yet will have no copy, and the folder will be "

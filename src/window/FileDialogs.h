@@ -1,6 +1,7 @@
 #pragma once
 
-// The real dialogs: modal QFileDialogs and one question over the window.
+// The real dialogs: modal QFileDialogs and one question over the window. Each kind of dialog
+// opens where the same kind was last confirmed, also in a later session.
 
 #include "Dialogs.h"
 
@@ -14,6 +15,7 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
 
     std::optional<std::filesystem::path> chooseDirectory() override;
+    std::optional<std::filesystem::path> chooseDestination() override;
     std::optional<std::filesystem::path> saveFile(const std::string& suggestedName,
                                                   ReportType type) override;
     std::optional<std::filesystem::path> openFile(ReportType type) override;

@@ -1,12 +1,17 @@
 #pragma once
 
-// The results table's view of the workspace rows: Item, Found, Copy, in list order. It keeps
-// no copy; it reads the workspace's rows and is reset whenever they are replaced.
+// The results table's view of the workspace rows: Item, Found, Copy, in list order, every row or
+// those of the field the workspace filters by. It keeps no copy of a row, only which rows it
+// shows, and is reset whenever the rows or the filter change.
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+class AuditRow;
 class Corvale;
+enum class Field; // records/Field.h, which moc cannot read
 
 class RowsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -18,8 +23,10 @@ public:
 
     explicit RowsModel(const Corvale& workspace, QObject* parent = nullptr);
 
-    // Resets the table when the workspace holds a new list of rows.
+    // Resets the table when the workspace holds a new list of rows or filters anew.
     void refresh();
+    // The line that shows `rows()[index]`, or -1 when the filter hides it.
+    int lineOf(std::size_t index) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +35,10 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    const AuditRow& rowAt(int line) const;
+
     const Corvale& workspace_;
     std::uint64_t generation_ = 0;
+    std::optional<Field> filter_;
+    std::vector<std::size_t> shown_; // indexes into the workspace's rows, in list order
 };

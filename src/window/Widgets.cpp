@@ -2,13 +2,24 @@
 
 #include "TextStyles.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
+#include <QScrollArea>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SummaryTile::SummaryTile(const QString& name, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -25,6 +36,38 @@ SummaryTile::SummaryTile(const QString& name, QWidget* parent) : QWidget(parent)
     layout->addWidget(count_, 0, Qt::AlignLeft);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(name);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(tr("Show only the photos with %1; again to show all").arg(name));
+}
+
+void SummaryTile::setOn(bool on) {
+    if (on == on_) {
+        return;
+    }
+    on_ = on;
+    update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void SummaryTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SummaryTile::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SummaryTile::setCountText(const QString& text) {
@@ -40,8 +83,22 @@ void SummaryTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, TextStyle::tileFill());
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    QColor fill = TextStyle::tileFill();
+    if (on_) {
+        // On: three times as full, and outlined, so that it differs in more than colour.
+        fill.setAlphaF(0.27f);
+        painter.fillPath(shape, fill);
+        QColor outline = fill;
+        outline.setAlphaF(1.0f);
+        painter.setPen(QPen(outline.darker(130), 2));
+        painter.drawPath(shape);
+    } else {
+        painter.fillPath(shape, fill);
+    }
+    if (hasFocus()) {
+        drawFocusRing(painter, this, rect().adjusted(3, 3, -3, -3));
+    }
 }
 
 namespace {
@@ -159,4 +216,219 @@ QIcon applicationIcon() {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+LineList::LineList(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setMargin(4);
+}
+
+void LineList::setLines(const QStringList& lines) {
+    if (lines == lines_) {
+        return;
+    }
+    lines_ = lines;
+    current_ = -1;
+    setText(lines.join(QLatin1Char('\n')));
+    updateGeometry();
+    update();
+}
+
+QRect LineList::lineRect(int line) const {
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int height = fontMetrics().lineSpacing();
+    return {area.left(), area.top() + line * height, area.width(), height};
+}
+
+void LineList::setCurrent(int line) {
+    current_ = lines_.isEmpty() ? -1 : std::clamp(line, 0, static_cast<int>(lines_.size()) - 1);
+    update();
+    // Inside a scrolling area, the chosen line is brought into view.
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            const QRect shown = lineRect(current_);
+            area->ensureVisible(shown.center().x(), shown.center().y(), 0, shown.height());
+            break;
+        }
+    }
+}
+
+void LineList::choose(int line) {
+    if (lines_.isEmpty()) {
+        return;
+    }
+    setCurrent(line);
+    emit chosen(current_);
+}
+
+void LineList::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (current_ >= 0) {
+        QColor mark = palette().color(QPalette::Highlight);
+        mark.setAlphaF(hasFocus() ? 0.35f : 0.18f);
+        painter.fillRect(lineRect(current_), mark);
+    }
+    painter.setPen(palette().color(foregroundRole()));
+    for (int i = 0; i < lines_.size(); ++i) {
+        painter.drawText(lineRect(i), Qt::AlignLeft | Qt::AlignVCenter, lines_[i]);
+    }
+    if (hasFocus()) {
+        drawFocusRing(painter, this, rect());
+    }
+}
+
+void LineList::mousePressEvent(QMouseEvent* event) {
+    const int y = event->position().toPoint().y() - lineRect(0).top();
+    const int line = y / std::max(1, fontMetrics().lineSpacing());
+    if (y >= 0 && line < lines_.size()) {
+        choose(line);
+    }
+    setFocus(Qt::MouseFocusReason);
+}
+
+void LineList::keyPressEvent(QKeyEvent* event) {
+    const int page = std::max(1, height() / std::max(1, fontMetrics().lineSpacing()) - 1);
+    switch (event->key()) {
+    case Qt::Key_Down:
+        choose(current_ + 1);
+        return;
+    case Qt::Key_Up:
+        choose(current_ < 0 ? 0 : current_ - 1);
+        return;
+    case Qt::Key_Home:
+        choose(0);
+        return;
+    case Qt::Key_End:
+        choose(static_cast<int>(lines_.size()) - 1);
+        return;
+    case Qt::Key_PageDown:
+        choose(current_ + page);
+        return;
+    case Qt::Key_PageUp:
+        choose(current_ - page);
+        return;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        QApplication::clipboard()->setText(current_ >= 0 ? lines_[current_] : text());
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void LineList::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void LineList::focusOutEvent(QFocusEvent* event) {
+    QLabel::focusOutEvent(event);
+    update();
+}
+
+Announcer::Announcer(QWidget* parent) : QWidget(parent) {
+    setFixedSize(0, 0);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Announcer::announce(const QString& message) {
+    setAccessibleName(message);
+    QAccessibleEvent event(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+    emit announced(message);
+}
+
+void drawFocusRing(QPainter& painter, const QWidget* widget, const QRect& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(widget->palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 4, 4);
+    painter.restore();
+}
+
+class FocusRingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const bool ringed = element == CE_PushButton || element == CE_CheckBox;
+        if (ringed && widget != nullptr && (option->state & State_HasFocus)) {
+            drawFocusRing(*painter, widget, option->rect);
+        }
+    }
+};
+
+void showFocusClearly(QWidget* widget) {
+    auto* style = new FocusRingStyle();
+    style->setParent(widget);
+    for (auto* button : widget->findChildren<QAbstractButton*>()) {
+        button->setStyle(style);
+    }
+}
+
+namespace {
+
+// A tile is a toggle button to a screen reader: its name, its count, whether it is on, and
+// the action that turns it.
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(SummaryTile* tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* tile = static_cast<SummaryTile*>(widget());
+        if (t == QAccessible::Name) {
+            return tile->accessibleName() + QStringLiteral(", ") + tile->countText();
+        }
+        if (t == QAccessible::Description) {
+            return tile->toolTip();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<SummaryTile*>(widget())->isOn();
+        return s;
+    }
+    QStringList actionNames() const override { return {toggleAction()}; }
+    void doAction(const QString& action) override {
+        if (action == toggleAction() || action == pressAction()) {
+            QMetaObject::invokeMethod(widget(), "clicked");
+        }
+    }
+};
+
+QAccessibleInterface* corvaleAccessible(const QString& className, QObject* object) {
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("SummaryTile")) {
+        return new TileAccessible(static_cast<SummaryTile*>(widget));
+    }
+    // A plain top-level widget is a "filler" to the desktop's accessibility bus; the window is
+    // a frame, which is what screen readers look for to name the application's window.
+    if (className == QLatin1String("CorvaleWindow")) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    if (className == QLatin1String("Announcer")) {
+        return new QAccessibleWidget(widget, QAccessible::AlertMessage);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&corvaleAccessible);
+        return true;
+    }();
+    (void)installed;
 }

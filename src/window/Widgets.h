@@ -10,7 +10,9 @@
 class QLabel;
 class QTimer;
 
-// One summary tile: a field's name over its count, on a teal rounded rectangle.
+// One summary tile: a field's name over its count, on a teal rounded rectangle. A click, or
+// Space on the focused tile, asks to show only that field's rows; a tile that is on is drawn
+// fuller and outlined.
 class SummaryTile : public QWidget {
     Q_OBJECT
 
@@ -18,13 +20,78 @@ public:
     SummaryTile(const QString& name, QWidget* parent = nullptr);
     void setCountText(const QString& text);
     QString countText() const;
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+
+signals:
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* count_;
+    bool on_ = false;
 };
+
+// The comparison's lines, or the problems, one per line: a label whose text is all of them, in
+// which one line at a time can be chosen with the mouse or the arrow keys. The chosen line is
+// highlighted; Ctrl+C copies it.
+class LineList : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit LineList(QWidget* parent = nullptr);
+    // Replaces the lines; the chosen line is kept when the text stays the same.
+    void setLines(const QStringList& lines);
+    int current() const { return current_; }
+    void setCurrent(int line);
+    QRect lineRect(int line) const;
+
+signals:
+    // The user chose a line, by mouse or keyboard.
+    void chosen(int line);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void choose(int line);
+    QStringList lines_;
+    int current_ = -1;
+};
+
+// Says a short message to a screen reader without showing it: the end of a run, a chosen
+// comparison line. An empty, zero-sized widget whose accessible name is the message, with the
+// alert event that screen readers speak.
+class Announcer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Announcer(QWidget* parent = nullptr);
+    void announce(const QString& message);
+
+signals:
+    // Each message as it is sent to the accessibility bridge, for those who follow it.
+    void announced(const QString& message);
+};
+
+// Draws a clear focus ring on buttons and check boxes, whichever style the desktop uses: some
+// draw none on flat buttons and only a faint one elsewhere.
+class FocusRingStyle;
+// Gives `widget` and every button and check box inside it the focus ring.
+void showFocusClearly(QWidget* widget);
+// Draws the ring inside `rect`, as the tiles and the line list do for themselves.
+void drawFocusRing(QPainter& painter, const QWidget* widget, const QRect& rect);
+
+// Exposes the window as a frame and the tiles as toggle buttons to screen readers.
+void installAccessibility();
 
 // A small spinning indicator without a value, the desktop's "working" sign.
 class BusyIndicator : public QWidget {

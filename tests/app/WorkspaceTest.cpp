@@ -394,10 +394,10 @@ TEST_F(WorkspaceTest, CopyRunThatCannotCreateItsFolderReportsWhyAndKeepsTheRows)
     dialogs.directories.push_back(destination);
     workspace.clean();
     finishRun(workspace);
-    // A sentence naming the folder, not the file library's "filesystem error: ... [path]".
+    // A sentence naming the folder the user chose, not the new one that could not be made, nor
+    // the file library's "filesystem error: ... [path]".
     EXPECT_THAT(workspace.status(),
-                MatchesRegex("Could not write the copies into \u201cVerified photos "
-                             "[0-9A-F]{8}\u201d: [A-Z][a-z ]+\\."));
+                MatchesRegex("Could not write the copies into \u201cproc\u201d: [A-Z][a-z ]+\\."));
     EXPECT_EQ(workspace.rowsGeneration(), rows);
 }
 
@@ -562,19 +562,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadPriorTest,
     testing::Values(
         BadPriorCase{"Missing", std::nullopt,
-                     "Could not read \u201cbad.json\u201d: No such file or directory."},
+                     "Could not compare with \u201cbad.json\u201d: no such file or directory."},
         BadPriorCase{"NotJson", "GIF89a",
                      "Could not compare with \u201cbad.json\u201d: it is not a JSON "
                      "document."},
         BadPriorCase{"Empty", "",
                      "Could not compare with \u201cbad.json\u201d: it is not a JSON "
                      "document."},
-        BadPriorCase{"OtherShape", R"({"rows":[]})", "The manifest is not a JSON array of rows."},
+        BadPriorCase{
+            "OtherShape", R"({"rows":[]})",
+            "Could not compare with \u201cbad.json\u201d: the manifest is not a JSON array "
+            "of rows."},
         BadPriorCase{
             "DuplicateItem",
             PhotoAudit::writeManifest({auditedRow("0123456789abcdef01234567", {Field::gps}),
                                        auditedRow("0123456789abcdef01234567", {})}),
-            "Duplicate item in manifest."}),
+            "Could not compare with \u201cbad.json\u201d: duplicate item in manifest."}),
     CaseName());
 
 // The prior manifest is read under the engine's rules for any input: a FIFO once blocked the
@@ -585,8 +588,8 @@ TEST_F(WorkspaceTest, CompareRefusesAPriorThatIsNotARegularFile) {
     for (const fs::path& prior : {fifo, fs::path("/dev/zero")}) {
         dialogs.opens.push_back(prior);
         workspace.compare();
-        EXPECT_EQ(workspace.status(),
-                  "Cannot read the manifest " + prior.string() + ": it is not a regular file.");
+        EXPECT_EQ(workspace.status(), "Could not compare with \u201c" + prior.filename().string() +
+                                          "\u201d: it is not a regular file.");
         EXPECT_FALSE(workspace.changes());
     }
 }

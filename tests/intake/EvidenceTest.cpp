@@ -60,7 +60,7 @@ TEST_P(CorpusEvidence, NamesEachPlace) {
 }
 
 const std::string jumbf = "JPEG APP11 JUMBF (c2pa manifest store)";
-const std::string duckPrompt = "photo of a duck\\nNegative prompt: monochrome\\nSteps: 15";
+const std::string duckPrompt = "photo of a duck\nNegative prompt: monochrome\nSteps: 15";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CorpusEvidence,
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Field::prompt, "XMP crs:Parameters", ""}}},
         CorpusCase{"PixelBits",
                    "prompts/automatic1111_stealth.png",
-                   {{Field::prompt, "pixel bits (alpha)", "a circle\\nNegative prompt: a square"}}},
+                   {{Field::prompt, "pixel bits (alpha)", "a circle\nNegative prompt: a square"}}},
         CorpusCase{"JpegJumbfStore", "c2pa/C.jpg", {{Field::c2pa, jumbf, ""}}},
         // A store over several APP11 segments is one place; the XMP that points at it another.
         CorpusCase{"JpegJumbfStoreAndXmpReference",
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         MadeCase{
             "ControlsEscaped",
             hostilePng(),
-            {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\\r\\n\\t\\u007f\u00e9"}}}),
+            {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\n\\t\\u007f\u00e9"}}}),
     CaseName{});
 
 // Edit history is what an editor did to a photo, not generative text: its words do not make a
@@ -337,6 +337,17 @@ TEST(Excerpt, CutsAfterAHundredAndTwentyCharactersWithAnEllipsis) {
     const std::string wide = std::string(119, 'a') + "\u5199\u771f";
     EXPECT_EQ(PhotoAudit::detail::excerpt(wide), std::string(119, 'a') + "\u5199\u2026");
     EXPECT_EQ(PhotoAudit::detail::excerpt("\xc2\x9b C1"), "\\u009b C1");
+}
+
+// A prompt on several lines keeps its line breaks for the window, CR LF as one and a lone CR
+// escaped; the one-line form marks each break so that the line stays one line.
+TEST(Excerpt, KeepsLineBreaksWhichTheOneLineFormMarks) {
+    EXPECT_EQ(PhotoAudit::detail::excerpt("a\r\nb\nc\rd"), "a\nb\nc\\rd");
+    const PhotoAudit::Finding finding{Field::prompt, "PNG tEXt \"parameters\"", "a\nb"};
+    EXPECT_EQ(PhotoAudit::findingText(finding),
+              "Prompt \u00b7 PNG tEXt \"parameters\" \u00b7 a\nb");
+    EXPECT_EQ(PhotoAudit::findingLine(finding),
+              "Prompt \u00b7 PNG tEXt \"parameters\" \u00b7 a\u23ceb");
 }
 
 // Every field the intake reports has a place, and nothing else has one, over the whole corpus.

@@ -10,13 +10,18 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QGraphicsEffect>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <gmock/gmock.h>
 
@@ -706,21 +711,424 @@ TEST_F(WindowTest, CtrlWClosesTheWindowAndCtrlQQuitsThroughTheSameQuestion) {
 TEST_F(WindowTest, DroppedFolderIsAuditedUnlessARunIsUnderWay) {
     // What the drop event hands over; a synthetic drop event never gets past QApplication
     // without a real drag in progress.
-    const auto drop = [this](const fs::path& path) {
+    const auto drop = [this](const std::vector<fs::path>& paths) {
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+        QList<QUrl> urls;
+        for (const auto& path : paths) {
+            urls << QUrl::fromLocalFile(QString::fromStdString(path.string()));
+        }
+        mime.setUrls(urls);
         return window.auditDropped(&mime);
     };
-    EXPECT_FALSE(drop(folder.root / "b.PNG"));
-    EXPECT_FALSE(workspace.root()) << "a file is not a folder to audit";
+    EXPECT_FALSE(drop({folder.root / "b.PNG", folder.root / "c.txt"}))
+        << "several files name no one folder";
+    EXPECT_FALSE(workspace.root());
 
-    EXPECT_TRUE(drop(folder.root / "trip"));
+    EXPECT_TRUE(drop({folder.root / "trip"}));
     EXPECT_TRUE(workspace.busy());
-    EXPECT_FALSE(drop(folder.root));
+    EXPECT_FALSE(drop({folder.root}));
     EXPECT_EQ(workspace.root(), folder.root / "trip") << "ignored while busy";
     finishRun(workspace);
     EXPECT_EQ(text(label("status")), "1 images audited \u00b7 0 unreadable");
     EXPECT_FALSE(workspace.example());
+
+    // A single photo audits its folder and selects its line.
+    EXPECT_TRUE(drop({folder.root / "b.PNG"}));
+    finishRun(workspace);
+    EXPECT_EQ(workspace.root(), folder.root);
+    const int line = PhotoFolder::lineOf(workspace, "b.PNG");
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(workspace.selection(), workspace.rows()[static_cast<std::size_t>(line)].id());
+    EXPECT_TRUE(table()->selectionModel()->isRowSelected(line, {}));
+}
+
+// What the window says to a screen reader beyond names: each alert of its announcer, read back
+// through the announcer's accessible interface as a screen reader would read it.
+class Announcements {
+public:
+    explicit Announcements(QWidget& window) {
+        auto* announcer = window.findChild<Announcer*>("announcer");
+        EXPECT_NE(announcer, nullptr);
+        if (announcer == nullptr) {
+            return;
+        }
+        QObject::connect(announcer, &Announcer::announced, &context, [this, announcer] {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(announcer);
+            EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+            said.push_back(face->text(QAccessible::Name).toStdString());
+        });
+    }
+    std::vector<std::string> said;
+
+private:
+    QObject context;
+};
+
+bool dimmed(QWidget* widget) {
+    return widget->graphicsEffect() != nullptr && widget->graphicsEffect()->isEnabled();
+}
+
+// The engine's audit, held before its second file until it is told to stop, so that a test
+// can look at a run under way and stop it between two files.
+Corvale::Runs auditHeldAtTheSecondFile() {
+    auto runs = Corvale::engineRuns();
+    runs.audit = [audit = runs.audit](const fs::path& root, const PhotoAudit::Bytes& key,
+                                      const PhotoAudit::RunControl& control) {
+        auto held = control;
+        held.progress = [&control](std::size_t done, std::optional<std::size_t> total,
+                                   const fs::path& current) {
+            control.progress(done, total, current);
+            for (int i = 0; i < 120'000 && done == 1 && !current.empty() && !control.cancel->load();
+                 ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        return audit(root, key, held);
+    };
+    return runs;
+}
+
+TEST_F(WindowTest, ALongAuditCountsItsFilesAndEscStopsItKeepingThePreviousResults) {
+    auditThroughTheButton();
+    table()->selectRow(0);
+    const auto generation = workspace.rowsGeneration();
+    const std::string previousFolder = label("folder")->text().toStdString();
+    const auto previousTitle = window.windowTitle();
+    Announcements announcements(window);
+
+    // A large folder: many small photos, of which only the first is audited before the stop.
+    const fs::path large = folder.outside("large");
+    const auto photo = ImageMaker::jpeg({});
+    for (int i = 0; i < 300; ++i) {
+        ImageMaker::writeFile(large / ("p" + std::to_string(1000 + i) + ".jpg"), photo);
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    workspace.setRuns(auditHeldAtTheSecondFile());
+    workspace.scan(large, false);
+
+    auto* progress = find<QProgressBar>("progress");
+    ASSERT_TRUE(waitUntil([&] { return progress->isVisible() && progress->value() == 1; }));
+    EXPECT_EQ(progress->text().toStdString(), "1 of 300");
+    EXPECT_EQ(text(label("status")), "Reading image metadata\u2026") << "the status is kept";
+    EXPECT_TRUE(dimmed(table()));
+    EXPECT_TRUE(dimmed(find<SummaryTile>("tileGPS")));
+    EXPECT_EQ(table()->model()->rowCount(), 2) << "the previous rows stay until replaced";
+    EXPECT_THAT(announcements.said, testing::Contains("Reading image metadata\u2026"));
+    ASSERT_TRUE(button("cancel")->isVisible());
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    finishRun(workspace);
+    EXPECT_EQ(workspace.rowsGeneration(), generation);
+    EXPECT_EQ(workspace.root(), folder.root);
+    EXPECT_EQ(text(label("status")), PhotoFolder::auditedStatus);
+    EXPECT_EQ(label("folder")->text().toStdString(), previousFolder);
+    EXPECT_EQ(window.windowTitle(), previousTitle);
+    EXPECT_FALSE(dimmed(table()));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(button("cancel")->isVisible());
+    EXPECT_TRUE(table()->selectionModel()->isRowSelected(0, {}));
+    EXPECT_EQ(announcements.said.back(), std::string("Audit stopped. The previous results stay: ") +
+                                             PhotoFolder::auditedStatus);
+
+    // Not stopped, the same folder replaces them.
+    workspace.setRuns(Corvale::engineRuns());
+    workspace.scan(large, false);
+    finishRun(workspace);
+    EXPECT_EQ(text(label("status")), "300 images audited \u00b7 0 unreadable");
+    EXPECT_EQ(announcements.said.back(), "300 images audited \u00b7 0 unreadable");
+}
+
+TEST_F(WindowTest, TheFolderIsNamedUnderTheHeadingAndInTheTitleBar) {
+    EXPECT_EQ(label("folder")->text(), "");
+    auditThroughTheButton();
+    EXPECT_EQ(label("folder")->text().toStdString(), folder.root.string());
+    EXPECT_EQ(window.windowTitle().toStdString(), "photos \u2014 Corvale");
+    EXPECT_EQ(text(label("heading")), "Audit results");
+}
+
+TEST_F(WindowTest, DetailLinesSayTheyAreBeingReadUntilTheFindingsArrive) {
+    auditThroughTheButton();
+    auto runs = Corvale::engineRuns();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    runs.look = [look = runs.look, release](const fs::path& file,
+                                            const std::function<bool()>& stale) {
+        for (int i = 0; i < 120'000 && !release->load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return look(file, stale);
+    };
+    workspace.setRuns(runs);
+    const int line = PhotoFolder::lineOf(workspace, "trip/a.jpg");
+    table()->selectRow(line);
+    EXPECT_EQ(text(label("details")), "File  trip/a.jpg\nReading\u2026");
+    EXPECT_EQ(spoken(label("details")).toStdString(), "File  trip/a.jpg\nReading\u2026");
+
+    release->store(true);
+    finishDetail(workspace);
+    EXPECT_THAT(text(label("details")),
+                testing::MatchesRegex("File  trip/a.jpg\nGPS \u00b7 EXIF GPS group \u00b7 [^\n]+\n"
+                                      "Source SHA-256  [0-9a-f]{64}"));
+}
+
+TEST_F(WindowTest, ACountTileFiltersTheTableByItsFieldAndAgainShowsAll) {
+    auditThroughTheButton();
+    auto* gps = find<SummaryTile>("tileGPS");
+    auto* prompt = find<SummaryTile>("tilePrompt");
+    QTest::mouseClick(gps, Qt::LeftButton);
+    ASSERT_EQ(table()->model()->rowCount(), 1);
+    EXPECT_EQ(
+        cell(0, RowsModel::item),
+        workspace.rows()[static_cast<std::size_t>(PhotoFolder::lineOf(workspace, "trip/a.jpg"))]
+            .id()
+            .substr(0, 12));
+    EXPECT_TRUE(gps->isOn());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(gps)->state().checked);
+    EXPECT_EQ(label("filterLine")->text().toStdString(), "Showing 1 of 2 \u00b7 only GPS");
+    EXPECT_EQ(tile("GPS"), "1 files") << "the counts stay those of the whole audit";
+    EXPECT_EQ(tile("Prompt"), "1 files");
+
+    // From the keyboard: Space on the focused tile; one filter at a time.
+    prompt->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(prompt, Qt::Key_Space);
+    EXPECT_FALSE(gps->isOn());
+    EXPECT_TRUE(prompt->isOn());
+    EXPECT_EQ(label("filterLine")->text().toStdString(), "Showing 1 of 2 \u00b7 only Prompt");
+    table()->selectRow(0);
+    EXPECT_EQ(
+        workspace.selection(),
+        workspace.rows()[static_cast<std::size_t>(PhotoFolder::lineOf(workspace, "b.PNG"))].id());
+
+    QTest::mouseClick(prompt, Qt::LeftButton);
+    EXPECT_FALSE(prompt->isOn());
+    EXPECT_EQ(table()->model()->rowCount(), 2);
+    EXPECT_TRUE(label("filterLine")->isHidden());
+    EXPECT_TRUE(
+        table()->selectionModel()->isRowSelected(PhotoFolder::lineOf(workspace, "b.PNG"), {}))
+        << "the selection survives the filter";
+}
+
+TEST_F(WindowTest, ASkippedCopySaysWhyInItsCellAndDetailLines) {
+    auditThroughTheButton();
+    fs::remove(folder.root / "trip" / "a.jpg");
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    const int line = PhotoFolder::lineOf(workspace, "trip/a.jpg");
+    const QModelIndex copy = table()->model()->index(line, RowsModel::copy);
+    EXPECT_EQ(copy.data().toString().toStdString(), "\u2014");
+    EXPECT_EQ(copy.data(Qt::ToolTipRole).toString().toStdString(),
+              "Skipped: No such file or directory.");
+    EXPECT_EQ(copy.data(Qt::AccessibleTextRole).toString().toStdString(),
+              "copy skipped: No such file or directory.");
+    table()->selectRow(line);
+    EXPECT_THAT(
+        text(label("details")),
+        testing::StartsWith("File  trip/a.jpg\nCopy  skipped: No such file or directory.\n"));
+}
+
+// A comparison line leads to its item, whose detail lines say what changed.
+TEST_F(WindowTest, ComparisonLinesLeadToTheirItemsAndSayWhatChanged) {
+    auditThroughTheButton();
+    const auto& rows = workspace.rows();
+    const auto a = rows[static_cast<std::size_t>(PhotoFolder::lineOf(workspace, "trip/a.jpg"))];
+    const auto b = rows[static_cast<std::size_t>(PhotoFolder::lineOf(workspace, "b.PNG"))];
+    const std::string gone = "ffffffffffffffffffffffff";
+    // Before: a.jpg had other bytes with the same fields, b.PNG had a location as well.
+    const std::vector<AuditRow> prior{
+        AuditRow({.id = a.id(), .originalHash = std::string(64, 'c'), .before = a.before()}),
+        AuditRow({.id = b.id(),
+                  .originalHash = b.originalHash(),
+                  .before = {Field::gps, Field::prompt}}),
+        AuditRow({.id = gone, .originalHash = std::string(64, 'd')})};
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "prior.json", PhotoAudit::writeManifest(prior));
+    dialogs.opens.push_back(reports / "prior.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    auto* lines = find<LineList>("changesText");
+    ASSERT_EQ(text(lines).find("Missing \u00b7 " + gone) != std::string::npos, true);
+    Announcements announcements(window);
+
+    const auto lineOf = [&](const std::string& id) {
+        const auto& changes = *workspace.changes();
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (changes[i].ends_with(id)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    // By mouse.
+    QTest::mouseClick(lines, Qt::LeftButton, {}, lines->lineRect(lineOf(b.id())).center());
+    EXPECT_EQ(workspace.selection(), b.id());
+    finishDetail(workspace);
+    EXPECT_THAT(text(label("details")),
+                testing::HasSubstr("\nSince the prior manifest: GPS removed\nSource SHA-256  "));
+
+    // By keyboard, to the line above or below.
+    lines->setFocus(Qt::TabFocusReason);
+    lines->setCurrent(lineOf(a.id()));
+    QTest::keyClick(lines, Qt::Key_Down);
+    QTest::keyClick(lines, Qt::Key_Up);
+    EXPECT_EQ(workspace.selection(), a.id());
+    finishDetail(workspace);
+    EXPECT_THAT(text(label("details")),
+                testing::HasSubstr("\nSince the prior manifest: same fields, different bytes\n"));
+
+    // An item that is gone has no line in the table; the note says so.
+    lines->setCurrent(lineOf(gone) - 1);
+    QTest::keyClick(lines, Qt::Key_Down);
+    EXPECT_EQ(workspace.selection(), a.id()) << "the table's selection stays";
+    EXPECT_EQ(text(label("changesNote")), gone + " is no longer in the folder.");
+    EXPECT_EQ(announcements.said.back(),
+              "Missing \u00b7 " + gone + ". " + gone + " is no longer in the folder.");
+
+    // A manifest of another folder matches nothing, and a failed comparison marks the lines
+    // on screen as older than the one asked for.
+    PhotoAudit::storeAtomically(reports / "other.json",
+                                PhotoAudit::writeManifest({AuditRow({.id = gone})}));
+    dialogs.opens.push_back(reports / "other.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(text(label("changesNote")),
+              "No item of the prior manifest is in this audit: it looks like a manifest of another "
+              "folder, or one made with another identifier key.");
+    PhotoAudit::storeAtomically(reports / "bad.json", "{");
+    dialogs.opens.push_back(reports / "bad.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(text(label("changesNote")),
+              "The last comparison failed; these lines are from the one before it.");
+    EXPECT_TRUE(dimmed(lines));
+}
+
+TEST_F(WindowTest, LinesBreakInEvidenceAndTheTableNamesEachPhotoToAScreenReader) {
+    ImageMaker::PngOptions png;
+    png.colorType = 2;
+    png.beforeImage.push_back(ImageMaker::textChunk("parameters", "a fox\r\nSteps: 20"));
+    ImageMaker::writeFile(folder.root / "lines.png", ImageMaker::png(png));
+    auditThroughTheButton();
+    const int line = PhotoFolder::lineOf(workspace, "lines.png");
+    table()->selectRow(line);
+    finishDetail(workspace);
+    EXPECT_THAT(text(label("details")),
+                testing::HasSubstr("\nPrompt \u00b7 PNG tEXt \"parameters\" \u00b7 a fox\n"
+                                   "Steps: 20\n"));
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(table());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), "Audit results") << "named as its heading";
+    auto* cells = face->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    const auto said = [cells](int row, int column) {
+        return cells->cellAt(row, column)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_EQ(said(line, RowsModel::item), "lines.png");
+    EXPECT_EQ(said(PhotoFolder::lineOf(workspace, "trip/a.jpg"), RowsModel::found), "GPS");
+    EXPECT_EQ(said(line, RowsModel::copy), "no copy");
+    EXPECT_EQ(table()
+                  ->model()
+                  ->index(line, RowsModel::found)
+                  .data(Qt::ToolTipRole)
+                  .toString()
+                  .toStdString(),
+              "lines.png \u00b7 Prompt");
+    const auto header =
+        table()->model()->headerData(RowsModel::item, Qt::Horizontal, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(header.contains("first 12 characters") && header.contains("all 24"))
+        << header.toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+}
+
+TEST_F(WindowTest, EveryControlShowsItsFocusAndShiftF10OpensTheLinesMenu) {
+    ImageMaker::writeFile(folder.root / "trip" / "empty.png", ImageMaker::view(""));
+    auditThroughTheButton();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "prior.json", "[]");
+    dialogs.opens.push_back(reports / "prior.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"problems", button("problems")},
+        {"toggleGPS", toggle("GPS")},
+        {"exportJson", button("exportJson")},
+        {"tilePrompt", find<SummaryTile>("tilePrompt")},
+        {"changesText", find<LineList>("changesText")}};
+    for (const auto& [name, control] : controls) {
+        table()->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus()) << name;
+        const QImage focused = control->grab().toImage();
+        int differing = 0;
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                differing += focused.pixel(x, y) != unfocused.pixel(x, y) ? 1 : 0;
+            }
+        }
+        // A ring, not a speck: at least the length of the control's sides.
+        EXPECT_GT(differing, control->width() + control->height()) << name;
+    }
+
+    table()->setFocus(Qt::TabFocusReason);
+    table()->selectRow(0);
+    QString menuShown;
+    QTimer::singleShot(0, [&menuShown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (auto* action : menu->actions()) {
+                menuShown += action->text();
+            }
+            menu->close();
+        }
+    });
+    QTest::keyClick(table(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(menuShown, "Show in File Manager");
+}
+
+TEST_F(WindowTest, TheTableKeepsEightLinesAtTheDefaultSizeAndNothingOverlapsAtTheMinimum) {
+    for (int i = 0; i < 12; ++i) {
+        ImageMaker::writeFile(folder.root / ("more" + std::to_string(i) + ".jpg"),
+                              ImageMaker::jpeg({}));
+    }
+    auditThroughTheButton();
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    table()->selectRow(0);
+    finishDetail(workspace);
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "other.json",
+                                PhotoAudit::writeManifest({AuditRow({.id = "0"})}));
+    dialogs.opens.push_back(reports / "other.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    ASSERT_FALSE(label("changesNote")->isHidden());
+    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+
+    const auto fullestState = [&](const std::string& state) {
+        window.resize(CorvaleWindow::defaultWidth, CorvaleWindow::defaultHeight);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(window.size(), QSize(1020, 655)) << state;
+        const int lineHeight = table()->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(table()->viewport()->height(), CorvaleWindow::tableLinesKept * lineHeight)
+            << state;
+        expectRoomForEverythingAtTheMinimum(state);
+    };
+    fullestState("copies, a selected line, a comparison and its note");
+
+    QTest::mouseClick(button("problems"), Qt::LeftButton);
+    fullestState("the problems list");
+
+    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+    fullestState("a filter");
+    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+
+    workspace.setRuns(auditHeldAtTheSecondFile());
+    workspace.scan(folder.root, false);
+    ASSERT_TRUE(waitUntil([&] { return find<QProgressBar>("progress")->isVisible(); }));
+    fullestState("an audit under way");
+    workspace.cancel();
+    finishRun(workspace);
 }
 
 #ifdef CORVALE_EXAMPLE_RESOURCES

@@ -56,7 +56,7 @@ std::optional<std::uint32_t> decodeUtf8(std::string_view s, std::size_t& at) {
 
 void appendShown(std::uint32_t code, std::string& out) {
     if (code == '\n') {
-        out += "\\n";
+        out += '\n'; // kept: each view decides how to show a line break
     } else if (code == '\r') {
         out += "\\r";
     } else if (code == '\t') {
@@ -327,6 +327,11 @@ std::string excerpt(std::string_view text, std::size_t limit) {
             out += "\u2026";
             break;
         }
+        // A line ended the Windows way is one line break, not a stray CR before it.
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            ++at;
+            continue;
+        }
         // A byte that starts no well-formed sequence is read as Latin-1, as PNG's tEXt is.
         const std::optional<std::uint32_t> code = decodeUtf8(text, at);
         appendShown(code ? *code : static_cast<unsigned char>(text[at++]), out);
@@ -339,10 +344,22 @@ std::string excerpt(std::string_view text, std::size_t limit) {
 
 namespace PhotoAudit {
 
-std::string findingLine(const Finding& finding) {
+std::string findingText(const Finding& finding) {
     std::string line = std::string(rawValue(finding.field)) + " \u00b7 " + finding.where;
     if (!finding.detail.empty()) {
         line += " \u00b7 " + finding.detail;
+    }
+    return line;
+}
+
+std::string findingLine(const Finding& finding) {
+    std::string line;
+    for (const char c : findingText(finding)) {
+        if (c == '\n') {
+            line += "\u23ce";
+        } else {
+            line += c;
+        }
     }
     return line;
 }

@@ -14,9 +14,10 @@
 namespace PhotoAudit::detail {
 
 // At most `limit` characters of `text`, then "…" when there was more. UTF-8 stays as it is when
-// the whole text is valid UTF-8, else each byte is read as Latin-1; control characters (C0, DEL,
-// C1) become \n, \r, \t or \u and four hexadecimal digits, so an excerpt cannot act on a
-// terminal or break a line.
+// the whole text is valid UTF-8, else each byte is read as Latin-1. A line feed (or CR LF) stays
+// one line feed, for the views that show it as a line break or a mark; every other control
+// character (C0, DEL, C1) becomes \r, \t or \u and four hexadecimal digits, so an excerpt
+// cannot act on a terminal.
 std::string excerpt(std::string_view text, std::size_t limit = 120);
 
 // The XML name (or plain word) around [at, at + length) in `text`.

@@ -1,6 +1,7 @@
 // Comparison of a prior audit with the current one, item by item.
 
 #include "PhotoAudit.h"
+#include "reports/DiffLine.h"
 #include "text/Unicode.h"
 
 #include <map>
@@ -69,14 +70,14 @@ std::vector<std::string> diff(const std::vector<AuditRow>& prior,
     auto c = now.begin();
     while (p != before.end() || c != now.end()) {
         if (p == before.end() || (c != now.end() && c->first < p->first)) {
-            lines.push_back("Added \u00b7 " + c->second->id());
+            lines.push_back(std::string(DiffLine::added) + c->second->id());
             ++c;
         } else if (c == now.end() || p->first < c->first) {
-            lines.push_back("Missing \u00b7 " + p->second->id());
+            lines.push_back(std::string(DiffLine::missing) + p->second->id());
             ++p;
         } else {
             if (changed(*p->second, *c->second)) {
-                lines.push_back("Changed \u00b7 " + c->second->id());
+                lines.push_back(std::string(DiffLine::changed) + c->second->id());
             }
             ++p;
             ++c;
