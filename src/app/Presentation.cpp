@@ -175,8 +175,8 @@ std::string comparisonNote(const Corvale& workspace) {
         return "The last comparison failed; these lines are from the one before it.";
     }
     if (workspace.comparisonMatchedNothing()) {
-        return "No item of the prior manifest is in this audit: it looks like a manifest of "
-               "another folder, or one made with another identifier key.";
+        return "No item matched: the manifest looks like one of another folder, or made with "
+               "another key.";
     }
     return {};
 }

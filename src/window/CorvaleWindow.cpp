@@ -99,8 +99,12 @@ CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     content->addLayout(buildHeader());
     content->addLayout(buildTiles());
     content->addLayout(buildMainRow(), 1);
-    content->addWidget(buildChanges());
-    content->addWidget(changesNote_);
+    // The note stands beside the lines it is about, where it costs the table no height.
+    auto* changesRow = new QHBoxLayout;
+    changesRow->setSpacing(20);
+    changesRow->addWidget(buildChanges(), 1);
+    changesRow->addWidget(changesNote_, 0, Qt::AlignTop);
+    content->addLayout(changesRow);
     content->addWidget(divider(this));
     content->addLayout(buildStatusRow());
     addWindowShortcuts();
@@ -314,6 +318,8 @@ QLayout* CorvaleWindow::buildMainRow() {
     detailLayout->addWidget(details_, 1, Qt::AlignTop);
     detailLayout->addWidget(preview_, 0, Qt::AlignTop);
     detailArea_->setWidget(detailRow_);
+    // Two lines at the least; the rest scrolls.
+    detailArea_->setMinimumHeight(2 * details_->fontMetrics().lineSpacing() + 4);
     detailArea_->hide();
 
     results->addWidget(heading_);
@@ -419,6 +425,7 @@ QWidget* CorvaleWindow::buildChanges() {
     changesNote_->setFont(TextStyle::caption());
     changesNote_->setWordWrap(true);
     changesNote_->setTextFormat(Qt::PlainText);
+    changesNote_->setFixedWidth(sidePanelWidth);
     changesNote_->hide();
     return changes_;
 }
@@ -731,8 +738,7 @@ void CorvaleWindow::shareResultsHeight() {
     const QWidget* column = table_->parentWidget();
     const int spacing = column->layout()->spacing();
     const int above = heading_->sizeHint().height() + folder_->sizeHint().height() + 3 * spacing;
-    const int fewest = 3 * details_->fontMetrics().lineSpacing();
-    const int room = std::max(fewest, column->height() - above - table);
+    const int room = std::max(detailArea_->minimumHeight(), column->height() - above - table);
     detailArea_->setMaximumHeight(room);
 }
 
