@@ -1,5 +1,6 @@
 #include "Presentation.h"
 
+#include "intake/FindingText.h"
 #include "reports/DiffLine.h"
 
 #include <algorithm>

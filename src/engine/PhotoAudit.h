@@ -54,19 +54,14 @@ struct ImageSource {
 // report ever holds one. For example GPS, "EXIF GPS group", "48.858400 N, 2.294500 E".
 struct Finding {
     Field field = Field::gps;
-    std::string where; // the structure that holds it, named as a format's tools name it
-    // A short excerpt, may be empty. Control characters are escaped, except line feeds: a prompt
-    // written on several lines is shown on several lines where there is room for it.
-    std::string detail;
+    std::string where;  // the structure that holds it, named as a format's tools name it
+    std::string detail; // a short excerpt, controls but line feeds escaped; may be empty
 
     friend bool operator==(const Finding&, const Finding&) = default;
 };
 
-// "GPS · EXIF GPS group · 48.858400 N, 2.294500 E": a finding as one line for the user, each
-// line feed of its excerpt shown as "⏎".
+// "GPS · EXIF GPS group · 48.858400 N, 2.294500 E": a finding as one line for the user.
 std::string findingLine(const Finding& finding);
-// The same with its line feeds kept, for a view that has room for several lines.
-std::string findingText(const Finding& finding);
 
 // What `read` returns for an accepted image.
 struct Input {

@@ -2,6 +2,7 @@
 // the places the corpus lacks, and the excerpts' escaping.
 
 #include "intake/Evidence.h"
+#include "intake/FindingText.h"
 
 #include "PhotoAudit.h"
 #include "runs/Runs.h"

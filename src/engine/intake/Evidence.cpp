@@ -1,6 +1,7 @@
 #include "Evidence.h"
 
 #include "Limits.h"
+#include "intake/FindingText.h"
 #include "text/Unicode.h"
 
 #include <algorithm>
