@@ -1,11 +1,13 @@
 #include "Corvale.h"
 
 #include "AsyncTask.h"
+#include "Failures.h"
 #include "Presentation.h"
 #include "ReportFiles.h"
 #include "files/NewFile.h"
 #include "reports/DiffLine.h"
 #include "reports/Manifest.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +16,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -26,64 +27,8 @@ namespace {
 
 using AsyncTask::Outcome;
 
-// Why something failed, in words for the status line: our own faults as they are, a file error
-// as the system describes it (without the library's prefix and path), and no library text:
-// a JSON parser's message is for developers. Empty when there is nothing useful to add.
-std::string reason(const std::exception& error) {
-    if (dynamic_cast<const PhotoFault*>(&error) != nullptr ||
-        dynamic_cast<const PhotoAudit::ManifestFault*>(&error) != nullptr) {
-        return error.what();
-    }
-    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
-        return system->code().message();
-    }
-    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        return "There was not enough memory";
-    }
-    if (dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr) {
-        return {};
-    }
-    // Our own layers and Qt's file layer raise runtime errors with a plain description.
-    if (dynamic_cast<const std::runtime_error*>(&error) != nullptr) {
-        return error.what();
-    }
-    return {};
-}
-
-// The name a person knows a file or folder by: its last component, also when the path ends in
-// a separator; the whole path only when it has no name (the file system's root).
-std::string shownName(const fs::path& where) {
-    const fs::path path = where.has_filename() ? where : where.parent_path();
-    return path.has_filename() ? path.filename().string() : path.string();
-}
-
-// "<what failed> “<name>”: <reason>." with the file's or folder's name, never a raw message.
-std::string sentence(const std::string& failed, const fs::path& where, const std::string& why) {
-    std::string text = failed + " \u201c" + shownName(where) + "\u201d";
-    if (!why.empty()) {
-        text += ": " + why;
-    }
-    if (text.back() != '.') {
-        text += '.';
-    }
-    return text;
-}
-
-// A reason placed after a colon: its first word in lower case unless it is an abbreviation
-// such as "JSON", so that messages from different layers read as one sentence.
-std::string inSentence(std::string why) {
-    if (why.size() > 1 && why[0] >= 'A' && why[0] <= 'Z' && why[1] >= 'a' && why[1] <= 'z') {
-        why[0] = static_cast<char>(why[0] - 'A' + 'a');
-    }
-    return why;
-}
-
-// The engine's refusal of a manifest file opens with the file's whole path; the sentence that
-// shows it names the file already, so only the reason after the path is kept.
-std::string withoutOpening(const std::string& message, const fs::path& file) {
-    const std::string opening = "Cannot read the manifest " + file.string() + ": ";
-    return message.starts_with(opening) ? message.substr(opening.size()) : message;
-}
+using Failures::reason;
+using PhotoAudit::sentence;
 
 // Leaves the note of an interrupted run in its folder. Created new and never through a link, so
 // it cannot replace anything. Best effort: the status line says the same, and a run that wrote
@@ -202,10 +147,7 @@ Corvale::Runs Corvale::engineRuns() {
                     read.preview =
                         shrink(PhotoAudit::rendition(input), previewWidth, previewHeight);
                 } catch (const std::exception& e) {
-                    read.refusal = reason(e);
-                    if (read.refusal.empty()) {
-                        read.refusal = "The image could not be shown.";
-                    }
+                    read.refusal = PhotoAudit::imageReason(file, e);
                 }
                 return read;
             }};
@@ -576,10 +518,8 @@ void Corvale::save(bool json) {
         const std::string bytes = json ? PhotoAudit::writeManifest(rows_) : PhotoAudit::csv(rows_);
         ReportFiles::store(*target, bytes);
         status_ = StatusText::saved;
-    } catch (const ReportFiles::NotRegular&) {
-        status_ = sentence("Did not save", *target, ReportFiles::notRegularReason);
     } catch (const std::exception& e) {
-        status_ = sentence("Could not save", *target, reason(e));
+        status_ = Failures::saveFailure(*target, e);
     }
     notify();
 }
@@ -589,12 +529,6 @@ void Corvale::compare() {
     if (!source) {
         return;
     }
-    // Every failure in one form, naming the file; the lines on screen, if any, are now older
-    // than what was asked for, and say so.
-    const auto failed = [&](const std::string& why) {
-        status_ = sentence("Could not compare with", *source, inSentence(why));
-        comparisonStale_ = changes_.has_value();
-    };
     try {
         const auto prior = PhotoAudit::readManifestFile(*source);
         auto lines = PhotoAudit::diff(prior, rows_);
@@ -612,16 +546,10 @@ void Corvale::compare() {
         comparisonStale_ = false;
         problemsShown_ = false; // the comparison asked for is what the area shows now
         status_ = std::to_string(count) + StatusText::compared;
-    } catch (const PhotoFault& e) {
-        failed(withoutOpening(e.what(), *source));
-    } catch (const PhotoAudit::ManifestFault& e) {
-        failed(e.what());
-    } catch (const nlohmann::json::parse_error&) {
-        failed("it is not a JSON document");
-    } catch (const nlohmann::json::exception&) {
-        failed("it is not an audit manifest");
     } catch (const std::exception& e) {
-        failed(reason(e));
+        // The lines on screen, if any, are now older than what was asked for, and say so.
+        status_ = Failures::manifestFailure("Could not compare with", *source, e);
+        comparisonStale_ = changes_.has_value();
     }
     notify();
 }

@@ -67,8 +67,9 @@ class Corvale : public QObject {
     Q_OBJECT
 
 public:
-    // Returns the identifier key, creating and storing it the first time. Must not throw: an
-    // audit always goes on with a key in hand.
+    // Returns the identifier key, creating and storing it the first time. Called on the run's
+    // background task; what it throws fails the run with its message (a stored key too short
+    // to use), so anything else it meets it should answer with a key in hand.
     using KeySource = std::function<PhotoAudit::Bytes()>;
 
     // The two long runs and the reading of one item's detail. The engine's by default; tests

@@ -7,6 +7,7 @@
 #include "files/Names.h"
 #include "files/NewFile.h"
 #include "files/WholeFile.h"
+#include "text/Sentence.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,7 +24,26 @@ namespace IdentifierKey {
 namespace {
 
 [[noreturn]] void throwErrno(int code, const char* what, const fs::path& path) {
-    throw std::system_error(code, std::generic_category(), std::string(what) + " " + path.string());
+    throw Unavailable(PhotoAudit::sentence(
+        what, path, PhotoAudit::systemReason(std::error_code(code, std::generic_category()))));
+}
+
+[[noreturn]] void refuse(const fs::path& path, const std::string& why) {
+    throw Unavailable(PhotoAudit::sentence("Cannot use the key file", path, why));
+}
+
+// `path` as one word of a shell command, so the fix we print can be pasted as it is.
+std::string shellWord(const std::string& path) {
+    if (!path.empty() &&
+        path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                               "0123456789/._-+,:@%=") == std::string::npos) {
+        return path;
+    }
+    std::string word = "'";
+    for (const char c : path) {
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return word + "'";
 }
 
 } // namespace
@@ -40,11 +60,14 @@ void makeKeyFolder(const fs::path& folder) {
     }
 }
 
-std::optional<QByteArray> readKeyFile(const fs::path& file) {
+std::optional<StoredKey> readKeyFile(const fs::path& file) {
     const Files::Descriptor fd = Files::openToRead(file);
     if (!fd) {
         if (errno == ENOENT) {
             return std::nullopt;
+        }
+        if (errno == ELOOP) {
+            refuse(file, "it is a symbolic link");
         }
         throwErrno(errno, "Cannot read the key file", file);
     }
@@ -56,12 +79,17 @@ std::optional<QByteArray> readKeyFile(const fs::path& file) {
         case Files::ReadFailure::Kind::system:
             throwErrno(failure.error, "Cannot read the key file", file);
         case Files::ReadFailure::Kind::notRegular:
-            throwErrno(EINVAL, "The key file is not a regular file:", file);
+            refuse(file, S_ISDIR(failure.mode) ? "it is a folder" : "it is not a regular file");
         case Files::ReadFailure::Kind::tooLarge:
-            throwErrno(EFBIG, "The key file is larger than a key can be:", file);
+            refuse(file, "it is larger than a key can be");
         }
     }
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throwErrno(errno, "Cannot read the key file", file);
+    }
+    return StoredKey{QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                     (info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0};
 }
 
 bool createKeyFile(const fs::path& file, const QByteArray& bytes) {
@@ -131,8 +159,21 @@ bool createKeyFile(const fs::path& file, const QByteArray& bytes) {
 FileStore::FileStore(fs::path file) : file_(std::move(file)) {}
 
 QByteArray FileStore::key() {
+    const auto use = [this](StoredKey stored) {
+        requireStrong(stored.bytes, "The key file " + PhotoAudit::quotedName(file_),
+                      "Remove the file to have a new 32-byte key made, or give a longer one.");
+        // Still used: a cluster's secret files are often mounted readable by a group, and
+        // refusing them would stop every run there; the user learns of it and can decide.
+        warning_.reset();
+        if (stored.shared) {
+            warning_ = PhotoAudit::sentence("Other users may read or change the key file", file_,
+                                            "it is used all the same") +
+                       " Keep it private with: chmod 600 " + shellWord(file_.string());
+        }
+        return std::move(stored.bytes);
+    };
     if (auto stored = readKeyFile(file_)) {
-        return *stored;
+        return use(std::move(*stored));
     }
     makeKeyFolder(file_.parent_path());
     auto made = randomKey();
@@ -141,9 +182,10 @@ QByteArray FileStore::key() {
     }
     // Another process created the file between our look and our move: its key is the key.
     if (auto stored = readKeyFile(file_)) {
-        return *stored;
+        return use(std::move(*stored));
     }
-    throwErrno(ENOENT, "The key file vanished while it was being created:", file_);
+    throw Unavailable("The key file " + PhotoAudit::quotedName(file_) +
+                      " vanished while it was being created.");
 }
 
 fs::path dataFolder() {

@@ -5,14 +5,26 @@
 #include <QByteArray>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace IdentifierKey {
 
 // The folder that holds key files: made with 0700 when missing, its parents as usual.
 void makeKeyFolder(const std::filesystem::path& folder);
 
-// The bytes of an existing key file, or none when it does not exist. Throws std::system_error.
-std::optional<QByteArray> readKeyFile(const std::filesystem::path& file);
+// An existing key file: its bytes, and whether users other than its owner may read or write it.
+struct StoredKey {
+    QByteArray bytes;
+    bool shared = false;
+};
+
+// The key file `file`, or none when it does not exist. Throws Unavailable with a sentence that
+// names the file.
+std::optional<StoredKey> readKeyFile(const std::filesystem::path& file);
+
+// Throws WeakKey, "<holder> holds N bytes; a key needs at least 16 random bytes. <mend>", when
+// `key` is shorter than Limits::keyMinimumBytes.
+void requireStrong(const QByteArray& key, const std::string& holder, const std::string& mend);
 
 // Makes `file` (mode 0600) with `bytes` unless another process made it first; never replaces
 // it and never shows it half-written. False when the file already existed.

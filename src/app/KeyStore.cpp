@@ -4,6 +4,7 @@
 #include "KeyStore.h"
 
 #include "KeyFile.h"
+#include "Limits.h"
 
 #include <system_error>
 
@@ -15,7 +16,24 @@ namespace {
 // Records that the secret store holds the installation's key.
 constexpr const char* choiceRecord = "keyStore";
 
+QByteArray strongStored(QByteArray key) {
+    requireStrong(key, "The key in the desktop's secret store",
+                  std::string("Remove its entry \u201c") + entryName +
+                      "\u201d to have a new 32-byte key made, or store a longer one.");
+    return key;
+}
+
 } // namespace
+
+void requireStrong(const QByteArray& key, const std::string& holder, const std::string& mend) {
+    constexpr auto minimum = PhotoAudit::Limits::keyMinimumBytes;
+    if (key.size() >= minimum) {
+        return;
+    }
+    throw WeakKey(holder + " holds " + std::to_string(key.size()) +
+                  (key.size() == 1 ? " byte" : " bytes") + "; a key needs at least " +
+                  std::to_string(minimum) + " random bytes. " + mend);
+}
 
 QByteArray randomKey() {
     QByteArray key(newKeySize, '\0');
@@ -28,7 +46,7 @@ QByteArray randomKey() {
 QByteArray SecretStore::key() {
     auto [answer, bytes] = read();
     if (answer == Answer::found) {
-        return bytes;
+        return strongStored(std::move(bytes));
     }
     if (answer == Answer::missing) {
         auto made = randomKey();
@@ -65,8 +83,14 @@ QByteArray InstallationKey::key() {
     const auto file = folder_ / entryName;
     const auto record = folder_ / choiceRecord;
     std::error_code ec;
+    const auto fromFile = [&] {
+        FileStore store(file);
+        auto key = store.key();
+        warning_ = store.warning();
+        return key;
+    };
     if (fs::exists(fs::symlink_status(file, ec))) {
-        return FileStore(file).key();
+        return fromFile();
     }
     const auto remember = [&] {
         // Best effort: without the record the key still works; only the guard against a
@@ -83,8 +107,9 @@ QByteArray InstallationKey::key() {
     };
     auto [answer, bytes] = secrets_->read();
     if (answer == SecretStore::Answer::found) {
+        auto key = strongStored(std::move(bytes));
         remember();
-        return bytes;
+        return key;
     }
     if (answer == SecretStore::Answer::missing) {
         auto made = randomKey();
@@ -96,18 +121,20 @@ QByteArray InstallationKey::key() {
         throw Unavailable(
             "The identifier key is kept in the desktop's secret store, which did not answer.");
     }
-    return FileStore(file).key();
+    return fromFile();
 }
 
 std::unique_ptr<Source> forInstallation() {
     return std::make_unique<InstallationKey>(dataFolder(), std::make_unique<KeychainStore>());
 }
 
-PhotoAudit::Bytes obtain(Source& source) noexcept {
+PhotoAudit::Bytes obtain(Source& source) {
     // Every step below may throw (a store's own failures, no entropy, no memory);
     // none of that may end the program, so each catches everything it can meet.
     try {
         return toBytes(source.key());
+    } catch (const WeakKey&) {
+        throw;
     } catch (...) {
         // The audit goes on with a key in hand; this one is not stored, so its item IDs match no
         // other audit, which is the honest outcome when the key cannot be found.

@@ -14,11 +14,13 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace IdentifierKey {
 
-// The bytes of a newly made key; stored keys of any other length are used as they are.
+// The bytes of a newly made key. A stored key of another length is used as it is when it holds
+// at least Limits::keyMinimumBytes, and refused (WeakKey) when it holds fewer.
 inline constexpr int newKeySize = 32;
 
 // The entry's name in every store, and the secret store's service name.
@@ -31,8 +33,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised for a stored key too short to keep item IDs secret. It is never replaced by a new key
+// on the quiet, since every item ID would change; what() says how to mend it.
+class WeakKey : public Unavailable {
+public:
+    using Unavailable::Unavailable;
+};
+
 // A store of the identifier key. key() returns the stored bytes, or makes 32 random bytes,
-// stores them and returns them when there are none. It throws when neither is possible.
+// stores them and returns them when there are none. It throws when neither is possible, and
+// WeakKey for stored bytes too few to be a key.
 class Source {
 public:
     Source() = default;
@@ -41,6 +51,13 @@ public:
     Source& operator=(const Source&) = delete;
 
     virtual QByteArray key() = 0;
+
+    // After key(): a sentence for the user about a key that works but is less private than it
+    // should be (a key file that other users may read), or none.
+    const std::optional<std::string>& warning() const noexcept { return warning_; }
+
+protected:
+    std::optional<std::string> warning_;
 };
 
 // A protected per-user store that may or may not answer.
@@ -89,8 +106,9 @@ private:
 
 // A key file readable only by its owner: the raw bytes, nothing else. A missing file is created
 // with mode 0600 in a folder made with mode 0700; creation is exclusive, so two processes that
-// race both end up with the one key that won. Throws std::system_error when the file can
-// neither be read nor created.
+// race both end up with the one key that won. Throws Unavailable, with a sentence that names
+// the file, when the file can neither be read nor created, and WeakKey when it is too short.
+// An existing file that group or others may read or write is used, with a warning().
 class FileStore final : public Source {
 public:
     explicit FileStore(std::filesystem::path file);
@@ -131,10 +149,12 @@ bool lookupUnanswered();
 // 32 bytes from the engine's random generator. Throws Unavailable if it has no entropy.
 QByteArray randomKey();
 
-// The key for one audit, never failing: the store's key, or, when the store cannot give one, a
-// fresh random key that is used for this audit only (its item IDs will match no other audit).
-// Whatever the store throws is caught; with neither memory nor entropy left the key is empty.
-PhotoAudit::Bytes obtain(Source& source) noexcept;
+// The key for one audit: the store's key, or, when the store cannot give one, a fresh random
+// key that is used for this audit only (its item IDs will match no other audit). Whatever the
+// store throws is caught, except WeakKey: a stored key that is too short is the user's to mend,
+// and an audit under a stand-in key would hide it. With neither memory nor entropy left the
+// key is empty.
+PhotoAudit::Bytes obtain(Source& source);
 
 inline PhotoAudit::Bytes toBytes(const QByteArray& key) {
     return {reinterpret_cast<const std::uint8_t*>(key.constData()),

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Failures.h"
 #include "KeyStore.h"
 #include "PhotoAudit.h"
 #include "ReportFiles.h"
@@ -7,6 +8,7 @@
 #include "reports/Merge.h"
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
+#include "text/Sentence.h"
 #include "text/Unicode.h"
 
 #include <cerrno>
@@ -36,15 +38,32 @@ void writeStdout(std::string_view bytes) {
     }
 }
 
+// A key file that others may read is said once per run, however often the key is asked for.
+void warnOnce(const IdentifierKey::Source& store) {
+    static bool warned = false;
+    if (store.warning() && !warned) {
+        say(*store.warning());
+        warned = true;
+    }
+}
+
 // The key for this run. A --key-file is strict: a file that can be neither read nor created is
 // an error, since the caller asked for reproducible IDs. The installation's store needs the
 // QCoreApplication that main() makes for its bus connection.
 PhotoAudit::Bytes obtainKey(const KeyChoice& choice) {
     if (choice.keyFile) {
-        return IdentifierKey::toBytes(IdentifierKey::FileStore(*choice.keyFile).key());
+        IdentifierKey::FileStore store(*choice.keyFile);
+        auto key = IdentifierKey::toBytes(store.key());
+        warnOnce(store);
+        return key;
     }
+    const auto store = IdentifierKey::forInstallation();
     try {
-        return IdentifierKey::toBytes(IdentifierKey::forInstallation()->key());
+        auto key = IdentifierKey::toBytes(store->key());
+        warnOnce(*store);
+        return key;
+    } catch (const IdentifierKey::WeakKey&) {
+        throw; // it says what to do already
     } catch (const IdentifierKey::Unavailable& error) {
         throw IdentifierKey::Unavailable(std::string(error.what()) +
                                          " Use --key-file to give a key file instead.");
@@ -167,8 +186,11 @@ void deliver(const std::string& target, const PhotoAudit::ReportProducer& produc
     try {
         ReportFiles::store(target, produce);
     } catch (const ReportFiles::NotRegular&) {
-        throw std::runtime_error("Cannot store a report at " + target +
-                                 ": not a regular file (use - for stdout)");
+        throw std::runtime_error(PhotoAudit::sentence("Did not save", target,
+                                                      std::string(ReportFiles::notRegularReason) +
+                                                          " (use - for standard output)"));
+    } catch (const std::exception& error) {
+        throw std::runtime_error(Failures::saveFailure(target, error));
     }
 }
 
@@ -223,7 +245,7 @@ std::string describe(const std::string& path, bool pixels) {
             line["renditionHeight"] = rendition.height;
         }
     } catch (const std::exception& error) {
-        line = Json{{"path", path}, {"error", error.what()}};
+        line = Json{{"path", path}, {"error", PhotoAudit::imageReason(path, error)}};
     }
     // A path that is not UTF-8 still gets a line; its odd bytes show as U+FFFD. The library
     // escapes C0 controls but writes DEL and C1 controls as they are; printable() turns those
@@ -313,10 +335,16 @@ int copy(const CopyOptions& options) {
 
 int compare(const CompareOptions& options) {
     return guarded([&] {
-        const auto prior = PhotoAudit::readManifestFile(options.prior);
-        // A repeated ID in the prior manifest is known before the audit; say so without
-        // making the user wait for it.
-        PhotoAudit::diff(prior, {});
+        std::vector<AuditRow> prior;
+        try {
+            prior = PhotoAudit::readManifestFile(options.prior);
+            // A repeated ID in the prior manifest is known before the audit; say so without
+            // making the user wait for it.
+            PhotoAudit::diff(prior, {});
+        } catch (const std::exception& error) {
+            throw std::runtime_error(
+                Failures::manifestFailure("Could not compare with", options.prior, error));
+        }
         const auto result = runAudit(options);
         if (result.cancelled) {
             say("Interrupted; nothing was compared.");
@@ -342,8 +370,14 @@ int merge(const MergeOptions& options) {
             // A copy shard's folder stands for its manifest, so a shell pattern over the shard
             // folders names every input.
             std::error_code ec;
-            merged.add(options.copies && fs::is_directory(input, ec) ? input / "audit.json"
-                                                                     : input);
+            const auto manifest =
+                options.copies && fs::is_directory(input, ec) ? input / "audit.json" : input;
+            try {
+                merged.add(manifest);
+            } catch (const std::exception& error) {
+                throw std::runtime_error(
+                    Failures::manifestFailure("Could not merge", manifest, error));
+            }
         }
         merged.finish();
         deliver(options.json,

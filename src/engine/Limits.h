@@ -69,4 +69,9 @@ inline constexpr std::int64_t manifestFileBytes = 512'000'000;
 // --key-file by mistake, say); refusing it beats hashing every path with a megabyte of noise.
 inline constexpr std::uint64_t keyFileBytes = 1 << 20;
 
+// The shortest identifier key we use. Reports carry keyed item IDs so that they can be shared
+// without the paths; with a short key anyone can compute the ID of a guessed path and see which
+// row it is. 16 random bytes (128 bits) put that guess out of reach; keys we make have 32.
+inline constexpr int keyMinimumBytes = 16;
+
 } // namespace PhotoAudit::Limits

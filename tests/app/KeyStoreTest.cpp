@@ -54,18 +54,50 @@ TEST_F(KeyStoreTest, AKeyFileIsCreatedOnceAndPrivately) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1); // no leftovers
 }
 
-TEST_F(KeyStoreTest, StoredBytesOfAnyLengthAreUsedAsTheyAre) {
-    for (const auto& stored :
-         {QByteArray(), QByteArray("sixteen bytes!!!"), QByteArray("\0\xff\n", 3)}) {
+TEST_F(KeyStoreTest, StoredKeysOfSixteenBytesOrMoreAreUsedAsTheyAre) {
+    for (const auto& stored : {QByteArray("sixteen bytes!!!"), QByteArray(33, '\0')}) {
         const auto file = root / ("key" + std::to_string(stored.size()));
         put(file, stored);
-        EXPECT_EQ(FileStore(file).key(), stored);
+        ::chmod(file.c_str(), 0600);
+        FileStore store(file);
+        EXPECT_EQ(store.key(), stored);
         EXPECT_EQ(contents(file), stored); // left unchanged
+        EXPECT_FALSE(store.warning());
 
         MemoryStore memory(stored);
         EXPECT_EQ(memory.key(), stored);
         EXPECT_EQ(memory.writes(), 0);
     }
+}
+
+// Anyone could compute the item ID of a guessed path under a short key, so it is refused, never
+// replaced: a new key would change every ID without a word.
+TEST_F(KeyStoreTest, AShortStoredKeyIsRefusedAndLeftAsItIs) {
+    const QByteArray fifteen(15, 'k');
+    put(root / "manifestKey", fifteen);
+    EXPECT_THROW(FileStore(root / "manifestKey").key(), WeakKey);
+    EXPECT_EQ(contents(root / "manifestKey"), fifteen);
+
+    MemoryStore memory(QByteArray("abc"));
+    try {
+        memory.key();
+        ADD_FAILURE() << "a 3-byte key was used";
+    } catch (const WeakKey& refused) {
+        EXPECT_STREQ(refused.what(),
+                     "The key in the desktop's secret store holds 3 bytes; a key needs at least 16 "
+                     "random bytes. Remove its entry \u201cmanifestKey\u201d to have a new 32-byte "
+                     "key made, or store a longer one.");
+    }
+    EXPECT_EQ(memory.writes(), 0);
+
+    auto desktop = std::make_unique<MemoryStore>(QByteArray());
+    InstallationKey installation(root / "other", std::move(desktop));
+    EXPECT_THROW(installation.key(), WeakKey);
+    EXPECT_FALSE(fs::exists(root / "other" / "keyStore"));
+
+    // The window's audits get no stand-in key for it either: the user must hear of it.
+    FileStore weak(root / "manifestKey");
+    EXPECT_THROW(obtain(weak), WeakKey);
 }
 
 TEST_F(KeyStoreTest, ProcessesThatRaceAgreeOnOneKey) {
@@ -84,9 +116,14 @@ TEST_F(KeyStoreTest, ProcessesThatRaceAgreeOnOneKey) {
 
 TEST_F(KeyStoreTest, AKeyFileThatCannotBeUsedIsAnError) {
     fs::create_directories(root / "folder-not-file");
-    EXPECT_THROW(FileStore(root / "folder-not-file").key(), std::system_error);
+    EXPECT_THROW(FileStore(root / "folder-not-file").key(), Unavailable);
     put(root / "plain", "x");
-    EXPECT_THROW(FileStore(root / "plain" / "below").key(), std::system_error);
+    try {
+        FileStore(root / "plain" / "below").key();
+        ADD_FAILURE() << "a key file below a file";
+    } catch (const Unavailable& error) {
+        EXPECT_STREQ(error.what(), "Cannot read the key file \u201cbelow\u201d: not a directory.");
+    }
 }
 
 TEST_F(KeyStoreTest, AMemoryStoreMakesAKeyWhenEmpty) {
@@ -115,9 +152,9 @@ Installation installation(const fs::path& folder, std::optional<QByteArray> stor
 }
 
 TEST_F(KeyStoreTest, AnExistingKeyFileWinsOverTheSecretStore) {
-    put(root / "manifestKey", "from the file");
+    put(root / "manifestKey", "from the key file");
     auto made = installation(root, QByteArray("from the secret store"), true);
-    EXPECT_EQ(made.key->key(), QByteArray("from the file"));
+    EXPECT_EQ(made.key->key(), QByteArray("from the key file"));
     EXPECT_EQ(made.secrets->writes(), 0);
 }
 
@@ -141,7 +178,7 @@ TEST_F(KeyStoreTest, WithoutASecretStoreTheKeyFileIsCreated) {
 TEST_F(KeyStoreTest, ASilentSecretStoreThatHoldsTheKeyIsNotReplacedByAFile) {
     // Once the secret store holds the key, a session that cannot reach it must not quietly
     // make a second key: every item ID would change.
-    installation(root, QByteArray("desktop key"), true).key->key();
+    installation(root, QByteArray("the desktop store key"), true).key->key();
     auto later = installation(root, std::nullopt, false);
     EXPECT_THROW(later.key->key(), Unavailable);
     EXPECT_FALSE(fs::exists(root / "manifestKey"));

@@ -173,7 +173,7 @@ TEST_F(WorkspaceTest, AFailedAuditKeepsThePreviousRowsAndRoot) {
     workspace.scan(other, true);
     EXPECT_EQ(workspace.root(), other) << "the run under way is the one shown";
     finishRun(workspace);
-    EXPECT_EQ(workspace.status(), "Could not audit \u201cother\u201d: Input/output error.");
+    EXPECT_EQ(workspace.status(), "Could not audit \u201cother\u201d: input/output error.");
     EXPECT_EQ(workspace.root(), folder.root);
     EXPECT_FALSE(workspace.example());
     EXPECT_EQ(PhotoAudit::writeManifest(workspace.rows()), rows);
@@ -447,7 +447,7 @@ TEST_F(WorkspaceTest, SaveCancelledOrFailingLeavesFilesAlone) {
     dialogs.saves.push_back(missingFolder);
     workspace.save(false);
     EXPECT_EQ(workspace.status(),
-              "Could not save \u201caudit.json\u201d: No such file or directory.");
+              "Could not save \u201caudit.json\u201d: no such file or directory.");
     EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
 }
 
@@ -562,17 +562,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadPriorTest,
     testing::Values(
         BadPriorCase{"Missing", std::nullopt,
-                     "Could not compare with \u201cbad.json\u201d: no such file or directory."},
+                     "Could not read \u201cbad.json\u201d: no such file or directory."},
         BadPriorCase{"NotJson", "GIF89a",
                      "Could not compare with \u201cbad.json\u201d: it is not a JSON "
-                     "document."},
+                     "document (at line 1, column 1)."},
         BadPriorCase{"Empty", "",
                      "Could not compare with \u201cbad.json\u201d: it is not a JSON "
-                     "document."},
+                     "document (it is empty)."},
         BadPriorCase{
             "OtherShape", R"({"rows":[]})",
-            "Could not compare with \u201cbad.json\u201d: the manifest is not a JSON array "
-            "of rows."},
+            "Could not compare with \u201cbad.json\u201d: it is not a JSON array of rows."},
         BadPriorCase{
             "DuplicateItem",
             PhotoAudit::writeManifest({auditedRow("0123456789abcdef01234567", {Field::gps}),
@@ -588,7 +587,7 @@ TEST_F(WorkspaceTest, CompareRefusesAPriorThatIsNotARegularFile) {
     for (const fs::path& prior : {fifo, fs::path("/dev/zero")}) {
         dialogs.opens.push_back(prior);
         workspace.compare();
-        EXPECT_EQ(workspace.status(), "Could not compare with \u201c" + prior.filename().string() +
+        EXPECT_EQ(workspace.status(), "Could not read \u201c" + prior.filename().string() +
                                           "\u201d: it is not a regular file.");
         EXPECT_FALSE(workspace.changes());
     }

@@ -85,6 +85,7 @@ protected:
         put(tree / "x.jpg", "GIF89a not a jpeg");
         keyFile = scratch / "golden.key";
         put(keyFile, "corvale golden key, any length will do");
+        ::chmod(keyFile.c_str(), 0600);
     }
     static void TearDownTestSuite() { fs::remove_all(scratch); }
 
@@ -320,6 +321,96 @@ TEST_F(Cli, WithoutAKeyFileTheInstallationsKeyFileIsMadeOnceAndKept) {
         first.out);
 }
 
+struct KeyFileCase {
+    const char* name;
+    // The key file's bytes and mode; none: no file. "FOLDER" and "FIFO" make those instead.
+    std::optional<std::string> bytes;
+    mode_t mode;
+    std::string err; // after the status line, or the whole of it when the key is refused
+    friend void PrintTo(const KeyFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeyFile : public Cli, public testing::WithParamInterface<KeyFileCase> {};
+
+// A key protects the item IDs only when it cannot be guessed: a short one is refused before
+// anything is audited, with what to do about it. A key file others may read is used, with a
+// warning said once. A missing one is made: 32 random bytes, readable by its owner only.
+TEST_P(KeyFile, IsUsedRefusedOrMade) {
+    const auto& c = GetParam();
+    const auto folder = scratch / "keyfiles" / c.name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto key = folder / "team.key";
+    const auto report = folder / "audit.json";
+    if (c.bytes == "FOLDER") {
+        fs::create_directory(key);
+    } else if (c.bytes == "FIFO") {
+        ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+    } else if (c.bytes) {
+        put(key, *c.bytes);
+        ASSERT_EQ(::chmod(key.c_str(), c.mode), 0);
+    }
+    const auto outcome = run({"audit", tree.string(), "--key-file", key.string(), "--json",
+                              report.string(), "--jobs", "2"});
+    const auto refused = outcome.status == 1;
+    const auto expected = [&](const std::string& text) {
+        std::string line = text;
+        const std::string placeholder = "KEY";
+        if (const auto at = line.find(placeholder); at != std::string::npos) {
+            line.replace(at, placeholder.size(), key.string());
+        }
+        return line;
+    };
+    if (!refused) {
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, expected(c.err) + statusLine);
+        EXPECT_TRUE(fs::exists(report));
+    } else {
+        EXPECT_EQ(outcome.err, expected(c.err));
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(fs::exists(report)); // nothing audited, nothing written
+    }
+    struct stat info {};
+    if (!c.bytes) {
+        ASSERT_EQ(::stat(key.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777u, 0600u);
+        EXPECT_EQ(info.st_size, 32);
+    } else if (c.bytes != "FOLDER" && c.bytes != "FIFO") {
+        EXPECT_EQ(slurp(key), *c.bytes); // never replaced, whatever was wrong with it
+    }
+    // The golden manifest was made with the suite's key: the same key, the same IDs.
+    if (c.bytes == slurp(keyFile)) {
+        EXPECT_EQ(slurp(report), golden("audit.json"));
+    }
+}
+
+std::string shortKeyMessage(int bytes) {
+    return "The key file \u201cteam.key\u201d holds " + std::to_string(bytes) +
+           " bytes; a key needs at least 16 random bytes. Remove the file to have a new 32-byte "
+           "key made, or give a longer one.\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyFile,
+    testing::Values(
+        KeyFileCase{"Missing", std::nullopt, 0, ""},
+        KeyFileCase{"Empty", "", 0600, shortKeyMessage(0)},
+        KeyFileCase{"ThreeBytes", "abc", 0600, shortKeyMessage(3)},
+        KeyFileCase{"FifteenBytes", std::string(15, 'k'), 0600, shortKeyMessage(15)},
+        KeyFileCase{"SixteenBytes", "0123456789abcdef", 0600, ""},
+        KeyFileCase{"ThirtyTwoBytes", std::string(32, '\xa5'), 0400, ""},
+        KeyFileCase{"TheSuitesKeyReadableByOthers", "corvale golden key, any length will do", 0644,
+                    "Other users may read or change the key file \u201cteam.key\u201d: it is used "
+                    "all the same. Keep it private with: chmod 600 KEY\n"},
+        KeyFileCase{"WritableByTheGroup", std::string(16, 'g'), 0620,
+                    "Other users may read or change the key file \u201cteam.key\u201d: it is used "
+                    "all the same. Keep it private with: chmod 600 KEY\n"},
+        KeyFileCase{"Folder", "FOLDER", 0,
+                    "Cannot use the key file \u201cteam.key\u201d: it is a folder.\n"},
+        KeyFileCase{"Fifo", "FIFO", 0,
+                    "Cannot use the key file \u201cteam.key\u201d: it is not a regular file.\n"}),
+    CaseName{});
+
 TEST_F(Cli, CopyRefusesADestinationInsideTheScannedDirectory) {
     const auto before = std::distance(fs::recursive_directory_iterator(tree), {});
     for (const auto& destination : {tree, tree / "sub"}) {
@@ -437,40 +528,108 @@ TEST_F(Cli, CompareListsTheDifferencesByItemId) {
 
 struct BadManifestCase {
     const char* name;
-    const char* bytes;   // null: the file does not exist
-    const char* message; // exact, when the message is ours
+    std::optional<std::string> bytes; // none: the file does not exist
+    std::string message;
     friend void PrintTo(const BadManifestCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadManifest : public Cli, public testing::WithParamInterface<BadManifestCase> {};
 
-TEST_P(BadManifest, FailsWithTheErrorsDescription) {
-    const auto prior = scratch / (std::string(GetParam().name) + ".json");
-    if (GetParam().bytes != nullptr) {
-        put(prior, GetParam().bytes);
+// One sentence that names the file, as the window says it, with where the parser stopped; never
+// the JSON library's own message, which quotes bytes of the file and speaks to developers.
+TEST_P(BadManifest, FailsWithOneSentenceThatNamesTheFile) {
+    const auto prior = scratch / "bad" / "prior.json";
+    fs::remove_all(prior.parent_path());
+    fs::create_directories(prior.parent_path());
+    if (GetParam().bytes) {
+        put(prior, *GetParam().bytes);
     }
     const auto outcome =
         run({"compare", prior.string(), tree.string(), "--key-file", keyFile.string()});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
-    if (GetParam().message != nullptr) {
-        EXPECT_EQ(outcome.err, std::string(GetParam().message) + "\n");
-    } else {
-        EXPECT_THAT(outcome.err, testing::EndsWith("\n"));
-        EXPECT_GT(outcome.err.size(), 1u);
-    }
+    EXPECT_EQ(outcome.err, GetParam().message + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadManifest,
-    testing::Values(BadManifestCase{"NotJson", "not json", nullptr},
-                    BadManifestCase{"Object", "{}", nullptr}, BadManifestCase{"Empty", "", nullptr},
-                    BadManifestCase{"Missing", nullptr, nullptr},
-                    BadManifestCase{"RepeatedId",
-                                    R"([{"id":"a","originalHash":"h","before":[]},)"
-                                    R"({"id":"a","originalHash":"h","before":["GPS"]}])",
-                                    Fault::duplicateItem}),
+    testing::Values(
+        BadManifestCase{"Truncated", R"([{"id":)",
+                        "Could not compare with \u201cprior.json\u201d: it is not a JSON document "
+                        "(it ends early at line 1, column 8)."},
+        BadManifestCase{"Empty", "",
+                        "Could not compare with \u201cprior.json\u201d: it is not a JSON document "
+                        "(it is empty)."},
+        BadManifestCase{"NotJson", "GIF89a",
+                        "Could not compare with \u201cprior.json\u201d: it is not a JSON document "
+                        "(at line 1, column 1)."},
+        BadManifestCase{"InvalidUtf8", "[{\"id\":\"caf\xe9\"}]",
+                        "Could not compare with \u201cprior.json\u201d: it is not a JSON document "
+                        "(it is not UTF-8 text at line 1, column 12)."},
+        BadManifestCase{"HoldsAZeroByte", std::string("[]\n\0", 4),
+                        "Could not compare with \u201cprior.json\u201d: it is not a JSON document "
+                        "(it holds a zero byte at line 2, column 1)."},
+        BadManifestCase{"Object", "{}",
+                        "Could not compare with \u201cprior.json\u201d: it is not a JSON array of "
+                        "rows."},
+        BadManifestCase{"WrongMember", R"([{"id":"a","originalHash":"h","before":"GPS"}])",
+                        "Could not compare with \u201cprior.json\u201d: in row 1, member "
+                        "\"before\" must be an array of field names."},
+        BadManifestCase{"Missing", std::nullopt,
+                        "Could not read \u201cprior.json\u201d: no such file or directory."},
+        BadManifestCase{"RepeatedId",
+                        R"([{"id":"a","originalHash":"h","before":[]},)"
+                        R"({"id":"a","originalHash":"h","before":["GPS"]}])",
+                        Fault::duplicateItem}),
     CaseName{});
+
+// Every malformed manifest through every command, wherever a file goes: the JSON library's
+// messages must not reach a person from any of them.
+TEST_F(Cli, NoCommandShowsTheJsonLibrarysText) {
+    const std::vector<std::pair<std::string, std::string>> malformed{
+        {"truncated", R"([{"id":"a","originalHash":)"},
+        {"empty", ""},
+        {"not-json", "GIF89a"},
+        {"invalid-utf8", "[{\"id\":\"\xc3\x28\",\"originalHash\":\"h\",\"before\":[]}]"},
+        {"zero-byte", std::string("[{\"id\":\"a\0\"}]", 13)},
+        {"wrong-shape", R"([{"id":1}])"}};
+    // "@" is the malformed file, "@DIR" a folder holding it under image names.
+    const std::vector<std::vector<std::string>> commands{
+        {"compare", "@", "SMALL", "--key-file", "KEY"},
+        {"audit", "SMALL", "--key-file", "@"},
+        {"audit", "SMALL", "--key-file", "KEY", "--json", "@"},
+        {"audit", "@DIR", "--key-file", "KEY", "--explain", "--json", "-"},
+        {"copy", "SMALL", "--to", "DEST", "--key-file", "@"},
+        {"copy", "@DIR", "--to", "DEST", "--key-file", "KEY"},
+        {"inspect", "--pixels", "@"}};
+    const auto small = scratch / "malformed" / "small";
+    put(small / "c.jpg", runs_test::plainJpeg());
+    int runs = 0;
+    for (const auto& [name, bytes] : malformed) {
+        for (const auto& command : commands) {
+            const auto here = scratch / "malformed" / (name + std::to_string(++runs));
+            put(here / "prior.json", bytes);
+            put(here / "dir" / "m.jpg", bytes);
+            put(here / "dir" / "m.png", bytes);
+            fs::create_directories(here / "dest");
+            std::vector<std::string> arguments;
+            for (const auto& word : command) {
+                arguments.push_back(word == "@"       ? (here / "prior.json").string()
+                                    : word == "@DIR"  ? (here / "dir").string()
+                                    : word == "SMALL" ? small.string()
+                                    : word == "DEST"  ? (here / "dest").string()
+                                    : word == "KEY"   ? keyFile.string()
+                                                      : word);
+            }
+            const auto outcome = run(arguments);
+            SCOPED_TRACE(name + ": " + command[0] + " " + command[1]);
+            EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
+            for (const auto* stream : {&outcome.err, &outcome.out}) {
+                EXPECT_EQ(stream->find("json.exception"), std::string::npos) << *stream;
+            }
+        }
+    }
+}
 
 struct SpecialPriorCase {
     const char* name;
@@ -496,15 +655,15 @@ TEST_P(SpecialPrior, IsRefusedNamingTheFile) {
         run({"compare", prior.string(), tree.string(), "--key-file", keyFile.string()});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err,
-              "Cannot read the manifest " + prior.string() + ": " + GetParam().reason + "\n");
+    EXPECT_EQ(outcome.err, "Could not read \u201c" + prior.filename().string() +
+                               "\u201d: " + GetParam().reason + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpecialPrior,
     testing::Values(SpecialPriorCase{"Fifo", "FIFO", "it is not a regular file."},
                     SpecialPriorCase{"EndlessDevice", "/dev/zero", "it is not a regular file."},
-                    SpecialPriorCase{"Folder", "/", "it is a folder."}),
+                    SpecialPriorCase{"Folder", "/tmp", "it is a folder."}),
     CaseName{});
 
 struct NameCase {
@@ -523,8 +682,8 @@ TEST_P(HostileName, IsShownEscaped) {
     const auto outcome =
         run({"compare", folder.string(), tree.string(), "--key-file", keyFile.string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Cannot read the manifest " + (scratch / "names").string() + "/x" +
-                               GetParam().shown + ": it is a folder.\n");
+    EXPECT_EQ(outcome.err,
+              "Could not read \u201cx" + GetParam().shown + "\u201d: it is a folder.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -685,6 +844,18 @@ TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
 
     EXPECT_EQ(objects[2], (nlohmann::ordered_json{{"path", (tree / "x.jpg").string()},
                                                   {"error", Fault::notSingleImage}}));
+}
+
+// The system's words alone ("No such file or directory") would not say which file; the sentence
+// names it, as the window does.
+TEST_F(Cli, InspectNamesAnImageTheSystemCannotRead) {
+    const auto gone = scratch / "gone.jpg";
+    const auto outcome = run({"inspect", gone.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(nlohmann::json::parse(outcome.out),
+              (nlohmann::json{{"path", gone.string()},
+                              {"error", "Cannot read \u201cgone.jpg\u201d: no such file or "
+                                        "directory."}}));
 }
 
 TEST_F(Cli, ExplainShowsWhereEachFieldWasFoundUnderItsFile) {

@@ -4,12 +4,19 @@
 #include "support/CaseName.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -77,17 +84,36 @@ TEST_F(AtomicStore, ReplacesWholeFileAndKeepsItsMode) {
     EXPECT_EQ(entries(folder), std::set<std::string>{"audit.csv"});
 }
 
-TEST_F(AtomicStore, WritesTemporaryFileBesideTarget) {
-    // A temporary file on another file system could not be renamed into place atomically.
-    fs::path seen;
-    PhotoAudit::detail::storeAtomically(folder / "audit.json", "[]",
-                                        [&](StoreStep step, const fs::path& temporary) {
-                                            if (step == StoreStep::opened) {
-                                                seen = temporary;
-                                            }
-                                        });
-    EXPECT_EQ(seen.parent_path(), folder);
-    EXPECT_FALSE(fs::exists(seen));
+// A temporary file on another file system could not be renamed into place atomically. While
+// it is written it has no name at all where the file system allows that, and one of ours
+// beside the target where it does not.
+TEST_F(AtomicStore, WritesTheTemporaryFileInTheTargetsFolder) {
+    for (const bool unnamed : {true, false}) {
+        std::set<std::string> during;
+        dev_t device = 0;
+        PhotoAudit::detail::StoreOptions options;
+        options.unnamed = unnamed;
+        options.probe = [&](StoreStep step, const fs::path& temporary) {
+            struct stat info {};
+            ASSERT_EQ(::stat(temporary.c_str(), &info), 0) << temporary;
+            device = info.st_dev;
+            if (step == StoreStep::synced) {
+                during = entries(folder);
+                during.erase("audit.json");
+            }
+        };
+        PhotoAudit::detail::storeAtomically(folder / "audit.json", "[]", options);
+        struct stat inFolder {};
+        ASSERT_EQ(::stat(folder.c_str(), &inFolder), 0);
+        EXPECT_EQ(device, inFolder.st_dev);
+        if (unnamed) {
+            EXPECT_EQ(during, std::set<std::string>{});
+        } else {
+            ASSERT_EQ(during.size(), 1u);
+            EXPECT_TRUE(PhotoAudit::detail::isTemporaryName(*during.begin())) << *during.begin();
+        }
+        EXPECT_EQ(entries(folder), std::set<std::string>{"audit.json"});
+    }
 }
 
 // A report written in pieces (the merge of shards) is the pieces in order; a maker that fails
@@ -117,6 +143,7 @@ struct FailureCase {
     const char* name;
     Failure failure;
     std::errc expected;
+    bool unnamed = true;
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -127,7 +154,9 @@ class AtomicStoreFailure : public AtomicStore, public testing::WithParamInterfac
 TEST_P(AtomicStoreFailure, LeavesTargetAndFolderAsTheyWere) {
     const FailureCase& c = GetParam();
     fs::path target = folder / "audit.json";
-    PhotoAudit::detail::StoreProbe probe;
+    PhotoAudit::detail::StoreOptions options;
+    options.unnamed = c.unnamed;
+    auto& probe = options.probe;
     switch (c.failure) {
     case Failure::missingFolder:
         target = folder / "gone" / "audit.json";
@@ -149,7 +178,7 @@ TEST_P(AtomicStoreFailure, LeavesTargetAndFolderAsTheyWere) {
     const std::set<std::string> before = entries(folder);
 
     try {
-        PhotoAudit::detail::storeAtomically(target, "new content", probe);
+        PhotoAudit::detail::storeAtomically(target, "new content", options);
         ADD_FAILURE() << "store reported success";
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::make_error_code(c.expected));
@@ -172,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingFolder", Failure::missingFolder, std::errc::no_such_file_or_directory},
         FailureCase{"TargetIsFolder", Failure::targetIsFolder, std::errc::is_a_directory},
         FailureCase{"DiskFullWhileWriting", Failure::faultAfterOpen, std::errc::no_space_on_device},
-        FailureCase{"FaultBeforeRename", Failure::faultAfterSync, std::errc::io_error}),
+        FailureCase{"FaultBeforeRename", Failure::faultAfterSync, std::errc::io_error},
+        FailureCase{"TargetIsFolderWithANamedTemporary", Failure::targetIsFolder,
+                    std::errc::is_a_directory, false},
+        FailureCase{"FaultBeforeRenameWithANamedTemporary", Failure::faultAfterSync,
+                    std::errc::io_error, false}),
     CaseName());
 
 TEST_F(AtomicStore, NamesTargetAndSystemReasonInMessage) {
@@ -185,5 +218,111 @@ TEST_F(AtomicStore, NamesTargetAndSystemReasonInMessage) {
                   "Could not save " + target.string() + ": No such file or directory");
     }
 }
+
+// A store that was killed leaves at most a temporary file of ours; the next run that stores in
+// the folder removes it, and nothing else: not a file of the user's, not a link or a folder
+// that happens to carry such a name, not a temporary that a store under way may still need.
+TEST_F(AtomicStore, ALaterRunRemovesTheLeftoversOfAKilledStoreAndNothingElse) {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto age = [&](const std::string& name, system_clock::duration ago) {
+        const auto when = duration_cast<nanoseconds>((now - ago).time_since_epoch()).count();
+        const timespec times[2] = {{when / 1'000'000'000, when % 1'000'000'000},
+                                   {when / 1'000'000'000, when % 1'000'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const std::string leftover = ".corvale-0123456789abcdef.tmp";
+    const std::string underWay = ".corvale-fedcba9876543210.tmp";
+    const std::string linked = ".corvale-00112233445566ff.tmp";
+    const std::string folderLike = ".corvale-aaaaaaaaaaaaaaaa.tmp";
+    const std::string notOurs = ".corvale-notours.tmp";
+    put(folder / leftover, "killed");
+    put(folder / underWay, "still being written");
+    put(folder / notOurs, "the user's");
+    fs::create_symlink(notOurs, folder / linked);
+    fs::create_directory(folder / folderLike);
+    for (const auto& name : {leftover, notOurs, linked, folderLike}) {
+        age(name, hours(1));
+    }
+    age(underWay, seconds(1));
+
+    PhotoAudit::detail::StoreOptions options;
+    options.leftoversBefore = now - minutes(1);
+    PhotoAudit::detail::storeAtomically(folder / "audit.json", "[]", options);
+    EXPECT_EQ(entries(folder),
+              (std::set<std::string>{"audit.json", underWay, linked, folderLike, notOurs}));
+}
+
+class AtomicStoreKilled : public AtomicStore, public testing::WithParamInterface<bool> {};
+
+// SIGKILL at random moments of a store, in a child process: the target is always the old report
+// or the new one, whole, and anything else in the folder is a temporary file of ours, which the
+// next run removes. The moments are spread over the time one store takes on this machine.
+TEST_P(AtomicStoreKilled, LeavesTheOldReportOrTheNewOneAndNoOtherFile) {
+    using namespace std::chrono;
+    const bool unnamed = GetParam();
+    const fs::path target = folder / "audit.json";
+    const std::string before(1 << 18, 'o');
+    const std::string after((1 << 18) + 7, 'n');
+    PhotoAudit::detail::StoreOptions options;
+    options.unnamed = unnamed;
+    const auto storeInChild = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                PhotoAudit::detail::storeAtomically(target, after, options);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        return child;
+    };
+
+    put(target, before);
+    const auto start = steady_clock::now();
+    int status = 0;
+    const pid_t timed = storeInChild();
+    ASSERT_GT(timed, 0);
+    ASSERT_EQ(::waitpid(timed, &status, 0), timed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto once = duration_cast<microseconds>(steady_clock::now() - start);
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<long> moment(0, once.count() + once.count() / 4);
+    int oldKept = 0;
+    std::set<std::string> leftovers;
+    for (int kill = 0; kill < 30; ++kill) {
+        put(target, before);
+        const pid_t child = storeInChild();
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(microseconds(moment(random)));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        const std::string found = contents(target);
+        ASSERT_TRUE(found == before || found == after)
+            << "a report of " << found.size() << " bytes after kill " << kill;
+        oldKept += found == before ? 1 : 0;
+        for (const auto& name : entries(folder)) {
+            if (name != "audit.json") {
+                ASSERT_TRUE(PhotoAudit::detail::isTemporaryName(name)) << name;
+                leftovers.insert(name);
+            }
+        }
+    }
+    RecordProperty("killsThatKeptTheOldReport", oldKept);
+    RecordProperty("leftoversSeen", static_cast<int>(leftovers.size()));
+
+    options.leftoversBefore = system_clock::now();
+    PhotoAudit::detail::storeAtomically(target, after, options);
+    EXPECT_EQ(entries(folder), std::set<std::string>{"audit.json"});
+    EXPECT_EQ(contents(target), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicStoreKilled, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& unnamed) {
+                             return unnamed.param ? "Unnamed" : "Named";
+                         });
 
 } // namespace

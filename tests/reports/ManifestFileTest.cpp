@@ -1,5 +1,5 @@
 // Opening a prior manifest: only a regular file within the limit is read, and a refusal says
-// which file and what is wrong with it, without waiting on it or reading it to the end.
+// what is wrong with the file, without waiting on it or reading it to the end.
 
 #include "Limits.h"
 #include "PhotoAudit.h"
@@ -35,10 +35,6 @@ protected:
         return file;
     }
 
-    static std::string refusal(const fs::path& file, const char* reason) {
-        return "Cannot read the manifest " + file.string() + ": " + reason;
-    }
-
     fs::path folder;
 };
 
@@ -49,8 +45,15 @@ TEST_F(ManifestFile, ReadsARegularFileAsItsBytes) {
 }
 
 TEST_F(ManifestFile, ReportsTheBytesFaultsAsTheReaderDoes) {
-    EXPECT_THROW(PhotoAudit::readManifestFile(put("object.json", "{}")), PhotoAudit::ManifestFault);
-    EXPECT_THROW(PhotoAudit::readManifestFile(put("empty.json", "")), nlohmann::json::exception);
+    using Kind = PhotoAudit::ManifestFault::Kind;
+    for (const auto& [bytes, kind] : {std::pair{"{}", Kind::notManifest}, {"", Kind::notJson}}) {
+        try {
+            PhotoAudit::readManifestFile(put("prior.json", bytes));
+            ADD_FAILURE() << "read " << bytes;
+        } catch (const PhotoAudit::ManifestFault& fault) {
+            EXPECT_EQ(fault.kind(), kind) << fault.what();
+        }
+    }
 }
 
 struct SpecialCase {
@@ -73,8 +76,9 @@ TEST_P(ManifestSpecialFile, IsRefusedWithoutBeingRead) {
     try {
         const auto rows = PhotoAudit::readManifestFile(item);
         ADD_FAILURE() << "read " << rows.size() << " rows";
-    } catch (const PhotoFault& fault) {
-        EXPECT_EQ(fault.what(), refusal(item, GetParam().reason));
+    } catch (const PhotoAudit::ManifestFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::unreadable);
+        EXPECT_EQ(fault.reason(), GetParam().reason);
     }
 }
 
@@ -86,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
                                     return fifo;
                                 },
-                                "it is not a regular file."},
+                                "it is not a regular file"},
                     SpecialCase{"EndlessDevice",
                                 [](const fs::path&) { return fs::path("/dev/zero"); },
-                                "it is not a regular file."},
+                                "it is not a regular file"},
                     SpecialCase{"Socket",
                                 [](const fs::path& in) {
                                     // Socket paths are limited to about 100 bytes; a longer
@@ -109,20 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     ::close(fd);
                                     return socket;
                                 },
-                                "it is not a regular file."},
+                                "it is not a regular file"},
                     SpecialCase{"Folder",
                                 [](const fs::path& in) {
                                     fs::create_directory(in / "prior.json");
                                     return in / "prior.json";
                                 },
-                                "it is a folder."},
+                                "it is a folder"},
                     SpecialCase{"SymbolicLinkToAManifest",
                                 [](const fs::path& in) {
                                     std::ofstream(in / "real.json") << "[]";
                                     fs::create_symlink("real.json", in / "prior.json");
                                     return in / "prior.json";
                                 },
-                                "it is a symbolic link."},
+                                "it is a symbolic link"},
                     // Sparse, so the test writes nothing; the size alone refuses it.
                     SpecialCase{"LargerThanTheLimit",
                                 [](const fs::path& in) {
@@ -131,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::resize_file(big, PhotoAudit::Limits::manifestFileBytes + 1);
                                     return big;
                                 },
-                                "it is larger than the 512 MB a manifest may have."}),
+                                "it is larger than the 512 MB a manifest may have"}),
     CaseName());
 
 TEST_F(ManifestFile, MissingFileGivesTheSystemsWordsAndTheName) {
@@ -141,7 +145,9 @@ TEST_F(ManifestFile, MissingFileGivesTheSystemsWordsAndTheName) {
         ADD_FAILURE() << "read a missing file";
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
-        EXPECT_EQ(std::string(error.what()).rfind(refusal(missing, ""), 0), 0u) << error.what();
+        EXPECT_EQ(
+            std::string(error.what()).rfind("Cannot read the manifest " + missing.string(), 0), 0u)
+            << error.what();
     }
 }
 

@@ -91,7 +91,7 @@ struct ReadCase {
     const char* name;
     std::string json;
     bool accepted;
-    // For documents that parse but are refused: the exact message the user sees.
+    // For documents that parse but are refused: the exact reason said after the file's name.
     const char* message = nullptr;
     friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -108,9 +108,12 @@ TEST_P(ManifestReader, AcceptsOrRefusesWholeDocument) {
         const auto read = PhotoAudit::readManifest(c.json);
         ADD_FAILURE() << "accepted, " << read.size() << " rows";
     } catch (const PhotoAudit::ManifestFault& fault) {
-        EXPECT_EQ(fault.what(), std::string(c.message ? c.message : "(a parse error)"));
-    } catch (const nlohmann::json::exception& error) {
-        EXPECT_EQ(c.message, nullptr) << "parse error instead of a row fault: " << error.what();
+        if (c.message != nullptr) {
+            EXPECT_EQ(fault.reason(), c.message);
+            EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::notManifest);
+        } else {
+            EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::notJson) << fault.what();
+        }
     }
 }
 
@@ -146,78 +149,118 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Comment", "/* rows */ []", false},
         ReadCase{"InvalidUtf8InString", "[{\"id\":\"\xff\",\"originalHash\":\"h\",\"before\":[]}]",
                  false},
-        ReadCase{"TopLevelObject", row, false, "The manifest is not a JSON array of rows."},
-        ReadCase{"TopLevelNull", "null", false, "The manifest is not a JSON array of rows."},
-        ReadCase{"ElementNotObject", secondRow("[]"), false,
-                 "Manifest row 2 is not a JSON object."},
-        ReadCase{"ElementNull", "[null]", false, "Manifest row 1 is not a JSON object."},
+        ReadCase{"TopLevelObject", row, false, "it is not a JSON array of rows"},
+        ReadCase{"TopLevelNull", "null", false, "it is not a JSON array of rows"},
+        ReadCase{"ElementNotObject", secondRow("[]"), false, "row 2 is not a JSON object"},
+        ReadCase{"ElementNull", "[null]", false, "row 1 is not a JSON object"},
         // Guards against recursion in parsing or freeing: this depth would overflow the stack.
         ReadCase{"DeeplyNestedElement", std::string(1'000'000, '[') + std::string(1'000'000, ']'),
-                 false, "Manifest row 1 is not a JSON object."},
+                 false, "row 1 is not a JSON object"},
         ReadCase{"MissingId", R"([{"originalHash":"h","before":[]}])", false,
-                 "Manifest row 1: member \"id\" must be a string."},
+                 "in row 1, member \"id\" must be a string"},
         ReadCase{"NullId", R"([{"id":null,"originalHash":"h","before":[]}])", false,
-                 "Manifest row 1: member \"id\" must be a string."},
+                 "in row 1, member \"id\" must be a string"},
         ReadCase{"NumericId", R"([{"id":12,"originalHash":"h","before":[]}])", false,
-                 "Manifest row 1: member \"id\" must be a string."},
+                 "in row 1, member \"id\" must be a string"},
         ReadCase{"IdNameInOtherCase", R"([{"ID":"a","originalHash":"h","before":[]}])", false,
-                 "Manifest row 1: member \"id\" must be a string."},
+                 "in row 1, member \"id\" must be a string"},
         ReadCase{"BooleanHash", R"([{"id":"a","originalHash":true,"before":[]}])", false,
-                 "Manifest row 1: member \"originalHash\" must be a string."},
+                 "in row 1, member \"originalHash\" must be a string"},
         ReadCase{"MissingBefore", R"([{"id":"a","originalHash":"h"}])", false,
-                 "Manifest row 1: member \"before\" must be an array of field names."},
+                 "in row 1, member \"before\" must be an array of field names"},
         ReadCase{"NullBefore", R"([{"id":"a","originalHash":"h","before":null}])", false,
-                 "Manifest row 1: member \"before\" must be an array of field names."},
+                 "in row 1, member \"before\" must be an array of field names"},
         ReadCase{"BeforeAsText", R"([{"id":"a","originalHash":"h","before":"GPS"}])", false,
-                 "Manifest row 1: member \"before\" must be an array of field names."},
+                 "in row 1, member \"before\" must be an array of field names"},
         ReadCase{"LowerCaseFieldName", R"([{"id":"a","originalHash":"h","before":["gps"]}])", false,
-                 "Manifest row 1: member \"before\" may hold only the field names \"GPS\", "
-                 "\"Prompt\" and \"C2PA\"."},
+                 "in row 1, member \"before\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\""},
         ReadCase{"FieldNameWithSpace", withRow(R"(,"after":["GPS "])"), false,
-                 "Manifest row 1: member \"after\" may hold only the field names \"GPS\", "
-                 "\"Prompt\" and \"C2PA\"."},
+                 "in row 1, member \"after\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\""},
         ReadCase{"NullFieldName", withRow(R"(,"after":[null])"), false,
-                 "Manifest row 1: member \"after\" may hold only the field names \"GPS\", "
-                 "\"Prompt\" and \"C2PA\"."},
+                 "in row 1, member \"after\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\""},
         ReadCase{"AfterAsNumber", withRow(R"(,"after":0)"), false,
-                 "Manifest row 1: member \"after\" must be an array of field names or null."},
+                 "in row 1, member \"after\" must be an array of field names or null"},
         ReadCase{"NumericCopyHash", withRow(R"(,"copyHash":5)"), false,
-                 "Manifest row 1: member \"copyHash\" must be a string or null."},
+                 "in row 1, member \"copyHash\" must be a string or null"},
         ReadCase{"BooleanPixelHash", withRow(R"(,"pixelHash":false)"), false,
-                 "Manifest row 1: member \"pixelHash\" must be a string or null."},
+                 "in row 1, member \"pixelHash\" must be a string or null"},
         ReadCase{"NumberAsBoolean", withRow(R"(,"pixelsMatch":1)"), false,
-                 "Manifest row 1: member \"pixelsMatch\" must be true, false or null."},
+                 "in row 1, member \"pixelsMatch\" must be true, false or null"},
         ReadCase{"TextAsBoolean", withRow(R"(,"sourceUnchanged":"true")"), false,
-                 "Manifest row 1: member \"sourceUnchanged\" must be true, false or null."},
+                 "in row 1, member \"sourceUnchanged\" must be true, false or null"},
         // One bad row refuses the rows before it as well.
         ReadCase{"FaultInLaterRow", secondRow(R"({"id":"b","originalHash":"h","before":[1]})"),
                  false,
-                 "Manifest row 2: member \"before\" may hold only the field names \"GPS\", "
-                 "\"Prompt\" and \"C2PA\"."},
+                 "in row 2, member \"before\" may hold only the field names \"GPS\", "
+                 "\"Prompt\" and \"C2PA\""},
         ReadCase{"RepeatedMemberName", R"([{"id":"a","originalHash":"h","before":[],"id":"b"}])",
-                 false, "The manifest names one member twice in the same object."},
+                 false, "it names one member twice in the same object"},
         ReadCase{"RepeatedNameInIgnoredMember", withRow(R"(,"x":{"k":1,"k":2})"), false,
-                 "The manifest names one member twice in the same object."},
+                 "it names one member twice in the same object"},
         ReadCase{"RepeatedNameInLaterRow",
                  secondRow(R"({"id":"b","originalHash":"h","before":[],"originalHash":"h"})"),
-                 false, "The manifest names one member twice in the same object."},
+                 false, "it names one member twice in the same object"},
         ReadCase{"RepeatedNameInTopLevelObject", R"({"rows":[],"rows":[]})", false,
-                 "The manifest names one member twice in the same object."},
+                 "it names one member twice in the same object"},
         // The whole input is parsed before any row's shape is judged: what is wrong with the
         // bytes is reported ahead of what is wrong with a row, wherever each one is.
         ReadCase{"RepeatedNameAfterFaultyRow",
                  R"([{"id":1,"originalHash":"h","before":[]},{"k":1,"k":2}])", false,
-                 "The manifest names one member twice in the same object."},
+                 "it names one member twice in the same object"},
         ReadCase{"TruncatedAfterFaultyRow", R"([null,{"id":"a")", false},
         ReadCase{"TrailingTextAfterFaultyRow", R"([{"id":1,"originalHash":"h","before":[]}]x)",
                  false},
         ReadCase{"FirstOfTwoFaultyRows",
                  R"([{"id":"a","originalHash":"h","before":[]},7,{"id":2}])", false,
-                 "Manifest row 2 is not a JSON object."},
+                 "row 2 is not a JSON object"},
         ReadCase{"RowAfterNestedValues",
                  R"([{"id":"a","originalHash":"h","before":[],"x":[{"y":[[]]},{}]},)"
                  R"({"id":"b","originalHash":"h","before":["C2PA"],"pixelsMatch":1}])",
-                 false, "Manifest row 2: member \"pixelsMatch\" must be true, false or null."}),
+                 false, "in row 2, member \"pixelsMatch\" must be true, false or null"}),
+    CaseName());
+
+struct SyntaxCase {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+    friend void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ManifestSyntax : public testing::TestWithParam<SyntaxCase> {};
+
+// Bytes that are not JSON are said with where the parser stopped, in lines and columns as an
+// editor counts them, and with the cause a person can look for when there is one.
+TEST_P(ManifestSyntax, SaysWhereTheBytesStopBeingJson) {
+    try {
+        PhotoAudit::readManifest(GetParam().bytes);
+        ADD_FAILURE() << "accepted";
+    } catch (const PhotoAudit::ManifestFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::notJson);
+        EXPECT_EQ(fault.reason(), GetParam().reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManifestSyntax,
+    testing::Values(
+        SyntaxCase{"Empty", "", "it is not a JSON document (it is empty)"},
+        SyntaxCase{"WhiteSpace", " \n\t", "it is not a JSON document (it holds only white space)"},
+        SyntaxCase{"EndsEarlyOnALaterLine", "[\n  {\"id\": \"a\",\n",
+                   "it is not a JSON document (it ends early at line 3, column 1)"},
+        SyntaxCase{"TextAfterTheDocument", "[]\n]",
+                   "it is not a JSON document (at line 2, column 1)"},
+        SyntaxCase{"NotUtf8OnASecondLine", "[\n\"\xc3\x28\"]",
+                   "it is not a JSON document (it is not UTF-8 text at line 2, column 2)"},
+        SyntaxCase{"ZeroByteOutsideAString", std::string("[1,\0]", 5),
+                   "it is not a JSON document (it holds a zero byte at line 1, column 4)"},
+        // The parser alone would stop at the zero byte and read an empty manifest.
+        SyntaxCase{"ZeroByteAfterTheDocument", std::string("[]\0[{", 5),
+                   "it is not a JSON document (it holds a zero byte at line 1, column 3)"},
+        SyntaxCase{"NumberOutOfRange", "[1e999]",
+                   "it is not a JSON document (at line 1, column 6)"}),
     CaseName());
 
 TEST(Manifest, NullOptionalsReadAsAbsentAndEmptyAfterAsPresent) {
@@ -250,8 +293,7 @@ TEST(Manifest, LongManifestReadsInOrderAndARepeatAtItsEndIsFound) {
             try {
                 PhotoAudit::readManifest(repeated);
             } catch (const PhotoAudit::ManifestFault& fault) {
-                EXPECT_STREQ(fault.what(),
-                             "The manifest names one member twice in the same object.");
+                EXPECT_EQ(fault.reason(), "it names one member twice in the same object");
                 throw;
             }
         },

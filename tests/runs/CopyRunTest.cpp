@@ -143,7 +143,8 @@ TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {
                                                result.skippedReasons.end());
     EXPECT_EQ(reasons.size(), 2u);
     EXPECT_EQ(reasons.at(idOf("claim.png")), Fault::provenanceKept);
-    EXPECT_THAT(reasons.at(idOf("sub/c.jpg")), testing::HasSubstr("No such file"));
+    EXPECT_EQ(reasons.at(idOf("sub/c.jpg")),
+              "Cannot read \u201cc.jpg\u201d: no such file or directory.");
     for (std::size_t i = 0; i < result.rows.size(); ++i) {
         if (reasons.contains(result.rows[i].id())) {
             EXPECT_EQ(PhotoAudit::writeManifest({result.rows[i]}),

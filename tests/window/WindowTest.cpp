@@ -600,8 +600,10 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     EXPECT_EQ(link->text().toStdString(), "2 unreadable \u00b7 1 skipped");
     ASSERT_EQ(problems.size(), 3u);
     EXPECT_EQ(problems.back().path, "trip/a.jpg");
-    EXPECT_THAT(text(label("changesText")),
-                testing::EndsWith("skipped  trip/a.jpg: No such file or directory."));
+    EXPECT_THAT(
+        text(label("changesText")),
+        testing::EndsWith("skipped  trip/a.jpg: Cannot read \u201ca.jpg\u201d: no such file or "
+                          "directory."));
 
     // The mouse closes it again; with no comparison to show the area goes away.
     QTest::mouseClick(link, Qt::LeftButton);

@@ -23,12 +23,6 @@ namespace {
                                             std::error_code(error, std::generic_category()));
 }
 
-// Errors of an O_TMPFILE open that mean "not here": the file system (or an old kernel, which
-// takes the flag for O_DIRECTORY) cannot make unnamed files.
-bool noUnnamedFiles(int error) {
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
-}
-
 } // namespace
 
 std::string randomUuid() {
@@ -53,12 +47,9 @@ Directory::Directory(Files::Descriptor folder, std::filesystem::path path)
 
 Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
     Draft draft;
-    // Without /proc an unnamed file can only be linked in with a privilege most users lack.
-    static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
-    if (unnamed && canLinkUnnamed) {
-        draft.file =
-            Files::Descriptor(::openat(fd_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
-        if (!draft.file && !noUnnamedFiles(errno)) {
+    if (unnamed) {
+        draft.file = Files::createUnnamed(fd_.get(), 0644);
+        if (!draft.file && errno != EOPNOTSUPP) {
             fail("Cannot create the copy", path_, errno);
         }
         if (draft.file) {
@@ -99,20 +90,12 @@ Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
 
 void Directory::publish(Draft& draft, const std::string& name) const {
     if (draft.name.empty()) {
-        // linkat fails on an existing name, so nothing is ever replaced. The /proc form needs
-        // no privilege; AT_EMPTY_PATH serves where /proc is not mounted.
-        if (::linkat(AT_FDCWD, draft.reachable.c_str(), fd_.get(), name.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
-            return;
+        // linkat fails on an existing name, so nothing is ever replaced.
+        if (const int error = Files::linkUnnamed(draft.file.get(), fd_.get(), name.c_str());
+            error != 0) {
+            fail("Cannot give the copy its final name", path_ / name, error);
         }
-        int error = errno;
-        if (error != EEXIST) {
-            if (::linkat(draft.file.get(), "", fd_.get(), name.c_str(), AT_EMPTY_PATH) == 0) {
-                return;
-            }
-            error = errno == EEXIST ? EEXIST : error;
-        }
-        fail("Cannot give the copy its final name", path_ / name, error);
+        return;
     }
     if (const int error = Files::moveNoReplace(fd_.get(), draft.name.c_str(), name.c_str());
         error != 0) {

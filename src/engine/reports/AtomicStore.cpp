@@ -1,7 +1,14 @@
 // Atomic replacement of a report file. The new bytes go to a fresh file in the target's own
 // folder (rename is only atomic within one file system), are flushed, and then take the
 // target's name in one rename, so a reader sees the old file or the whole new one, never a
-// mixture, and a crash leaves at most a stray hidden temporary file.
+// mixture.
+//
+// The fresh file has no name while it is written (O_TMPFILE), so a process killed then leaves
+// nothing. A name is needed only for the rename: the file is linked under a temporary name and
+// renamed onto the target at once, so only a kill between those two calls leaves it behind.
+// Where the file system cannot make unnamed files, the file is written under the temporary
+// name from the start. Either way such a leftover carries a name of ours that no one else uses,
+// and the next store in that folder removes the ones older than its own run.
 
 #include "reports/AtomicStore.h"
 
@@ -12,8 +19,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
-#include <optional>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -24,69 +32,119 @@ namespace detail {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+// The start of this run, as near as a store can know it: the moment the program started. A
+// temporary file older than that cannot belong to a store of this run.
+const Clock::time_point runStart = Clock::now();
+
+constexpr std::string_view temporaryPrefix = ".corvale-";
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::size_t temporaryRandomBytes = 8;
 
 [[noreturn]] void fail(int error, const fs::path& target) {
     throw std::system_error(error, std::generic_category(), "Could not save " + target.string());
 }
 
-// Removes the temporary file unless it has been renamed into place.
-class TemporaryFile {
+// A short hidden name, whatever the target's length, so a target name near the file system's
+// limit still leaves room for it.
+std::string temporaryName() {
+    return Files::randomName(temporaryPrefix, temporaryRandomBytes, temporarySuffix,
+                             Files::Letters::lower);
+}
+
+// Removes the temporary name unless it has been renamed into place.
+class TemporaryName {
 public:
-    TemporaryFile(int folder, std::string name, fs::path location)
-        : folder_(folder), name_(std::move(name)), location_(std::move(location)) {}
-    TemporaryFile(TemporaryFile&& other) noexcept
-        : folder_(other.folder_), name_(std::move(other.name_)),
-          location_(std::move(other.location_)), armed_(std::exchange(other.armed_, false)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (armed_) {
+    explicit TemporaryName(int folder) : folder_(folder) {}
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+    ~TemporaryName() {
+        if (!name_.empty()) {
             ::unlinkat(folder_, name_.c_str(), 0);
         }
     }
+    void hold(std::string name) { name_ = std::move(name); }
     const std::string& name() const noexcept { return name_; }
-    const fs::path& location() const noexcept { return location_; }
-    void keep() noexcept { armed_ = false; }
+    void keep() noexcept { name_.clear(); }
 
 private:
     int folder_;
     std::string name_;
-    fs::path location_;
-    bool armed_ = true;
 };
 
-// O_EXCL makes the temporary file ours alone: a file or link someone placed under the same
-// name is never followed or overwritten. A name collision just means trying another name.
-std::pair<Files::Descriptor, TemporaryFile> createTemporary(int folder, const fs::path& target) {
+// Tries fresh names until `attempt` (given one) succeeds; a collision (EEXIST) just means
+// another name. Returns 0 or errno.
+template <class Attempt>
+int underFreshName(TemporaryName& temporary, Attempt attempt) {
     constexpr int attempts = 16;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        // A short hidden name, whatever the target's length, so a target name near the file
-        // system's limit still leaves room for it.
-        std::string candidate = Files::randomName(".corvale-", 8, ".tmp", Files::Letters::lower);
-        // 0666 lets the umask decide, as for any other new file the user saves.
-        Files::Descriptor fd = Files::createNew(folder, candidate.c_str(), 0666);
-        if (fd) {
-            fs::path location = target.parent_path() / candidate;
-            return {std::move(fd),
-                    TemporaryFile(folder, std::move(candidate), std::move(location))};
+    for (int i = 0; i < attempts; ++i) {
+        std::string candidate = temporaryName();
+        const int error = attempt(candidate);
+        if (error == 0) {
+            temporary.hold(std::move(candidate));
+            return 0;
         }
-        if (errno != EEXIST) {
-            fail(errno, target);
+        if (error != EEXIST) {
+            return error;
         }
     }
-    fail(EEXIST, target);
+    return EEXIST;
+}
+
+// Best effort: a leftover that cannot be removed stays, and the store goes on. Only regular
+// files are touched, and only by our own names, so nothing of the user's is ever removed.
+void removeLeftovers(int folder, Clock::time_point before) noexcept {
+    const int listed = ::dup(folder);
+    if (listed < 0) {
+        return;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), &::closedir);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    ::rewinddir(entries.get());
+    const auto cutoff =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
+    while (const dirent* entry = ::readdir(entries.get())) {
+        if (!isTemporaryName(entry->d_name)) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        const auto modified =
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        if (modified < cutoff) {
+            ::unlinkat(folder, entry->d_name, 0);
+        }
+    }
 }
 
 } // namespace
 
-void storeAtomically(int folder, const std::string& name, const fs::path& target,
-                     std::string_view bytes, const StoreProbe& probe) {
-    storeAtomically(
-        folder, name, target, [bytes](const ReportWriter& write) { write(bytes); }, probe);
+bool isTemporaryName(std::string_view name) {
+    constexpr std::size_t digits = 2 * temporaryRandomBytes;
+    if (name.size() != temporaryPrefix.size() + digits + temporarySuffix.size() ||
+        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
+        return false;
+    }
+    const auto random = name.substr(temporaryPrefix.size(), digits);
+    return std::all_of(random.begin(), random.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 void storeAtomically(int folder, const std::string& name, const fs::path& target,
-                     const ReportProducer& produce, const StoreProbe& probe) {
+                     std::string_view bytes, const StoreOptions& options) {
+    storeAtomically(
+        folder, name, target, [bytes](const ReportWriter& write) { write(bytes); }, options);
+}
+
+void storeAtomically(int folder, const std::string& name, const fs::path& target,
+                     const ReportProducer& produce, const StoreOptions& options) {
     // A replaced file keeps its permissions, so exporting over a private report does not make
     // it readable by others. Special bits are dropped: they have no business on a report.
     std::optional<mode_t> keptMode;
@@ -94,10 +152,36 @@ void storeAtomically(int folder, const std::string& name, const fs::path& target
     if (::fstatat(folder, name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
         keptMode = existing.st_mode & 0777;
     }
+    removeLeftovers(folder, options.leftoversBefore.value_or(runStart));
 
-    auto [fd, temporary] = createTemporary(folder, target);
-    if (probe) {
-        probe(StoreStep::opened, temporary.location());
+    // 0666 lets the umask decide, as for any other new file the user saves.
+    constexpr mode_t mode = 0666;
+    TemporaryName temporary(folder);
+    Files::Descriptor fd;
+    if (options.unnamed) {
+        fd = Files::createUnnamed(folder, mode);
+        if (!fd && errno != EOPNOTSUPP) {
+            fail(errno, target);
+        }
+    }
+    if (!fd) {
+        // O_EXCL makes the file ours alone: a file or link someone placed under the same name
+        // is never followed or overwritten.
+        if (const int error = underFreshName(temporary,
+                                             [&](const std::string& candidate) {
+                                                 fd = Files::createNew(folder, candidate.c_str(),
+                                                                       mode);
+                                                 return fd ? 0 : errno;
+                                             });
+            error != 0) {
+            fail(error, target);
+        }
+    }
+    const fs::path location = temporary.name().empty()
+                                  ? fs::path("/proc/self/fd") / std::to_string(fd.get())
+                                  : target.parent_path() / temporary.name();
+    if (options.probe) {
+        options.probe(StoreStep::opened, location);
     }
     produce([&fd, &target](std::string_view piece) {
         if (const int error = Files::writeAll(fd.get(), piece); error != 0) {
@@ -110,11 +194,25 @@ void storeAtomically(int folder, const std::string& name, const fs::path& target
     if (::fsync(fd.get()) != 0) {
         fail(errno, target);
     }
+    if (options.probe) {
+        options.probe(StoreStep::synced, location);
+    }
+    if (temporary.name().empty()) {
+        // linkat cannot replace the target, so the file gets a name of ours and the rename
+        // below replaces the target with it.
+        if (const int error = underFreshName(temporary,
+                                             [&](const std::string& candidate) {
+                                                 return Files::linkUnnamed(fd.get(), folder,
+                                                                           candidate.c_str());
+                                             });
+            error != 0) {
+            fail(error, target);
+        }
+    }
+    // Closed before the rename: on some file systems a write error shows only now, and the
+    // target must not be replaced by a file that failed.
     if (const int error = fd.close(); error != 0) {
         fail(error, target);
-    }
-    if (probe) {
-        probe(StoreStep::synced, temporary.location());
     }
     if (::renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0) {
         fail(errno, target);
@@ -128,28 +226,28 @@ void storeAtomically(int folder, const std::string& name, const fs::path& target
 }
 
 void storeAtomically(const fs::path& target, const ReportProducer& produce,
-                     const StoreProbe& probe) {
+                     const StoreOptions& options) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const Files::Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) {
         fail(errno, target);
     }
-    storeAtomically(fd.get(), target.filename().string(), target, produce, probe);
+    storeAtomically(fd.get(), target.filename().string(), target, produce, options);
 }
 
-void storeAtomically(const fs::path& target, std::string_view bytes, const StoreProbe& probe) {
+void storeAtomically(const fs::path& target, std::string_view bytes, const StoreOptions& options) {
     storeAtomically(
-        target, [bytes](const ReportWriter& write) { write(bytes); }, probe);
+        target, [bytes](const ReportWriter& write) { write(bytes); }, options);
 }
 
 } // namespace detail
 
 void storeAtomically(const std::filesystem::path& target, std::string_view bytes) {
-    detail::storeAtomically(target, bytes, {});
+    detail::storeAtomically(target, bytes, detail::StoreOptions{});
 }
 
 void storeAtomically(const std::filesystem::path& target, const ReportProducer& produce) {
-    detail::storeAtomically(target, produce, {});
+    detail::storeAtomically(target, produce, detail::StoreOptions{});
 }
 
 } // namespace PhotoAudit

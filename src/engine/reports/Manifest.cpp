@@ -8,12 +8,56 @@
 
 #include "PhotoAudit.h"
 #include "reports/RowText.h"
+#include "text/Unicode.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
 namespace PhotoAudit {
 namespace {
+
+std::string capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text + ".";
+}
+
+// "line 2, column 7" of the byte at `offset`, both counted from 1 as an editor counts them;
+// columns count bytes, which is what the parser stops at.
+std::string place(std::string_view bytes, std::size_t offset) {
+    const auto before = bytes.substr(0, std::min(offset, bytes.size()));
+    const auto lineStart = before.rfind('\n');
+    const auto column = lineStart == std::string_view::npos ? offset : offset - lineStart - 1;
+    return "line " + std::to_string(1 + std::count(before.begin(), before.end(), '\n')) +
+           ", column " + std::to_string(column + 1);
+}
+
+// Why `bytes` are not JSON, from where the parser gave up. `position` is the parser's count of
+// bytes read, the byte it stopped at included, so one more than the input's length when the
+// input ended first. A zero byte or a byte that is not UTF-8 at or before that point is the
+// likelier cause, and the one a person can look for.
+ManifestFault notJson(std::string_view bytes, std::size_t position) {
+    std::string where;
+    const std::size_t stop = position == 0 ? 0 : position - 1;
+    const std::string_view read = bytes.substr(0, std::min(stop + 1, bytes.size()));
+    const std::size_t zero = read.find('\0');
+    const std::size_t utf8 = unicode::utf8Prefix(read);
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        where = bytes.empty() ? "it is empty" : "it holds only white space";
+    } else if (zero != std::string_view::npos && zero <= utf8) {
+        where = "it holds a zero byte at " + place(bytes, zero);
+    } else if (utf8 < read.size()) {
+        where = "it is not UTF-8 text at " + place(bytes, utf8);
+    } else if (stop >= bytes.size()) {
+        where = "it ends early at " + place(bytes, bytes.size());
+    } else {
+        where = "at " + place(bytes, stop);
+    }
+    return ManifestFault(ManifestFault::Kind::notJson, "it is not a JSON document (" + where + ")");
+}
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -34,7 +78,7 @@ public:
     std::string text(const char* name) const {
         const json* value = find(name);
         if (value == nullptr || !value->is_string()) {
-            fail(name, "must be a string.");
+            fail(name, "must be a string");
         }
         return value->get<std::string>();
     }
@@ -45,7 +89,7 @@ public:
             return std::nullopt;
         }
         if (!value->is_string()) {
-            fail(name, "must be a string or null.");
+            fail(name, "must be a string or null");
         }
         return value->get<std::string>();
     }
@@ -53,7 +97,7 @@ public:
     std::vector<Field> fields(const char* name) const {
         const json* value = find(name);
         if (value == nullptr || !value->is_array()) {
-            fail(name, "must be an array of field names.");
+            fail(name, "must be an array of field names");
         }
         return fieldList(name, *value);
     }
@@ -64,7 +108,7 @@ public:
             return std::nullopt;
         }
         if (!value->is_array()) {
-            fail(name, "must be an array of field names or null.");
+            fail(name, "must be an array of field names or null");
         }
         return fieldList(name, *value);
     }
@@ -76,7 +120,7 @@ public:
         }
         // is_boolean() is false for numbers, so 0 and 1 are refused rather than converted.
         if (!value->is_boolean()) {
-            fail(name, "must be true, false or null.");
+            fail(name, "must be true, false or null");
         }
         return value->get<bool>();
     }
@@ -95,7 +139,7 @@ private:
                 element.is_string() ? fieldFromRawValue(element.get_ref<const std::string&>())
                                     : std::nullopt;
             if (!field) {
-                fail(name, "may hold only the field names \"GPS\", \"Prompt\" and \"C2PA\".");
+                fail(name, "may hold only the field names \"GPS\", \"Prompt\" and \"C2PA\"");
             }
             fields.push_back(*field);
         }
@@ -103,8 +147,9 @@ private:
     }
 
     [[noreturn]] void fail(const char* name, const char* rule) const {
-        throw ManifestFault("Manifest row " + std::to_string(number_) + ": member \"" + name +
-                            "\" " + rule);
+        throw ManifestFault(ManifestFault::Kind::notManifest, "in row " + std::to_string(number_) +
+                                                                  ", member \"" + name + "\" " +
+                                                                  rule);
     }
 
     const json& object_;
@@ -132,6 +177,8 @@ AuditRow readRow(const json& element, std::size_t number) {
 // an earlier row has the wrong shape, as a reader that parses first and looks second would.
 class RowCollector {
 public:
+    explicit RowCollector(std::string_view input) : input_(input) {}
+
     bool null() { return scalar(nullptr); }
     bool boolean(bool value) { return scalar(value); }
     bool number_integer(json::number_integer_t value) { return scalar(value); }
@@ -150,7 +197,8 @@ public:
 
     bool key(std::string& name) {
         if (!names_.back().insert(name).second) {
-            throw ManifestFault("The manifest names one member twice in the same object.");
+            throw ManifestFault(ManifestFault::Kind::notManifest,
+                                "it names one member twice in the same object");
         }
         if (!open_.empty()) {
             member_ = &(*open_.back())[name];
@@ -174,15 +222,16 @@ public:
         return true;
     }
 
-    // The library's own exception, of its own type, as a plain parse would throw it.
+    // Every way the bytes fail to be JSON (syntax, bad UTF-8, a number out of range) ends
+    // here; the library's message stays out of it.
     template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& error) {
-        throw error;
+    bool parse_error(std::size_t position, const std::string&, const Exception&) {
+        throw notJson(input_, position);
     }
 
     std::vector<AuditRow> rows() && {
         if (!array_) {
-            throw ManifestFault("The manifest is not a JSON array of rows.");
+            throw ManifestFault(ManifestFault::Kind::notManifest, "it is not a JSON array of rows");
         }
         if (fault_) {
             throw *fault_;
@@ -255,10 +304,12 @@ private:
 
     void notAnObject() {
         if (!fault_) {
-            fault_.emplace("Manifest row " + std::to_string(number_) + " is not a JSON object.");
+            fault_.emplace(ManifestFault::Kind::notManifest,
+                           "row " + std::to_string(number_) + " is not a JSON object");
         }
     }
 
+    std::string_view input_;
     std::size_t depth_ = 0;
     bool array_ = false;
     std::size_t number_ = 0;
@@ -271,6 +322,9 @@ private:
 };
 
 } // namespace
+
+ManifestFault::ManifestFault(Kind kind, std::string reason)
+    : std::runtime_error(capitalised(reason)), kind_(kind), reason_(std::move(reason)) {}
 
 void appendManifestRow(std::string& text, const AuditRow& row) {
     ordered_json object = ordered_json::object();
@@ -313,7 +367,12 @@ std::string writeManifest(const std::vector<AuditRow>& rows) {
 }
 
 std::vector<AuditRow> readManifest(std::string_view bytes) {
-    RowCollector collector;
+    // The parser takes a zero byte for the end of its input, so "[]", a zero byte and anything
+    // at all would read as an empty manifest. JSON text holds no raw zero byte anywhere.
+    if (const auto zero = bytes.find('\0'); zero != std::string_view::npos) {
+        throw notJson(bytes, zero + 1);
+    }
+    RowCollector collector(bytes);
     json::sax_parse(bytes.begin(), bytes.end(), &collector);
     return std::move(collector).rows();
 }

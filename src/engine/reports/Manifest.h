@@ -1,22 +1,32 @@
 #pragma once
 
-// The manifest reader's own faults, for tests and front ends that want to tell them apart.
+// Why a manifest was refused, for front ends that say it and tests that tell the cases apart.
 
-#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 
 namespace PhotoAudit {
 
-// A manifest that parses as JSON but does not have the shape of a list of rows. It derives from
-// the JSON library's exception so that one catch clause covers every way a manifest can be
-// refused; unlike the library's own exceptions, what() is the plain message with no code prefix,
-// because it goes straight to the status line.
-class ManifestFault : public nlohmann::json::exception {
+// A manifest that cannot be read as one. reason() is said after the file's name, as in
+// "Could not compare with “prior.json”: it is not a JSON document (it is empty)."; what() is
+// the same as a sentence of its own. No text of the JSON library is ever part of either: its
+// messages are for developers and quote bytes of the file.
+class ManifestFault : public std::runtime_error {
 public:
-    explicit ManifestFault(const std::string& message) : exception(code, message.c_str()) {}
+    enum class Kind {
+        unreadable,  // the file: a folder, a link, a device, or larger than a manifest may be
+        notJson,     // the bytes are not one JSON document
+        notManifest, // a JSON document of another shape
+    };
 
-    // Outside the library's own ranges (1xx to 5xx), so it cannot be mistaken for one of them.
-    static constexpr int code = 900;
+    ManifestFault(Kind kind, std::string reason);
+
+    Kind kind() const noexcept { return kind_; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    Kind kind_;
+    std::string reason_;
 };
 
 } // namespace PhotoAudit

@@ -19,32 +19,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string opening(const fs::path& location) {
-    return "Cannot read the manifest " + location.string();
+[[noreturn]] void refuse(const char* reason) {
+    throw ManifestFault(ManifestFault::Kind::unreadable, reason);
 }
 
-[[noreturn]] void refuse(const fs::path& location, const char* reason) {
-    throw PhotoFault(opening(location) + ": " + reason);
-}
-
-[[noreturn]] void tooLarge(const fs::path& location) {
-    throw PhotoFault(opening(location) + ": it is larger than the " +
-                     std::to_string(Limits::manifestFileBytes / 1'000'000) +
-                     " MB a manifest may have.");
+[[noreturn]] void tooLarge() {
+    throw ManifestFault(ManifestFault::Kind::unreadable,
+                        "it is larger than the " +
+                            std::to_string(Limits::manifestFileBytes / 1'000'000) +
+                            " MB a manifest may have");
 }
 
 [[noreturn]] void osError(int error, const fs::path& location) {
-    throw std::system_error(error, std::generic_category(), opening(location));
+    throw std::system_error(error, std::generic_category(),
+                            "Cannot read the manifest " + location.string());
 }
 
 const char* notReadable(mode_t mode) {
     if (S_ISDIR(mode)) {
-        return "it is a folder.";
+        return "it is a folder";
     }
     if (S_ISLNK(mode)) {
-        return "it is a symbolic link.";
+        return "it is a symbolic link";
     }
-    return "it is not a regular file.";
+    return "it is not a regular file";
 }
 
 } // namespace
@@ -58,7 +56,7 @@ std::vector<AuditRow> readManifestFile(const fs::path& location) {
         struct stat info {};
         if ((error == ELOOP || error == ENXIO) && ::lstat(location.c_str(), &info) == 0 &&
             !S_ISREG(info.st_mode)) {
-            refuse(location, notReadable(info.st_mode));
+            refuse(notReadable(info.st_mode));
         }
         osError(error, location);
     }
@@ -70,9 +68,9 @@ std::vector<AuditRow> readManifestFile(const fs::path& location) {
         case Files::ReadFailure::Kind::system:
             osError(failure.error, location);
         case Files::ReadFailure::Kind::notRegular:
-            refuse(location, notReadable(failure.mode));
+            refuse(notReadable(failure.mode));
         case Files::ReadFailure::Kind::tooLarge:
-            tooLarge(location);
+            tooLarge();
         }
     }
     return readManifest(bytes);

@@ -7,6 +7,7 @@
 #include "reports/AtomicStore.h"
 #include "runs/Runs.h"
 #include "runs/Workers.h"
+#include "text/Sentence.h"
 
 #include <cerrno>
 #include <exception>
@@ -128,10 +129,13 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
                 outcomes[i].copied = Copies::clean(SourceFile{sources.get(), *relative}, copies,
                                                    rows[i].id(), remove, {})
                                          .first;
-            } catch (const std::system_error& error) {
-                // The system's words without the path that its message repeats: whoever lists
-                // the reason names the file beside it.
+            } catch (const std::filesystem::filesystem_error& error) {
+                // Writing the copy failed: the system's words without the path that its
+                // message repeats, which is the copies folder, not the image.
                 outcomes[i].reason = error.code().message() + ".";
+            } catch (const std::system_error& error) {
+                // Reading the source failed: said as the audit says an unreadable image.
+                outcomes[i].reason = imageReason(*relative, error);
             } catch (const std::exception& error) {
                 outcomes[i].reason = error.what();
             }

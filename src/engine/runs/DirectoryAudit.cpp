@@ -5,6 +5,7 @@
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
 #include "runs/Workers.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,22 +15,6 @@
 #include <system_error>
 
 namespace PhotoAudit {
-namespace {
-
-// Why a file could not be audited, as a sentence: the intake's own refusals say it already; an
-// error of the system says what the system said, without the path that its message repeats.
-std::string reasonOf(const std::exception& error) {
-    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
-        std::string reason = system->code().message();
-        return reason.empty() ? "It could not be read." : reason + ".";
-    }
-    if (dynamic_cast<const PhotoFault*>(&error) != nullptr) {
-        return error.what();
-    }
-    return "It could not be read.";
-}
-
-} // namespace
 
 bool inShard(std::string_view id, Shard shard) {
     // The remainder of a number of any length, one hexadecimal digit at a time, so a 96-bit ID
@@ -87,7 +72,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                                 selection.shard ? ids[i] : identifier(candidate.relative, key));
             } catch (const std::exception& error) {
                 // One bad file must not stop the audit of the others.
-                reasons[i] = reasonOf(error);
+                reasons[i] = imageReason(candidate.relative, error);
             }
         });
 

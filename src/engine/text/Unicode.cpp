@@ -53,6 +53,22 @@ void appendUtf8(std::uint32_t code, std::string& out) {
     out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
+std::size_t utf8Prefix(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        utf8proc_int32_t point = 0;
+        // At most four bytes are looked at, so the step costs the same whatever the length.
+        const auto left = static_cast<utf8proc_ssize_t>(std::min<std::size_t>(text.size() - at, 4));
+        const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, left, &point);
+        if (length <= 0) {
+            break;
+        }
+        at += static_cast<std::size_t>(length);
+    }
+    return at;
+}
+
 std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
