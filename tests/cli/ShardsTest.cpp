@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,7 @@ protected:
         fs::create_symlink(tree / "a.jpg", tree / "link.jpg");
         keyFile = scratch / "shards.key";
         put(keyFile, "a fixed key for the shard tests");
+        ::chmod(keyFile.c_str(), 0600); // as a key is kept; others' access earns a warning
         wholeJson = scratch / "whole.json";
         wholeCsv = scratch / "whole.csv";
         const auto whole = run({"audit", tree.string(), "--key-file", keyFile.string(), "--json",
