@@ -601,7 +601,8 @@ TEST_F(Cli, NoCommandShowsTheJsonLibrarysText) {
         {"audit", "@DIR", "--key-file", "KEY", "--explain", "--json", "-"},
         {"copy", "SMALL", "--to", "DEST", "--key-file", "@"},
         {"copy", "@DIR", "--to", "DEST", "--key-file", "KEY"},
-        {"inspect", "--pixels", "@"}};
+        {"inspect", "--pixels", "@"},
+        {"merge", "@", "--json", "-"}};
     const auto small = scratch / "malformed" / "small";
     put(small / "c.jpg", runs_test::plainJpeg());
     int runs = 0;
@@ -624,6 +625,9 @@ TEST_F(Cli, NoCommandShowsTheJsonLibrarysText) {
             const auto outcome = run(arguments);
             SCOPED_TRACE(name + ": " + command[0] + " " + command[1]);
             EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
+            if (command[0] == "merge") {
+                EXPECT_THAT(outcome.err, StartsWith("Could not merge \u201cprior.json\u201d: "));
+            }
             for (const auto* stream : {&outcome.err, &outcome.out}) {
                 EXPECT_EQ(stream->find("json.exception"), std::string::npos) << *stream;
             }
