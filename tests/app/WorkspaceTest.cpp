@@ -397,7 +397,7 @@ TEST_F(WorkspaceTest, CopyRunThatCannotCreateItsFolderReportsWhyAndKeepsTheRows)
     // A sentence naming the folder the user chose, not the new one that could not be made, nor
     // the file library's "filesystem error: ... [path]".
     EXPECT_THAT(workspace.status(),
-                MatchesRegex("Could not write the copies into \u201cproc\u201d: [A-Z][a-z ]+\\."));
+                MatchesRegex("Could not write the copies into \u201cproc\u201d: [a-z ]+\\."));
     EXPECT_EQ(workspace.rowsGeneration(), rows);
 }
 

@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.jpg\nmissing.jpg\n",
                  false,
                  {"a.jpg"},
-                 {"missing.jpg: No such file or directory."}},
+                 {"missing.jpg: Cannot read \u201cmissing.jpg\u201d: no such file or directory."}},
         ListCase{"Link",
                  "link.jpg\nb.PNG\n",
                  false,
