@@ -576,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
             "DuplicateItem",
             PhotoAudit::writeManifest({auditedRow("0123456789abcdef01234567", {Field::gps}),
                                        auditedRow("0123456789abcdef01234567", {})}),
-            "Could not compare with \u201cbad.json\u201d: duplicate item in manifest."}),
+            "Duplicate item in manifest."}),
     CaseName());
 
 // The prior manifest is read under the engine's rules for any input: a FIFO once blocked the

@@ -920,13 +920,13 @@ TEST_F(WindowTest, ASkippedCopySaysWhyInItsCellAndDetailLines) {
     const QModelIndex copy = table()->model()->index(line, RowsModel::copy);
     EXPECT_EQ(copy.data().toString().toStdString(), "\u2014");
     EXPECT_EQ(copy.data(Qt::ToolTipRole).toString().toStdString(),
-              "Skipped: No such file or directory.");
+              "Skipped: Cannot read \u201ca.jpg\u201d: no such file or directory.");
     EXPECT_EQ(copy.data(Qt::AccessibleTextRole).toString().toStdString(),
-              "copy skipped: No such file or directory.");
+              "copy skipped: Cannot read \u201ca.jpg\u201d: no such file or directory.");
     table()->selectRow(line);
-    EXPECT_THAT(
-        text(label("details")),
-        testing::StartsWith("File  trip/a.jpg\nCopy  skipped: No such file or directory.\n"));
+    EXPECT_THAT(text(label("details")),
+                testing::StartsWith("File  trip/a.jpg\nCopy  skipped: Cannot read "
+                                    "\u201ca.jpg\u201d: no such file or directory.\n"));
 }
 
 // A comparison line leads to its item, whose detail lines say what changed.
