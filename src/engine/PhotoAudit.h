@@ -27,8 +27,10 @@ class HeifImage;
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
-// The file-name extensions that a directory audit offers to `read`, lower case.
-inline constexpr std::array<std::string_view, 5> formats{"jpg", "jpeg", "png", "heic", "heif"};
+// The file-name extensions that a directory audit offers to `read`, lower case. Cameras name
+// their HEIF files ".hif".
+inline constexpr std::array<std::string_view, 8> formats{"jpg",  "jpeg", "png",  "heic",
+                                                         "heif", "hif",  "webp", "avif"};
 
 // Content types that the intake accepts, recognised from the bytes.
 namespace ContentType {
@@ -36,14 +38,22 @@ inline constexpr std::string_view jpeg = "public.jpeg";
 inline constexpr std::string_view png = "public.png";
 inline constexpr std::string_view heic = "public.heic";
 inline constexpr std::string_view heif = "public.heif";
+inline constexpr std::string_view webp = "public.webp";
+inline constexpr std::string_view avif = "public.avif";
+
+// HEIC, HEIF and AVIF share one container and one decoder (libheif), which applies the
+// container's own turns and crops while it decodes.
+constexpr bool decodedByLibheif(std::string_view type) {
+    return type == heic || type == heif || type == avif;
+}
 } // namespace ContentType
 
 // The decoder's view of the bytes: what `raster` needs to decode image 0 without reading the
-// file again. JPEG and PNG are decoded straight from `Input::bytes`; HEIF keeps the file that
-// the intake opened with libheif. It holds its own copy of the bytes, so it stays valid when
-// the Input is copied or outlived (a copy of an Input shares it). It is decoded with libheif's
-// transforms applied: HEIF turns its picture with irot/imir, and `Input::orientation` only
-// reports that turn as the equivalent EXIF code.
+// file again. JPEG, PNG and WebP are decoded straight from `Input::bytes`; HEIF and AVIF keep
+// the file that the intake opened with libheif. It holds its own copy of the bytes, so it stays
+// valid when the Input is copied or outlived (a copy of an Input shares it). It is decoded with
+// libheif's transforms applied: HEIF turns its picture with irot/imir, and `Input::orientation`
+// only reports that turn as the equivalent EXIF code.
 struct ImageSource {
     std::string_view type; // one of ContentType
     std::shared_ptr<const HeifImage> heif;

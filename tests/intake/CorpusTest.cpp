@@ -24,15 +24,16 @@ namespace fs = std::filesystem;
 // A corpus line with a test name made from its path.
 struct Expectation : TestCorpus::Entry {
     std::string name;
+    fs::path corpus;
     friend void PrintTo(const Expectation& c, std::ostream* os) { *os << c.path; }
 };
 
 const fs::path corpus = TestCorpus::folder;
 
-std::vector<Expectation> expectations() {
+std::vector<Expectation> expectations(const fs::path& folder) {
     std::vector<Expectation> rows;
-    for (const TestCorpus::Entry& entry : TestCorpus::entries()) {
-        Expectation e{entry, {}};
+    for (const TestCorpus::Entry& entry : TestCorpus::entries(folder)) {
+        Expectation e{entry, {}, folder};
         for (char c : e.path) {
             e.name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         }
@@ -58,10 +59,10 @@ class Corpus : public testing::TestWithParam<Expectation> {};
 
 TEST_P(Corpus, ReadsAsExpected) {
     const Expectation& e = GetParam();
-    if (e.path.empty() || !fs::exists(corpus / e.path)) {
+    if (e.path.empty() || !fs::exists(e.corpus / e.path)) {
         GTEST_SKIP() << "corpus not available";
     }
-    const fs::path file = corpus / e.path;
+    const fs::path file = e.corpus / e.path;
     if (!e.accepted && e.stage == "read") {
         const char* message =
             e.refusal == "truncated" ? Fault::truncatedChunk : Fault::notSingleImage;
@@ -92,7 +93,11 @@ TEST_P(Corpus, ReadsAsExpected) {
     EXPECT_EQ(row.originalHash(), PhotoAudit::digest(input.bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expectations()), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expectations(TestCorpus::folder)),
+                         CaseName{});
+// The WebP and AVIF files of the formats corpus, read by the same rules.
+INSTANTIATE_TEST_SUITE_P(Formats, Corpus,
+                         testing::ValuesIn(expectations(TestCorpus::formatsFolder)), CaseName{});
 
 // What the intake makes of a file, for comparing two ways of reading it.
 template <class Read>
@@ -223,7 +228,8 @@ TEST(HeifFrames, AgreeWithLibheifExceptForUnhiddenTiles) {
         if (!PhotoAudit::Heif::open(bytes, false, primary)) {
             continue; // libheif cannot read it: refused as a type, counted by nobody
         }
-        const auto ours = PhotoAudit::detail::walkHeif(bytes, false).frames;
+        const auto ours =
+            PhotoAudit::detail::walkHeif(bytes, PhotoAudit::ContentType::heif, false).frames;
         const auto libheif = static_cast<std::int64_t>(primary.topLevelImages.size());
         const std::string name = fs::relative(file, file.parent_path().parent_path()).string();
         const auto known = libheifCountsParts.find(name);

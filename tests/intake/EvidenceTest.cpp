@@ -351,21 +351,24 @@ TEST(Excerpt, KeepsLineBreaksWhichTheOneLineFormMarks) {
               "Prompt \u00b7 PNG tEXt \"parameters\" \u00b7 a\u23ceb");
 }
 
-// Every field the intake reports has a place, and nothing else has one, over the whole corpus.
+// Every field the intake reports has a place, and nothing else has one, over the whole corpus
+// and the WebP and AVIF files beside it.
 TEST(CorpusEvidenceCoverage, EveryFieldHasAFindingAndEveryFindingAField) {
     bool any = false;
-    for (const TestCorpus::Entry& entry : TestCorpus::entries()) {
-        const fs::path file = TestCorpus::folder / entry.path;
-        if (!entry.audited() || !fs::exists(file)) {
-            continue;
+    for (const fs::path& corpus : {TestCorpus::folder, TestCorpus::formatsFolder}) {
+        for (const TestCorpus::Entry& entry : TestCorpus::entries(corpus)) {
+            const fs::path file = corpus / entry.path;
+            if (!entry.audited() || !fs::exists(file)) {
+                continue;
+            }
+            any = true;
+            const PhotoAudit::Input input = PhotoAudit::read(file);
+            FieldSet found;
+            for (const Finding& finding : input.evidence) {
+                found.insert(finding.field);
+            }
+            EXPECT_EQ(sortedList(found), sortedList(input.fields)) << entry.path;
         }
-        any = true;
-        const PhotoAudit::Input input = PhotoAudit::read(file);
-        FieldSet found;
-        for (const Finding& finding : input.evidence) {
-            found.insert(finding.field);
-        }
-        EXPECT_EQ(sortedList(found), sortedList(input.fields)) << entry.path;
     }
     if (!any) {
         GTEST_SKIP() << "corpus not available";

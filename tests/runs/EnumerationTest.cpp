@@ -24,14 +24,15 @@ std::vector<std::string> relatives(const PhotoAudit::Enumeration& found) {
 
 TEST(Enumeration, KeepsAuditedExtensionsInAnyCaseAndSkipsHiddenItems) {
     TempTree tree;
-    for (const auto* name : {"a.jpg", "b.PNG", "c.txt", ".d.jpg", "e.JpEg", "f.heic", "g.HEIF",
-                             "noextension", "trailing.", "jpg", "h.jpg.txt", "i.txt.png",
-                             ".hidden/inside.jpg", ".hidden/deeper/also.png"}) {
+    for (const auto* name :
+         {"a.jpg", "b.PNG", "c.txt", ".d.jpg", "e.JpEg", "f.heic", "g.HEIF", "noextension",
+          "trailing.", "jpg", "h.jpg.txt", "i.txt.png", "j.HIF", "k.webp", "l.Avif", "m.gif",
+          ".hidden/inside.jpg", ".hidden/deeper/also.png"}) {
         tree.file(name);
     }
     const auto found = enumerateImages(tree.root());
-    EXPECT_THAT(relatives(found),
-                ElementsAre("a.jpg", "b.PNG", "e.JpEg", "f.heic", "g.HEIF", "i.txt.png"));
+    EXPECT_THAT(relatives(found), ElementsAre("a.jpg", "b.PNG", "e.JpEg", "f.heic", "g.HEIF",
+                                              "i.txt.png", "j.HIF", "k.webp", "l.Avif"));
     EXPECT_EQ(found.errors, 0u);
     EXPECT_EQ(found.candidates.front().location, tree / "a.jpg");
 }

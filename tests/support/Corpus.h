@@ -3,6 +3,7 @@
 // The real-world image corpus beside the repository and its expected.tsv, read one way for
 // every test that walks it. Tests skip when the folder is absent.
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,12 @@
 namespace TestCorpus {
 
 inline const std::filesystem::path folder{CORVALE_CORPUS_DIR};
+
+// Real files in the formats beyond JPEG, PNG and HEIC, with an expected.tsv of the same columns.
+// Its WebP and AVIF rows are read here; the folder's other rows belong to work not yet done.
+inline const std::filesystem::path formatsFolder =
+    std::filesystem::path(CORVALE_CORPUS_DIR).parent_path() / "corpus-formats";
+inline constexpr std::array<std::string_view, 2> formatsRead{"webp/", "avif/"};
 
 // One line of expected.tsv; texts as written, empty where the file leaves a cell empty.
 struct Entry {
@@ -61,6 +68,18 @@ inline void amend(Entry& e) {
             e.fields = o.fields;
         }
     }
+    if (e.path == "misc/test.webp" || e.path == "misc/example.avif") {
+        // Refused as types the program did not read when the table was written; a lossy WebP
+        // and a still AVIF (rav1e-coded, 8 bits), both without metadata.
+        e.accepted = true;
+        e.refusal.clear();
+        e.stage.clear();
+        e.orientation = "1";
+        if (e.path == "misc/test.webp") {
+            e.width = "128";
+            e.height = "128";
+        }
+    }
     if (e.path == "limits/truncated_end_chunk.png") {
         // Its first IDAT holds the whole zlib stream; the download was cut in the header of a
         // second chunk after it, so every row is there and the picture can be copied.
@@ -70,10 +89,11 @@ inline void amend(Entry& e) {
     }
 }
 
-// Every line after the header, in file order, amended as above; empty when the corpus is absent.
-inline std::vector<Entry> entries() {
+// Every line after the header of `corpus`'s table, in file order, amended as above; empty when
+// the corpus is absent. For the formats corpus, only the rows of the formats read above.
+inline std::vector<Entry> entries(const std::filesystem::path& corpus = folder) {
     std::vector<Entry> rows;
-    std::ifstream in(folder / "expected.tsv");
+    std::ifstream in(corpus / "expected.tsv");
     std::string line;
     std::getline(in, line); // header
     while (std::getline(in, line)) {
@@ -83,6 +103,11 @@ inline std::vector<Entry> entries() {
             cells.push_back(cell);
         }
         cells.resize(8);
+        if (corpus == formatsFolder &&
+            std::none_of(formatsRead.begin(), formatsRead.end(),
+                         [&](std::string_view prefix) { return cells[0].starts_with(prefix); })) {
+            continue;
+        }
         rows.push_back(Entry{cells[0], cells[1] == "yes", cells[2], cells[3], cells[4], cells[5],
                              cells[6], cells[7]});
         amend(rows.back());

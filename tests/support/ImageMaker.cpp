@@ -12,6 +12,7 @@
 #include <libheif/heif.h>
 #include <memory>
 #include <stdexcept>
+#include <webp/encode.h>
 
 namespace ImageMaker {
 namespace {
@@ -397,7 +398,8 @@ heif_error appendToBytes(heif_context*, const void* data, size_t size, void* use
 Bytes heic(const HeicOptions& o) {
     std::unique_ptr<heif_context, HeifDeleter> context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
-    check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder));
+    check(heif_context_get_encoder_for_format(
+        context.get(), o.av1 ? heif_compression_AV1 : heif_compression_HEVC, &rawEncoder));
     std::unique_ptr<heif_encoder, HeifDeleter> encoder(rawEncoder);
     check(heif_encoder_set_lossy_quality(encoder.get(), o.quality));
 
@@ -433,6 +435,123 @@ Bytes heic(const HeicOptions& o) {
     Bytes out;
     heif_writer writer{1, appendToBytes};
     check(heif_context_write(context.get(), &writer, &out));
+    return out;
+}
+
+namespace {
+
+void appendLittleEndian(Bytes& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+std::uint32_t littleEndian32(ByteView b, std::size_t at) {
+    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+           (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+
+// libwebp's own file of the picture: "VP8 " or "VP8L", with ALPH (after a VP8X) for a lossy
+// picture with alpha.
+Bytes encodeWebp(const WebpOptions& o) {
+    const int channels = o.alpha || !o.pixels.empty() ? 4 : 3;
+    const Bytes pixels =
+        o.pixels.empty() ? photoPixels(o.width, o.height, channels, o.seed) : o.pixels;
+    const int stride = o.width * channels;
+    std::uint8_t* coded = nullptr;
+    std::size_t size = 0;
+    const auto quality = static_cast<float>(o.quality);
+    if (channels == 4) {
+        size = o.lossless
+                   ? WebPEncodeLosslessRGBA(pixels.data(), o.width, o.height, stride, &coded)
+                   : WebPEncodeRGBA(pixels.data(), o.width, o.height, stride, quality, &coded);
+    } else {
+        size = o.lossless
+                   ? WebPEncodeLosslessRGB(pixels.data(), o.width, o.height, stride, &coded)
+                   : WebPEncodeRGB(pixels.data(), o.width, o.height, stride, quality, &coded);
+    }
+    if (size == 0 || coded == nullptr) {
+        throw std::runtime_error("libwebp could not encode the picture");
+    }
+    Bytes out(coded, coded + size);
+    WebPFree(coded);
+    return out;
+}
+
+} // namespace
+
+Bytes riffChunk(std::string_view fourcc, ByteView data) {
+    Bytes out(fourcc.begin(), fourcc.end());
+    appendLittleEndian(out, static_cast<std::uint32_t>(data.size()), 4);
+    append(out, data);
+    if (data.size() % 2 != 0) {
+        out.push_back(0);
+    }
+    return out;
+}
+
+Bytes webp(const WebpOptions& o) {
+    const Bytes coded = encodeWebp(o);
+    const bool plain = !o.extended && o.frames == 0 && o.icc.empty() && o.exif.empty() &&
+                       o.xmp.empty() && o.chunks.empty();
+    if (plain) {
+        return coded;
+    }
+    // The picture's own chunks, without libwebp's VP8X.
+    Bytes picture;
+    for (std::size_t at = 12; at + 8 <= coded.size();) {
+        const std::size_t length = littleEndian32(coded, at + 4);
+        const std::size_t whole = 8 + length + (length & 1);
+        if (std::string_view(reinterpret_cast<const char*>(coded.data() + at), 4) != "VP8X") {
+            append(picture, ByteView(coded).subspan(at, whole));
+        }
+        at += whole;
+    }
+
+    Bytes body;
+    unsigned flags = 0;
+    flags |= o.icc.empty() ? 0u : 0x20u;
+    flags |= o.alpha ? 0x10u : 0u;
+    flags |= o.exif.empty() ? 0u : 0x08u;
+    flags |= o.xmp.empty() ? 0u : 0x04u;
+    flags |= o.frames > 0 ? 0x02u : 0u;
+    Bytes vp8x{static_cast<std::uint8_t>(flags), 0, 0, 0};
+    appendLittleEndian(vp8x, static_cast<std::uint32_t>(o.width - 1), 3);
+    appendLittleEndian(vp8x, static_cast<std::uint32_t>(o.height - 1), 3);
+    append(body, riffChunk("VP8X", vp8x));
+    if (!o.icc.empty()) {
+        append(body, riffChunk("ICCP", o.icc));
+    }
+    if (o.frames > 0) {
+        // Background colour (4 bytes) and loop count (2 bytes, 0 = forever).
+        append(body, riffChunk("ANIM", Bytes{255, 255, 255, 255, 0, 0}));
+        for (int i = 0; i < o.frames; ++i) {
+            // Offset 0, 0; the picture's size less one; 100 ms; no blending, no disposal.
+            Bytes frame;
+            appendLittleEndian(frame, 0, 6);
+            appendLittleEndian(frame, static_cast<std::uint32_t>(o.width - 1), 3);
+            appendLittleEndian(frame, static_cast<std::uint32_t>(o.height - 1), 3);
+            appendLittleEndian(frame, 100, 3);
+            frame.push_back(0x02);
+            append(frame, picture);
+            append(body, riffChunk("ANMF", frame));
+        }
+    } else {
+        append(body, picture);
+    }
+    if (!o.exif.empty()) {
+        append(body, riffChunk("EXIF", o.exif));
+    }
+    if (!o.xmp.empty()) {
+        append(body, riffChunk("XMP ", view(o.xmp)));
+    }
+    for (const Bytes& chunk : o.chunks) {
+        append(body, chunk);
+    }
+    Bytes out{'R', 'I', 'F', 'F'};
+    appendLittleEndian(out, static_cast<std::uint32_t>(4 + body.size()), 4);
+    append(out, view("WEBP"));
+    append(out, body);
     return out;
 }
 

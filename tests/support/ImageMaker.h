@@ -99,10 +99,35 @@ struct HeicOptions {
     Bytes exif;      // TIFF structure stored as the Exif item
     std::string xmp; // stored as an application/rdf+xml item
     int quality = 80;
+    bool av1 = false; // an AVIF: coded with libheif's AV1 encoder instead of HEVC
 };
 
-// A HEIC (HEVC still image) made with libheif's encoder.
+// A HEIC (HEVC still image), or an AVIF, made with libheif's encoder.
 Bytes heic(const HeicOptions& options);
+
+// One chunk of a WebP file: four-character code, little-endian length, data, and a padding
+// byte after data of odd length.
+Bytes riffChunk(std::string_view fourcc, ByteView data);
+
+struct WebpOptions {
+    int width = 64;
+    int height = 48;
+    bool lossless = false;
+    bool alpha = false; // a varying alpha: ALPH beside a lossy picture, or inside VP8L
+    int quality = 80;
+    std::uint32_t seed = 1;
+    Bytes pixels;    // straight RGBA, width * height * 4, in place of the scene when not empty
+    Bytes icc;       // an ICCP chunk
+    Bytes exif;      // an EXIF chunk holding exactly these bytes
+    std::string xmp; // an "XMP " chunk
+    std::vector<Bytes> chunks; // further whole chunks after the picture and its metadata
+    bool extended = false;     // VP8X even when nothing else asks for it
+    int frames = 0; // above 0: an animation (VP8X, ANIM) of this many ANMF frames of the picture
+};
+
+// A WebP: the picture coded by libwebp's encoder, the container laid out here, so that tests
+// can place and break its chunks.
+Bytes webp(const WebpOptions& options);
 
 // lcms2's sRGB profile, as an ICC byte string.
 Bytes srgbIcc();

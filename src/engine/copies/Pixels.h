@@ -30,7 +30,7 @@ struct ColourSource {
     std::optional<double> gamma; // PNG gAMA: the file gamma, for example 0.45455
     // PNG cHRM: white x, y, then red, green and blue x, y.
     std::optional<std::array<double, 8>> chromaticities;
-    bool premultiplied = false; // HEIF alpha stored already multiplied into the colour
+    bool premultiplied = false; // HEIF and AVIF alpha stored already multiplied into the colour
 };
 
 struct Decoded {
@@ -54,6 +54,10 @@ Decoded decodePng(ByteView bytes);
 // of at most 8 bits per component, as straight RGBA with tRNS applied: no colour description is
 // read and nothing after those rows is inflated. None when it cannot be decoded that far.
 std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows);
+// A still WebP, or the one frame of an animation on its canvas, with its ICCP profile.
+Decoded decodeWebp(ByteView bytes);
+// The stored values of the first `rows` rows of a still WebP, as decodePngTop gives a PNG's.
+std::optional<Decoded> decodeWebpTop(ByteView bytes, std::uint32_t rows);
 // The primary image with its container transforms (irot, imir, clap) already applied.
 Decoded decodeHeif(const HeifImage& file); // in heif/Libheif.cpp
 

@@ -32,7 +32,10 @@ Decoded decode(const Input& input) {
     if (type == ContentType::png) {
         return decodePng(input.bytes);
     }
-    if ((type == ContentType::heic || type == ContentType::heif) && input.source.heif) {
+    if (type == ContentType::webp) {
+        return decodeWebp(input.bytes);
+    }
+    if (ContentType::decodedByLibheif(type) && input.source.heif) {
         return decodeHeif(*input.source.heif);
     }
     throw PhotoFault(Fault::notStandardRendition);
@@ -118,11 +121,11 @@ Rendition render(Decoded& image, std::int64_t orientation) {
 Rendition Copies::rendition(const Input& input, const std::function<bool()>& secondCoreFree) {
     Copies::Decoded image = Copies::decode(input);
     Copies::convertToSrgb(image, secondCoreFree);
-    // HEIF pictures come out of libheif already turned by the container's own transforms; the
-    // orientation that the intake reports for them describes those and must not apply twice.
-    const bool heif =
-        input.source.type == ContentType::heic || input.source.type == ContentType::heif;
-    Rendition r = Copies::render(image, heif ? 1 : input.orientation);
+    // HEIF and AVIF pictures come out of libheif already turned by the container's own
+    // transforms; the orientation that the intake reports for them describes those and must
+    // not apply twice.
+    const bool turned = ContentType::decodedByLibheif(input.source.type);
+    Rendition r = Copies::render(image, turned ? 1 : input.orientation);
     if (r.pixels.empty()) {
         throw PhotoFault(Fault::pixelVerification);
     }

@@ -34,8 +34,8 @@ struct XmpPacket {
 };
 
 // A JUMBF box where provenance manifests are stored: the APP11 segments of one JPEG box, a PNG
-// caBX chunk, a top-level BMFF uuid box. `label` is the label of its description box (`jumd`):
-// "c2pa" for a manifest store, "cai" for one written before the standard took that name.
+// caBX or WebP C2PA chunk, a top-level BMFF uuid box. `label` is the label of its description box
+// (`jumd`): "c2pa" for a manifest store, "cai" for one written before the standard took that name.
 struct Jumbf {
     std::vector<Range> parts; // in file order
     std::string label;        // empty when there is none
@@ -64,6 +64,9 @@ struct Container {
     std::vector<std::string> searchedNames;  // what each of `searched` is, as the user reads it
     std::vector<Range> payload;              // compressed pixels, ascending, never searched
     std::vector<Jumbf> jumbf;                // in file order
+    // The picture is stored without loss, so its pixels' low bits can carry data: every PNG, a
+    // still WebP that is lossless or has a (losslessly coded) alpha plane.
+    bool exactPixels = false;
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
     std::shared_ptr<const HeifImage> heif;
@@ -81,6 +84,10 @@ inline std::uint32_t be32(ByteView b, std::size_t at) {
 }
 inline std::uint64_t be64(ByteView b, std::size_t at) {
     return (std::uint64_t{be32(b, at)} << 32) | be32(b, at + 4);
+}
+inline std::uint32_t le32(ByteView b, std::size_t at) {
+    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+           (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
 inline std::string_view text(ByteView b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
@@ -118,6 +125,40 @@ bool forEachPngChunk(ByteView b, Visit&& visit) {
     return true;
 }
 
+// One chunk of a WebP file: `offset` is where its four-character code starts.
+struct WebpChunk {
+    std::size_t offset = 0;
+    std::string_view type;
+    ByteView data;
+    std::size_t end() const noexcept { return offset + 8 + data.size(); } // before any padding
+};
+
+// The RIFF header of a WebP file: "RIFF", the little-endian size of what follows it, "WEBP".
+inline constexpr std::size_t webpHeaderSize = 12;
+
+// Calls `visit` with each chunk in `b[pos, end)` (the RIFF body, or the chunks inside an
+// animation frame), in file order. A chunk's data of odd length is followed by one padding
+// byte, which the last chunk of a file may lack. Fewer than 8 bytes after the last chunk end
+// the walk quietly, as in a PNG. Returns false when a chunk's length runs past `end`, which
+// then ends the walk.
+template <class Visit>
+bool forEachWebpChunk(ByteView b, std::size_t pos, std::size_t end, Visit&& visit) {
+    while (pos + 8 <= end) {
+        const std::size_t length = le32(b, pos + 4);
+        if (length > end - pos - 8) {
+            return false;
+        }
+        const WebpChunk chunk{pos, text(b.subspan(pos, 4)), b.subspan(pos + 8, length)};
+        visit(chunk);
+        pos = chunk.end() + (length & 1);
+    }
+    return true;
+}
+
+// Where the RIFF body of a WebP file ends: the size its header declares, which must lie within
+// the file; bytes after it are no part of the picture. None for a header that cannot be right.
+std::optional<std::size_t> webpEnd(ByteView b);
+
 // The content type recognised from the first bytes, or none for anything we do not take.
 std::optional<std::string_view> recognise(ByteView bytes);
 
@@ -144,9 +185,11 @@ std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);
 Container walkPng(ByteView bytes);
+Container walkWebp(ByteView bytes);
 
-// `scanOnly`: `bytes` outlive every use of the returned context (a scan's scratch) and nothing
-// is decoded from it; otherwise libheif keeps a copy of its own to decode from.
-Container walkHeif(ByteView bytes, bool scanOnly);
+// `type` is what the brands said; a plain "mif1" file whose primary image is AV1-coded comes
+// back as AVIF. `scanOnly`: `bytes` outlive every use of the returned context (a scan's scratch)
+// and nothing is decoded from it; otherwise libheif keeps a copy of its own to decode from.
+Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly);
 
 } // namespace PhotoAudit::detail

@@ -94,6 +94,8 @@ public:
         propertyWords();
         if (c_.type == ContentType::png) {
             chunks();
+        }
+        if (c_.exactPixels) {
             pixels();
         }
         std::stable_sort(
@@ -107,6 +109,10 @@ private:
         return static_cast<std::size_t>(std::find(allFields.begin(), allFields.end(), f) -
                                         allFields.begin());
     }
+
+    // Metadata of a WebP lives in chunks of its own, which a finding names; JPEG's segments and
+    // HEIF's items are what a person expects the words EXIF and XMP to mean.
+    std::string within() const { return c_.type == ContentType::webp ? "WebP " : ""; }
 
     // Whether a search for `field` can still add a finding: the audit stops at the first.
     bool wanted(Field field) const { return full_ || found_.fields.count(field) == 0; }
@@ -141,9 +147,9 @@ private:
             return;
         }
         add(Field::gps, [&] {
-            return std::pair{
-                std::string(clues_.gpsFromText ? "PNG text exif:GPS tags" : "EXIF GPS group"),
-                gpsDetail(*group)};
+            return std::pair{clues_.gpsFromText ? std::string("PNG text exif:GPS tags")
+                                                : within() + "EXIF GPS group",
+                             gpsDetail(*group)};
         });
     }
 
@@ -176,20 +182,22 @@ private:
                 const std::size_t offset = folded.packetOffset(at);
                 const XmpPlace place = xmpPlaceAt(packet, offset);
                 if (place.property.empty()) {
-                    return std::pair{std::string("XMP"), nameAround(packet, offset, 1)};
+                    return std::pair{within() + "XMP", nameAround(packet, offset, 1)};
                 }
                 // The next place starts after this property's name or value.
                 from = std::max(from, folded.foldedOffset(place.end));
-                return std::pair{"XMP " + excerpt(place.property, 80), excerpt(place.value)};
+                return std::pair{within() + "XMP " + excerpt(place.property, 80),
+                                 excerpt(place.value)};
             });
         }
     }
 
     // Manifest stores, by the label of their description box: a JPEG APP11 or BMFF uuid box
-    // labelled c2pa or cai, and every PNG caBX chunk, which holds nothing else.
+    // labelled c2pa or cai, and every PNG caBX and WebP C2PA chunk, which hold nothing else.
     void stores() {
+        const bool ownType = c_.type == ContentType::png || c_.type == ContentType::webp;
         for (const Jumbf& store : c_.jumbf) {
-            if (c_.type != ContentType::png && !isManifestLabel(store.label)) {
+            if (!ownType && !isManifestLabel(store.label)) {
                 continue;
             }
             covered_.insert(covered_.end(), store.parts.begin(), store.parts.end());
@@ -293,7 +301,8 @@ private:
         appendFolded(describe(PropertyMap{entry}), folded_);
         const auto words = [&] {
             const std::string* value = entry.second.text();
-            return std::pair{propertyPlace(group, entry.first, clues_.commentCode),
+            return std::pair{(group.empty() ? "" : within()) +
+                                 propertyPlace(group, entry.first, clues_.commentCode),
                              value == nullptr ? std::string{} : excerpt(*value)};
         };
         if (location && containsAny(folded_, locationWords)) {
@@ -388,7 +397,7 @@ private:
     // Generation data hidden in the low bits of the pixels.
     void pixels() {
         std::optional<PixelPayload> payload =
-            pixelPrompt(b_, static_cast<std::uint32_t>(c_.height));
+            pixelPrompt(b_, c_.type, static_cast<std::uint32_t>(c_.height));
         if (!payload) {
             return;
         }

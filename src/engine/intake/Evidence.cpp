@@ -218,9 +218,11 @@ std::string chunkPlace(const PngChunk& chunk) {
 }
 
 std::string storePlace(std::string_view contentType, std::string_view label) {
-    std::string where = contentType == ContentType::jpeg  ? "JPEG APP11 JUMBF"
-                        : contentType == ContentType::png ? "PNG caBX"
-                                                          : "HEIF uuid box";
+    std::string where = contentType == ContentType::jpeg   ? "JPEG APP11 JUMBF"
+                        : contentType == ContentType::png  ? "PNG caBX"
+                        : contentType == ContentType::webp ? "WebP C2PA chunk"
+                        : contentType == ContentType::avif ? "AVIF uuid box"
+                                                           : "HEIF uuid box";
     if (label == "c2pa" && contentType == ContentType::jpeg) {
         where += " (c2pa manifest store)";
     } else if (label == "cai") {
@@ -244,6 +246,8 @@ FileParts::Part FileParts::at(std::size_t offset) {
                                     text ? std::string(chunk.type) + " " + keywordOf(chunk.data)
                                          : excerpt(chunk.type) + " chunk"});
             });
+        } else if (c_.type == ContentType::webp) {
+            webp();
         } else {
             boxes();
         }
@@ -296,6 +300,21 @@ void FileParts::jpeg() {
             }
         }
     }
+}
+
+// The chunks of a WebP file.
+void FileParts::webp() {
+    const std::optional<std::size_t> end = webpEnd(b_);
+    if (!end) {
+        return;
+    }
+    forEachWebpChunk(b_, webpHeaderSize, *end, [&](const WebpChunk& chunk) {
+        std::string_view type = chunk.type; // "XMP " and "VP8 " are padded with a space
+        while (type.ends_with(' ')) {
+            type.remove_suffix(1);
+        }
+        regions_.push_back({{chunk.offset, chunk.end()}, "WebP " + excerpt(type) + " chunk"});
+    });
 }
 
 // The top-level boxes of an ISO-BMFF file.

@@ -34,7 +34,8 @@ std::string propertyPlace(std::string_view group, std::string_view key,
 // A PNG text chunk: `PNG tEXt "parameters"`.
 std::string chunkPlace(const PngChunk& chunk);
 
-// A manifest store: "JPEG APP11 JUMBF (c2pa manifest store)", "PNG caBX (cai manifest store)".
+// A manifest store: "JPEG APP11 JUMBF (c2pa manifest store)", "PNG caBX (cai manifest store)",
+// "WebP C2PA chunk".
 std::string storePlace(std::string_view contentType, std::string_view label);
 
 // The parts of a file that a raw search can hit, named as a format's tools name them.
@@ -51,6 +52,7 @@ public:
 
 private:
     void jpeg();
+    void webp();
     void boxes();
 
     struct Region {

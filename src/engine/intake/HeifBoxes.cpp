@@ -352,7 +352,21 @@ ByteView tiffOf(ByteView item) {
     return tiff;
 }
 
+// Whether the primary image is AV1-coded: itself, or the tiles or layers it is derived from.
+bool av1Coded(const Meta& meta) {
+    if (meta.primaryType == "av01") {
+        return true;
+    }
+    if (meta.primaryType != "grid" && meta.primaryType != "iovl") {
+        return false;
+    }
+    return std::any_of(meta.itemTypes.begin(), meta.itemTypes.end(), [&](const auto& item) {
+        return item.second == "av01" && meta.derivedInputs.count(item.first) != 0;
+    });
+}
+
 void readMetadata(std::vector<Heif::MetadataBlock>& blocks, Container& c) {
+    const std::string format = c.type == ContentType::avif ? "AVIF " : "HEIF ";
     for (Heif::MetadataBlock& block : blocks) {
         Bytes& data = block.data;
         if (block.type == "Exif") {
@@ -369,7 +383,7 @@ void readMetadata(std::vector<Heif::MetadataBlock>& blocks, Container& c) {
         }
         // Metadata items usually sit in mdat, whose contents the raw search leaves out.
         c.searched.push_back(std::move(data));
-        c.searchedNames.push_back("HEIF " + block.type + " item");
+        c.searchedNames.push_back(format + block.type + " item");
     }
 }
 
@@ -417,8 +431,9 @@ std::int64_t orientationCode(std::span<const Transform> transforms) {
     return 1; // unreachable: the eight codes are the whole group of turns and mirrors
 }
 
-Container walkHeif(ByteView bytes, bool scanOnly) {
+Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
     Container c;
+    c.type = type;
     Meta meta;
     forEachBox(bytes, [&](const Box& box) {
         if (box.type == "mdat" && !box.body.empty()) {
@@ -431,6 +446,9 @@ Container walkHeif(ByteView bytes, bool scanOnly) {
         }
     });
 
+    if (c.type == ContentType::heif && av1Coded(meta)) {
+        c.type = ContentType::avif;
+    }
     if (const auto canvas = canvasOf(meta, bytes)) {
         c.canvasWidth = canvas->first;
         c.canvasHeight = canvas->second;

@@ -35,9 +35,13 @@ std::optional<std::string_view> recognise(ByteView b) {
     if (startsWith(b, pngSignature)) {
         return ContentType::png;
     }
+    // A RIFF container whose form type is WEBP; its chunks are the walker's affair.
+    if (b.size() >= webpHeaderSize && startsWith(b, "RIFF") && text(b.subspan(8, 4)) == "WEBP") {
+        return ContentType::webp;
+    }
     // ISO-BMFF opens with a file-type box: size, "ftyp", major brand, minor version, then the
     // compatible brands. The brands say what the file is; "mif1" alone only says "some HEIF
-    // structure", which AVIF shares.
+    // structure", which AVIF shares, so such a file's coding decides later (walkHeif).
     if (b.size() < 16 || !startsWith(b.subspan(4), "ftyp")) {
         return std::nullopt;
     }
@@ -46,7 +50,7 @@ std::optional<std::string_view> recognise(ByteView b) {
         return std::nullopt;
     }
     const std::string_view major = text(b.subspan(8, 4));
-    if (major == "msf1" || major == "hevc" || major == "hevx") {
+    if (major == "msf1" || major == "hevc" || major == "hevx" || major == "avis") {
         return std::nullopt; // an image sequence: a movie track, not a still
     }
     bool hevc = false, av1 = false;
@@ -61,7 +65,10 @@ std::optional<std::string_view> recognise(ByteView b) {
     if (hevc) {
         return ContentType::heic;
     }
-    if (major == "mif1" && !av1) {
+    if (av1) {
+        return ContentType::avif;
+    }
+    if (major == "mif1") {
         return ContentType::heif;
     }
     return std::nullopt;
@@ -173,10 +180,9 @@ void collectProperties(Inspection& in) {
 
     // HEIF turns the picture with its irot and imir properties; an EXIF Orientation in it
     // only describes the camera and must not turn the picture a second time.
-    std::optional<std::int64_t> orientation =
-        c.type == ContentType::heic || c.type == ContentType::heif
-            ? c.orientation
-            : (primary ? primary->orientation : std::nullopt);
+    std::optional<std::int64_t> orientation = ContentType::decodedByLibheif(c.type)
+                                                  ? c.orientation
+                                                  : (primary ? primary->orientation : std::nullopt);
     if (orientation) {
         add(p, Key::orientation, *orientation);
         in.orientation = *orientation;
@@ -210,9 +216,10 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
         in.container = walkJpeg(bytes);
     } else if (*type == ContentType::png) {
         in.container = walkPng(bytes);
+    } else if (*type == ContentType::webp) {
+        in.container = walkWebp(bytes);
     } else {
-        in.container = walkHeif(bytes, scanOnly);
-        in.container.type = *type;
+        in.container = walkHeif(bytes, *type, scanOnly);
     }
     if (in.container.frames != Limits::frames) {
         refuse();

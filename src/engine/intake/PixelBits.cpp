@@ -1,6 +1,7 @@
 // Generation data hidden in the least significant bits of a PNG's pixels, as image generators
 // write it when text chunks would be stripped: NovelAI by default, Stable Diffusion web UIs and
-// ComfyUI through their "stealth" extensions.
+// ComfyUI through their "stealth" extensions. NovelAI keeps doing it in the alpha of the
+// lossless WebPs it saves.
 //
 // The bits are read column by column (x outer, y inner), from the alpha channel (one bit a
 // pixel) or from red, green and blue (three bits a pixel, in that order), each byte's high bit
@@ -108,15 +109,21 @@ std::optional<Signature> signatureIn(const Copies::Decoded& top, std::uint32_t h
     return std::nullopt;
 }
 
+std::optional<Copies::Decoded> topRows(ByteView bytes, std::string_view type, std::uint32_t rows) {
+    return type == ContentType::webp ? Copies::decodeWebpTop(bytes, rows)
+                                     : Copies::decodePngTop(bytes, rows);
+}
+
 } // namespace
 
-std::optional<PixelPayload> pixelPrompt(ByteView png, std::uint32_t height) {
+std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
+                                        std::uint32_t height) {
     if (height == 0) {
         return std::nullopt;
     }
     // The alpha signature ends in pixel 120 of the first column, the RGB one in pixel 40.
     const std::optional<Copies::Decoded> top =
-        Copies::decodePngTop(png, static_cast<std::uint32_t>(signatureBits));
+        topRows(bytes, type, static_cast<std::uint32_t>(signatureBits));
     if (!top) {
         return std::nullopt;
     }
@@ -127,7 +134,7 @@ std::optional<PixelPayload> pixelPrompt(ByteView png, std::uint32_t height) {
 
     // The payload runs on through the columns: it needs the whole picture.
     std::optional<Copies::Decoded> whole =
-        static_cast<std::uint32_t>(top->height) == height ? top : Copies::decodePngTop(png, height);
+        static_cast<std::uint32_t>(top->height) == height ? top : topRows(bytes, type, height);
     if (!whole || static_cast<std::uint32_t>(whole->height) != height) {
         return std::nullopt;
     }

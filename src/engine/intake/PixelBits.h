@@ -1,11 +1,12 @@
 #pragma once
 
-// Generation data that image generators hide in the low bits of a PNG's pixels.
+// Generation data that image generators hide in the low bits of a PNG's or a WebP's pixels.
 
 #include "PhotoAudit.h"
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace PhotoAudit::detail {
 
@@ -14,9 +15,10 @@ struct PixelPayload {
     bool alpha = true; // in the alpha channel's low bits, else in red, green and blue
 };
 
-// The payload when the PNG's pixels carry one of the published low-bit signatures followed by a
-// complete payload; none otherwise, also for a PNG that cannot be decoded. `height` is the
-// picture's height from IHDR.
-std::optional<PixelPayload> pixelPrompt(ByteView png, std::uint32_t height);
+// The payload when the picture's pixels carry one of the published low-bit signatures followed
+// by a complete payload; none otherwise, also for a picture that cannot be decoded. `type` is
+// ContentType::png or ContentType::webp, `height` the picture's height from its header.
+std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
+                                        std::uint32_t height);
 
 } // namespace PhotoAudit::detail

@@ -206,6 +206,7 @@ Container walkPng(ByteView b) {
     }
     Container c;
     c.type = ContentType::png;
+    c.exactPixels = true;
     c.width = be32(b, 16);
     c.height = be32(b, 20);
     c.depth = depth;
