@@ -160,6 +160,21 @@ std::vector<Example> examples() {
              ImageMaker::textChunk("parameters", "a lighthouse on a cliff at dusk, oil painting\n"
                                                  "Steps: 30, Sampler: Euler a, CFG scale: 7, "
                                                  "Seed: 1234567, Size: 320x320")))});
+    {
+        // What web front ends of image generators save: a WebP whose prompt and settings sit in
+        // the EXIF UserComment.
+        ImageMaker::ExifOptions exif;
+        exif.userComment = "a fox in a snowy birch forest, watercolour\n"
+                           "Negative prompt: blurry, text\n"
+                           "Steps: 28, Sampler: DPM++ 2M, CFG scale: 6, Seed: 90210, Size: 320x320";
+        ImageMaker::WebpOptions options;
+        options.width = 320;
+        options.height = 320;
+        options.quality = 85;
+        options.seed = 18;
+        options.exif = ImageMaker::exifTiff(exif);
+        out.push_back({"generated-comment.webp", ImageMaker::webp(options)});
+    }
     out.push_back(
         {"provenance-claim.png",
          ImageMaker::png(picture(320, 240, 15, ImageMaker::pngChunk("caBX", provenanceStore())))});

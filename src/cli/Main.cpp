@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "KeyStore.h"
+#include "PhotoAudit.h"
 #include "Terminal.h"
 #include "Version.h"
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -97,11 +99,20 @@ void addJobs(CLI::App& command, unsigned& jobs) {
         ->capture_default_str();
 }
 
+// The names an audit offers to the intake, as the help shows them: ".jpg .jpeg …".
+std::string extensions() {
+    std::string list;
+    for (std::string_view extension : PhotoAudit::formats) {
+        list += (list.empty() ? "." : " .") + std::string(extension);
+    }
+    return list;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Audits photos for location, generative prompts and provenance claims, and "
-                 "writes verified copies without them."};
+    CLI::App app{"Audits photos (JPEG, PNG, HEIC, HEIF, WebP, AVIF) for location, generative "
+                 "prompts and provenance claims, and writes verified copies without them."};
     app.name("corvale-cli");
     app.set_version_flag("--version", std::string("corvale-cli ") + corvaleVersion,
                          "Print the version and exit");
@@ -109,7 +120,7 @@ int main(int argc, char** argv) {
 
     Cli::AuditOptions auditOptions;
     std::vector<Field> failOn;
-    auto* audit = app.add_subcommand("audit", "Audit every image below DIR");
+    auto* audit = app.add_subcommand("audit", "Audit every image below DIR (" + extensions() + ")");
     audit->add_option("DIR", auditOptions.directory, "Directory to audit")
         ->required()
         ->check(CLI::ExistingDirectory);

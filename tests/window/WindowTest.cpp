@@ -1151,12 +1151,12 @@ TEST(WindowStart, AuditsTheExamplePhotosWhenFirstShown) {
     auto* heading = window.findChild<QLabel*>("heading");
     auto* status = window.findChild<QLabel*>("status");
     EXPECT_EQ(text(heading), "Example audit");
-    EXPECT_EQ(text(status), "7 images audited \u00b7 0 unreadable");
+    EXPECT_EQ(text(status), "8 images audited \u00b7 0 unreadable");
     const auto tile = [&window](const char* name) {
         return window.findChild<SummaryTile*>(QString("tile") + name)->countText().toStdString();
     };
     EXPECT_EQ(tile("GPS"), "3 files");
-    EXPECT_EQ(tile("Prompt"), "1 files");
+    EXPECT_EQ(tile("Prompt"), "2 files");
     EXPECT_EQ(tile("C2PA"), "1 files");
     EXPECT_EQ(workspace.root(), resources / "Photos");
 
