@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes through the intake and the field detection, below the file layer.
+// Feeds arbitrary bytes through the intake and the field detection, below the file layer, and
+// small WebPs on through their decoder.
 // Refusals are the expected outcome for most inputs; only crashes, sanitizer reports and
 // exceptions other than our own refusal count as findings.
 
@@ -19,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   std::int64_t{input.width} * input.height <= Limits::pixels;
         const bool chunksOnlyInPng =
             input.promptChunks.empty() || input.source.type == PhotoAudit::ContentType::png;
-        const bool heifHasContext =
-            (input.source.heif != nullptr) == (input.source.type == PhotoAudit::ContentType::heic ||
-                                               input.source.type == PhotoAudit::ContentType::heif);
+        const bool heifHasContext = (input.source.heif != nullptr) ==
+                                    PhotoAudit::ContentType::decodedByLibheif(input.source.type);
         // Each field stands on a finding that shows where it is, and each finding on a field.
         FieldSet evidenced;
         for (const PhotoAudit::Finding& finding : input.evidence) {
@@ -30,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool fieldsOfFindings = evidenced == input.fields;
         if (!withinLimits || !chunksOnlyInPng || !heifHasContext || !fieldsOfFindings) {
             __builtin_trap();
+        }
+        // Small WebPs are decoded as well: libwebp's door must refuse what the walk let through
+        // and the decoder cannot read, never crash on it.
+        if (input.source.type == PhotoAudit::ContentType::webp &&
+            std::int64_t{input.width} * input.height <= 256 * 256) {
+            (void)PhotoAudit::rendition(input);
         }
     } catch (const PhotoFault&) {
         // A refusal: the input is not an image we accept.

@@ -9,6 +9,7 @@ seconds=${1:-600}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build/fuzz}
 seeds=${CORVALE_CORPUS_DIR:-$root/../shared/corpus}
+formats=$root/../shared/corpus-formats # WebP and AVIF among them
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -21,6 +22,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 dirs=("$build/intake-corpus")
 [[ -d "$seeds" ]] && dirs+=("$seeds")
+[[ -d "$formats" ]] && dirs+=("$formats")
 exec "$build/fuzz/intake_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/intake.dict" \
     -artifact_prefix="$build/findings/" "${dirs[@]}"
