@@ -372,7 +372,15 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 progress->done = done;
                 progress->total = total.value_or(0);
             };
-            return audit(directory, keySource(), control);
+            try {
+                return audit(directory, keySource(), control);
+            } catch (const PhotoAudit::FolderUnreadable&) {
+                throw; // names the folder already
+            } catch (const std::exception& e) {
+                // The audit itself counts per-file failures; anything that escapes it is a
+                // fault of the run, and saying so beats showing an empty audit as a result.
+                throw std::runtime_error(sentence("Could not audit", directory, reason(e)));
+            }
         },
         [this, directory, previous,
          select = std::move(select)](Outcome<PhotoAudit::AuditResult> outcome) mutable {
@@ -397,18 +405,15 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 paths_ = std::move(result.paths);
                 audited_ = directory;
                 skipped_.clear();
+                auditOnly_ = std::move(result.auditOnly);
                 problems_.clear();
                 for (auto& file : result.unreadableFiles) {
                     problems_.push_back(
                         {Problem::Kind::unreadable, std::move(file.path), std::move(file.reason)});
                 }
-                // The walk counts folders it could not open without naming each one.
-                if (result.unreadable > result.unreadableFiles.size()) {
+                for (auto& file : result.notAudited) {
                     problems_.push_back(
-                        {Problem::Kind::unreadable,
-                         {},
-                         std::to_string(result.unreadable - result.unreadableFiles.size()) +
-                             " folders or entries could not be read."});
+                        {Problem::Kind::notAudited, std::move(file.path), std::move(file.reason)});
                 }
                 problemsShown_ = false;
                 copies_.reset();
@@ -422,9 +427,12 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 }
                 loadDetail();
             } else {
-                // The audit itself counts per-file failures; anything that escapes it is a
-                // fault of the run, and saying so beats showing an empty audit as a result.
-                status_ = sentence("Could not audit", directory, outcome.error);
+                // The rows and the folder they came from stay as they were; the problem is
+                // listed first, beside those of the audit still shown.
+                status_ = outcome.error;
+                std::erase_if(problems_, [](const Problem& p) { return p.path.empty(); });
+                problems_.insert(problems_.begin(),
+                                 Problem{Problem::Kind::unreadable, {}, outcome.error});
                 restore();
             }
             running_ = Run::none;

@@ -36,7 +36,7 @@ inline constexpr const char* interrupted = "Interrupted \u00b7 ";
 // A file that a run could not use, for the person at the screen and never for a report: the
 // audit's unreadable files and the copy run's skipped images.
 struct Problem {
-    enum class Kind { unreadable, skipped };
+    enum class Kind { unreadable, notAudited, skipped };
     Kind kind = Kind::unreadable;
     std::string path;   // relative to the audited folder; empty for folders the walk missed
     std::string reason; // a sentence
@@ -129,6 +129,8 @@ public:
     // folder, the files a run could not use, the folder of the last copy run and the selected
     // item's evidence and preview.
     const std::map<std::string, std::string>& paths() const noexcept { return paths_; }
+    // Item ID -> content type, for the rows whose files are audited for their metadata only.
+    const std::map<std::string, std::string_view>& auditOnly() const noexcept { return auditOnly_; }
     const std::vector<Problem>& problems() const noexcept { return problems_; }
     bool problemsShown() const noexcept { return problemsShown_; }
     const std::optional<std::filesystem::path>& copies() const noexcept { return copies_; }
@@ -233,6 +235,7 @@ private:
     Run running_ = Run::none;
 
     std::map<std::string, std::string> paths_;
+    std::map<std::string, std::string_view> auditOnly_;
     std::vector<Problem> problems_;
     bool problemsShown_ = false;
     std::optional<std::filesystem::path> copies_;

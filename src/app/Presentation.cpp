@@ -63,6 +63,11 @@ std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row
     if (path != workspace.paths().end()) {
         lines.push_back("File  " + path->second);
     }
+    if (const auto type = workspace.auditOnly().find(row.id());
+        type != workspace.auditOnly().end()) {
+        lines.push_back("Format  " + std::string(PhotoAudit::formatName(type->second)) +
+                        ", audited for its metadata; no copy is made");
+    }
     if (row.copyHash() && workspace.copies()) {
         lines.push_back("Copy  " + PhotoAudit::copyFileName(row.id()));
     } else if (const auto skipped = workspace.skipped().find(row.id());
@@ -192,15 +197,19 @@ std::string changeNote(const std::string& line) {
 
 std::string problemsLink(const Corvale& workspace) {
     const auto& problems = workspace.problems();
-    const auto skipped = static_cast<std::size_t>(
-        std::count_if(problems.begin(), problems.end(),
-                      [](const Problem& p) { return p.kind == Problem::Kind::skipped; }));
+    const auto count = [&](Problem::Kind kind) {
+        return static_cast<std::size_t>(std::count_if(
+            problems.begin(), problems.end(), [kind](const Problem& p) { return p.kind == kind; }));
+    };
     if (problems.empty()) {
         return {};
     }
-    std::string text = std::to_string(problems.size() - skipped) + " unreadable";
+    std::string text = std::to_string(count(Problem::Kind::unreadable)) + " unreadable";
+    if (const std::size_t notAudited = count(Problem::Kind::notAudited); notAudited > 0) {
+        text += " \u00b7 " + std::to_string(notAudited) + " not audited";
+    }
     if (workspace.copies()) {
-        text += " \u00b7 " + std::to_string(skipped) + " skipped";
+        text += " \u00b7 " + std::to_string(count(Problem::Kind::skipped)) + " skipped";
     }
     return text;
 }
@@ -208,7 +217,9 @@ std::string problemsLink(const Corvale& workspace) {
 std::vector<std::string> problemLines(const std::vector<Problem>& problems) {
     std::vector<std::string> lines;
     for (const auto& problem : problems) {
-        std::string line = problem.kind == Problem::Kind::unreadable ? "unreadable  " : "skipped  ";
+        std::string line = problem.kind == Problem::Kind::unreadable   ? "unreadable  "
+                           : problem.kind == Problem::Kind::notAudited ? "not audited  "
+                                                                       : "skipped  ";
         if (!problem.path.empty()) {
             line += problem.path + ": ";
         }

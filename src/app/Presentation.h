@@ -29,10 +29,11 @@ std::string copyCell(const AuditRow& row);  // "Verified" or an em dash
 // "Source SHA-256  <hash>" and, for a copied row, "Copy SHA-256  <hash>".
 std::vector<std::string> detailLines(const AuditRow& row);
 
-// Every detail line of the selected row: "File  <path>", "Copy  <name>" once copied or why it
-// was skipped, the evidence lines, what changed since the prior manifest on screen, then the
-// digest lines. While the file is read again, the lines known so far and "Reading…", so that
-// an incomplete block never passes for a complete one.
+// Every detail line of the selected row: "File  <path>", "Format  <name>, …" for a file audited
+// for its metadata only, "Copy  <name>" once copied or why it was skipped, the evidence lines, what
+// changed since the prior manifest on screen, then the digest lines. While the file is read again,
+// the lines known so far and "Reading…", so that an incomplete block never passes for a complete
+// one.
 std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row);
 
 // "Since the prior manifest: GPS removed", or none when no comparison is on screen.
@@ -60,9 +61,11 @@ std::string changeNote(const std::string& line);
 // "Reading…": the detail lines while the selected photo is read again.
 inline constexpr const char* reading = "Reading\u2026";
 
-// "N unreadable", and " · M skipped" after a copy run; empty when nothing went wrong.
+// "N unreadable", " · K not audited" when there are any, and " · M skipped" after a copy run;
+// empty when nothing went wrong.
 std::string problemsLink(const Corvale& workspace);
-// "unreadable  <path>: <reason>" or "skipped  <path>: <reason>", one per problem.
+// "unreadable  <path>: <reason>", "not audited  <path>: <reason>" or
+// "skipped  <path>: <reason>", one per problem.
 std::vector<std::string> problemLines(const std::vector<Problem>& problems);
 
 // The text of the changes area: the lines, or the sentence for an empty comparison.

@@ -106,11 +106,16 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
         padded("Item ID", idWidth) + "  " + padded("Fields", fieldsWidth) + "  File\n";
     for (const auto& row : result.rows) {
         const auto path = result.paths.find(row.id());
+        const auto auditOnly = result.auditOnly.find(row.id());
         text += Terminal::printable(
                     padded(row.id(), idWidth) + "  " +
                     padded(row.before().empty() ? "none" : joinedRawValues(row.before(), ", "),
                            fieldsWidth) +
-                    "  " + (path == result.paths.end() ? std::string{} : path->second)) +
+                    "  " + (path == result.paths.end() ? std::string{} : path->second) +
+                    (auditOnly == result.auditOnly.end()
+                         ? std::string{}
+                         : "  (" + std::string(PhotoAudit::formatName(auditOnly->second)) +
+                               ", audit only: no copy)")) +
                 "\n";
         if (explain && !row.before().empty()) {
             text += explained(result, row);
@@ -118,6 +123,9 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
     }
     for (const auto& file : result.unreadableFiles) {
         text += Terminal::printable("unreadable  " + file.path + ": " + file.reason) + "\n";
+    }
+    for (const auto& file : result.notAudited) {
+        text += Terminal::printable("not audited  " + file.path + ": " + file.reason) + "\n";
     }
     return text;
 }
@@ -238,7 +246,13 @@ std::string describe(const std::string& path, bool pixels) {
         }
         line["evidence"] = evidence;
         line["sha256"] = PhotoAudit::digest(input.bytes);
-        if (pixels) {
+        if (PhotoAudit::auditOnly(input.source.type)) {
+            // What the file holds is known; only its picture is not, which --pixels asks about.
+            line["auditOnly"] = true;
+            if (pixels) {
+                line["pixelError"] = Fault::notDecoded(PhotoAudit::formatName(input.source.type));
+            }
+        } else if (pixels) {
             const auto [rendition, pixelHash] = PhotoAudit::raster(input);
             line["pixelHash"] = pixelHash;
             line["renditionWidth"] = rendition.width;
@@ -284,6 +298,16 @@ int audit(const AuditOptions& options) {
             writeStdout(table(result, options.explain));
         }
         bool found = false;
+        if (options.failOnUnaudited) {
+            for (const auto& file : result.unreadableFiles) {
+                say("Could not audit " + file.path + ": " + file.reason);
+                found = true;
+            }
+            for (const auto& file : result.notAudited) {
+                say("Did not audit " + file.path + ": " + file.reason);
+                found = true;
+            }
+        }
         for (const auto& row : result.rows) {
             std::vector<Field> matched;
             for (const auto field : row.before()) {

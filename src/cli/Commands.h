@@ -42,7 +42,8 @@ struct AuditOptions : FolderOptions {
     std::optional<std::string> json; // "-" for stdout
     std::optional<std::string> csv;
     FieldSet failOn;
-    bool explain = false; // the evidence under each file that has a field
+    bool failOnUnaudited = false; // exit 3 also for pictures that could not be audited
+    bool explain = false;         // the evidence under each file that has a field
 };
 
 struct CopyOptions : FolderOptions {

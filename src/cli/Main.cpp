@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -24,20 +25,34 @@
 
 namespace {
 
+// What a gate can fail on beyond the fields: a picture below the folder that was not audited.
+constexpr int unaudited = -1;
+
 // A comma-separated list of field names, split and converted by CLI11, so that a typo is a
-// usage error (status 2) with CLI11's own pointer to the option.
-CLI::Option* addFields(CLI::App& command, const char* name, std::vector<Field>& fields,
-                       const char* help) {
-    static const std::map<std::string, Field> names{
-        {"GPS", Field::gps}, {"Prompt", Field::prompt}, {"C2PA", Field::c2pa}};
+// usage error (status 2) with CLI11's own pointer to the option. `withUnaudited` also takes
+// the word "unaudited", which becomes the value `unaudited`.
+CLI::Option* addFields(CLI::App& command, const char* name, std::vector<int>& fields,
+                       const char* help, bool withUnaudited = false) {
+    std::map<std::string, int> names{{"GPS", static_cast<int>(Field::gps)},
+                                     {"Prompt", static_cast<int>(Field::prompt)},
+                                     {"C2PA", static_cast<int>(Field::c2pa)}};
+    if (withUnaudited) {
+        names.emplace("unaudited", unaudited);
+    }
     return command.add_option(name, fields, help)
         ->delimiter(',')
         ->transform(CLI::CheckedTransformer(names))
         ->type_name("FIELDS");
 }
 
-FieldSet setOf(const std::vector<Field>& fields) {
-    return FieldSet(fields.begin(), fields.end());
+FieldSet setOf(const std::vector<int>& fields) {
+    FieldSet set;
+    for (const int field : fields) {
+        if (field != unaudited) {
+            set.insert(static_cast<Field>(field));
+        }
+    }
+    return set;
 }
 
 void addKeyFile(CLI::App& command, Cli::KeyChoice& choice) {
@@ -119,7 +134,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     Cli::AuditOptions auditOptions;
-    std::vector<Field> failOn;
+    std::vector<int> failOn;
     auto* audit = app.add_subcommand("audit", "Audit every image below DIR (" + extensions() + ")");
     audit->add_option("DIR", auditOptions.directory, "Directory to audit")
         ->required()
@@ -129,7 +144,9 @@ int main(int argc, char** argv) {
     audit->add_option("--csv", auditOptions.csv, "Store the CSV in FILE (- for stdout)")
         ->type_name("FILE");
     addFields(*audit, "--fail-on", failOn,
-              "Exit with status 3 when an image carries one of FIELDS (GPS,Prompt,C2PA)");
+              "Exit with status 3 when an image carries one of FIELDS (GPS,Prompt,C2PA), or with "
+              "unaudited, when a picture below DIR could not be audited",
+              true);
     audit->add_flag("--explain", auditOptions.explain,
                     "Under each image that carries a field, say where in the file it was found");
     addKeyFile(*audit, auditOptions.key);
@@ -137,7 +154,10 @@ int main(int argc, char** argv) {
     addSelection(*audit, auditOptions);
 
     Cli::CopyOptions copyOptions;
-    std::vector<Field> remove{allFields.begin(), allFields.end()};
+    std::vector<int> remove;
+    for (const Field field : allFields) {
+        remove.push_back(static_cast<int>(field));
+    }
     auto* copy = app.add_subcommand("copy", "Audit DIR, then write a verified copy of each image");
     copy->add_option("DIR", copyOptions.directory, "Directory to audit")
         ->required()
@@ -215,6 +235,8 @@ int main(int argc, char** argv) {
     int status = Cli::Exit::ok;
     if (audit->parsed()) {
         auditOptions.failOn = setOf(failOn);
+        auditOptions.failOnUnaudited =
+            std::find(failOn.begin(), failOn.end(), unaudited) != failOn.end();
         status = Cli::audit(auditOptions);
     } else if (copy->parsed()) {
         copyOptions.remove = setOf(remove);

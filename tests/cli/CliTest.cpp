@@ -455,6 +455,67 @@ TEST_F(Cli, CopyWritesTheFolderSaysWhatWasSkippedAndItsManifestCompares) {
     EXPECT_THAT(compared.out, testing::EndsWith(" differences compared by local item ID.\n"));
 }
 
+// Pictures in formats read for their metadata only are listed as such; pictures in formats not
+// read at all are named with the reason, and --fail-on unaudited turns them into a failure.
+// Reports name none of them.
+TEST_F(Cli, AMixedTreeAccountsForEveryPicture) {
+    const auto mixed = scratch / "mixed";
+    put(mixed / "a.jpg", runs_test::gpsJpeg());
+    put(mixed / "scan.tif", runs_test::gpsTiff());
+    put(mixed / "clip.mov", "not read");
+    put(mixed / "anim.gif", runs_test::gif());
+    const auto listed = run({"audit", mixed.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "2 images audited \u00b7 0 unreadable \u00b7 2 not audited\n");
+    EXPECT_THAT(listed.out, HasSubstr(id("scan.tif") + "  GPS                scan.tif  (TIFF, "
+                                                       "audit only: no copy)\n"));
+    EXPECT_THAT(listed.out,
+                testing::EndsWith("not audited  anim.gif: Corvale does not read GIF files.\n"
+                                  "not audited  clip.mov: Corvale does not read video files.\n"));
+
+    const auto gate = run({"audit", mixed.string(), "--key-file", keyFile.string(), "--fail-on",
+                           "unaudited", "--json", (scratch / "mixed.json").string()});
+    EXPECT_EQ(gate.status, 3);
+    EXPECT_THAT(gate.err, HasSubstr("Did not audit anim.gif: Corvale does not read GIF files.\n"
+                                    "Did not audit clip.mov: Corvale does not read video "
+                                    "files.\n"));
+    EXPECT_THAT(gate.err, testing::Not(HasSubstr("Found")));
+    const auto manifest = slurp(scratch / "mixed.json");
+    EXPECT_THAT(manifest, HasSubstr(id("scan.tif")));
+    for (const char* name : {"clip", "anim", "scan", "mov", "gif"}) {
+        EXPECT_THAT(manifest, testing::Not(HasSubstr(name)));
+    }
+}
+
+// The chosen folder exists but cannot be read: a failure naming it, not an empty audit. Run as
+// nobody where the tests run as root, who reads any folder.
+TEST_F(Cli, AFolderThatCannotBeReadFailsTheAudit) {
+    const auto open = scratch / "open";
+    put(open / "key", "corvale golden key, any length will do");
+    put(open / "Locked/a.jpg", runs_test::gpsJpeg());
+    fs::permissions(scratch, fs::perms::all);
+    fs::permissions(open, fs::perms::all);
+    fs::permissions(open / "key", fs::perms::all);
+    fs::permissions(open / "Locked", fs::perms::none);
+    std::vector<std::string> arguments{"audit",      (open / "Locked").string(),
+                                       "--key-file", (open / "key").string(),
+                                       "--fail-on",  "unaudited"};
+    std::string command = quoted(CORVALE_CLI);
+    if (::geteuid() == 0) {
+        command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    }
+    for (const auto& argument : arguments) {
+        command += " " + quoted(argument);
+    }
+    const auto err = scratch / "locked.err";
+    const int raw = std::system((command + " 2>" + quoted(err.string()) + " >/dev/null").c_str());
+    fs::permissions(open / "Locked", fs::perms::owner_all);
+    fs::permissions(scratch, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(slurp(err), "Cannot read the folder \u201cLocked\u201d: permission denied.\n");
+}
+
 // A stop request ends the command as Ctrl-C does: at the next file, saying so, with status 130,
 // never by the signal's default of dying on the spot. The request is made pending before the
 // command starts (blocked, then raised), so it arrives at a point the test chooses: as soon as

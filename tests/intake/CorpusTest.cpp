@@ -83,6 +83,7 @@ TEST_P(Corpus, ReadsAsExpected) {
         return;
     }
     const PhotoAudit::Input input = PhotoAudit::read(file);
+    EXPECT_EQ(PhotoAudit::auditOnly(input.source.type), e.refusal == "audit-only");
     EXPECT_EQ(joined(input.fields), e.fields);
     EXPECT_EQ(std::to_string(input.orientation), e.orientation);
     EXPECT_EQ(std::to_string(input.width), e.width);
@@ -95,7 +96,7 @@ TEST_P(Corpus, ReadsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expectations(TestCorpus::folder)),
                          CaseName{});
-// The WebP and AVIF files of the formats corpus, read by the same rules.
+// The WebP, AVIF, TIFF, DNG and phone HEIC files of the formats corpus, by the same rules.
 INSTANTIATE_TEST_SUITE_P(Formats, Corpus,
                          testing::ValuesIn(expectations(TestCorpus::formatsFolder)), CaseName{});
 

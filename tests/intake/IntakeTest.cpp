@@ -1,5 +1,6 @@
 // The intake and the field detection, over small images that each test makes itself.
 
+#include "Limits.h"
 #include "PhotoAudit.h"
 #include "copies/Pixels.h"
 #include "intake/Container.h"
@@ -226,7 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"ImageSequence", rebrand("msf1", {"msf1", "heic", "mif1"}), {}},
                     TypeCase{"HevcMovieBrand", rebrand("hevc", {"heic", "mif1", "miaf"}), {}},
                     TypeCase{"Gif", bytesOf("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), {}},
-                    TypeCase{"Tiff", bytesOf(std::string_view("II*\0\x08\0\0\0\0\0", 10)), {}},
+                    TypeCase{"Tiff", im::tiff({}), PhotoAudit::ContentType::tiff},
+                    TypeCase{"TiffNamingItsDngVersion",
+                             [] {
+                                 im::TiffOptions dng;
+                                 dng.dngVersion = true;
+                                 return im::tiff(dng);
+                             }(),
+                             PhotoAudit::ContentType::dng},
                     TypeCase{"WebP", im::webp({}), PhotoAudit::ContentType::webp},
                     TypeCase{"WebPCutShort", bytesOf("RIFF\x1a\0\0\0WEBPVP8 "), {}},
                     TypeCase{"Empty", Bytes{}, {}},
@@ -1202,6 +1210,89 @@ TEST(Source, HeifFileOutlivesTheBytesItWasOpenedOn) {
     }
     ASSERT_NE(file, nullptr);
     EXPECT_GT(PhotoAudit::Copies::decodeHeif(*file).pixels.size(), 0u);
+}
+
+// ---------------------------------------------------------------- audit-only formats
+
+im::TiffOptions tiffWith(void (*set)(im::TiffOptions&)) {
+    im::TiffOptions options;
+    set(options);
+    return options;
+}
+
+struct AuditOnlyCase {
+    const char* name;
+    im::TiffOptions options;
+    std::string fields;
+    std::int64_t orientation = 1;
+    friend void PrintTo(const AuditOnlyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AuditOnlyFiles : public testing::TestWithParam<AuditOnlyCase> {};
+
+TEST_P(AuditOnlyFiles, ShowTheirFieldsByTheSameRules) {
+    const AuditOnlyCase& c = GetParam();
+    const PhotoAudit::Input input = PhotoAudit::inspect(im::tiff(c.options));
+    EXPECT_EQ(input.source.type, PhotoAudit::ContentType::tiff);
+    EXPECT_EQ(fieldsOf(input), c.fields) << PhotoAudit::describe(input.properties);
+    EXPECT_EQ(input.width, 16);
+    EXPECT_EQ(input.height, 12);
+    EXPECT_EQ(input.orientation, c.orientation);
+    for (const Field field : input.fields) {
+        EXPECT_TRUE(std::any_of(input.evidence.begin(), input.evidence.end(),
+                                [&](const PhotoAudit::Finding& f) { return f.field == field; }))
+            << rawValue(field) << " has no evidence";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiff, AuditOnlyFiles,
+    testing::Values(AuditOnlyCase{"GpsIfd", tiffWith([](auto& o) { o.gps = im::Gps{}; }), "GPS"},
+                    AuditOnlyCase{"XmpWithAPromptWord", tiffWith([](auto& o) {
+                                      o.xmp = im::xmpPacket(R"(xmp:CreatorTool="my workflow v2")");
+                                  }),
+                                  "Prompt"},
+                    // Pixel data is never searched: any four bytes turn up in it by chance.
+                    AuditOnlyCase{"ProvenanceWordOnlyInsideTheStrip",
+                                  tiffWith([](auto& o) { o.stripText = "c2pa"; }), ""},
+                    AuditOnlyCase{"ProvenanceWordOutsideTheStrips", tiffWith([](auto& o) {
+                                      o.extra = {'c', '2', 'p', 'a'};
+                                  }),
+                                  "C2PA"},
+                    AuditOnlyCase{"BigEndian", tiffWith([](auto& o) {
+                                      o.bigEndian = true;
+                                      o.gps = im::Gps{};
+                                      o.orientation = 6;
+                                      o.stripText = "c2pa";
+                                  }),
+                                  "GPS", 6}),
+    CaseName{});
+
+TEST(AuditOnly, DamagedStructureIsUnreadableWithAClearReason) {
+    const Bytes whole = im::tiff({});
+    const std::string damaged = Fault::damaged("TIFF");
+    // Cut inside IFD0's entries; then a header that points past the end of the file.
+    expectFault(Bytes(whole.begin(), whole.begin() + 8 + 2 + 12 * 3), damaged.c_str());
+    Bytes pointsAway = whole;
+    pointsAway[4] = 0xF0;
+    pointsAway[5] = 0xFF;
+    expectFault(pointsAway, damaged.c_str());
+}
+
+TEST(AuditOnly, PictureIsNotDecodedAndSaysWhy) {
+    const PhotoAudit::Input input = PhotoAudit::inspect(im::tiff({}));
+    try {
+        (void)PhotoAudit::rendition(input);
+        FAIL() << "decoded an audit-only picture";
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.what(), Fault::notDecoded("TIFF"));
+    }
+}
+
+TEST(AuditOnly, NoMoreThanTheFileLimitReachesExiv2) {
+    Bytes over = im::tiff({});
+    over.resize(static_cast<std::size_t>(PhotoAudit::Limits::fileBytes) + 1);
+    expectFault(over, Fault::tooLarge);
 }
 
 } // namespace

@@ -162,11 +162,67 @@ TEST(AuditRun, AFolderSwappedForALinkDuringTheAuditIsNotFollowed) {
     EXPECT_FALSE(result.files.contains(PhotoAudit::identifier("sub/v1.png", key)));
 }
 
-TEST(AuditRun, ADirectoryThatCannotBeOpenedEndsWithNothing) {
+// An audit of a folder that was never read must not pass for a clean one.
+TEST(AuditRun, AChosenFolderThatCannotBeReadFailsNamingIt) {
     TempTree tree;
-    const auto result = auditDirectory(tree / "missing", key);
-    EXPECT_EQ(PhotoAudit::auditStatus(result), "0 images audited \u00b7 0 unreadable");
-    EXPECT_TRUE(result.files.empty());
+    try {
+        auditDirectory(tree / "Photos", key);
+        FAIL() << "audited a missing folder";
+    } catch (const PhotoAudit::FolderUnreadable& fault) {
+        EXPECT_STREQ(fault.what(),
+                     "Cannot read the folder \u201cPhotos\u201d: no such file or directory.");
+    }
+    tree.file("Locked/a.jpg", gpsJpeg());
+    std::filesystem::permissions(tree.root(), std::filesystem::perms::all);
+    std::filesystem::permissions(tree / "Locked", std::filesystem::perms::none);
+    const int status = withoutPrivileges([&] {
+        try {
+            auditDirectory(tree / "Locked", key);
+        } catch (const PhotoAudit::FolderUnreadable& fault) {
+            return std::string(fault.what()) ==
+                           "Cannot read the folder \u201cLocked\u201d: permission denied."
+                       ? 0
+                       : 2;
+        }
+        return 1;
+    });
+    std::filesystem::permissions(tree / "Locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(status, 0) << "1: audited; 2: other message; 9x: could not drop privileges";
+}
+
+// Every picture is accounted for: audited by content whatever its name, audited for its
+// metadata only, or named as not audited; reports carry none of the names.
+TEST(AuditRun, AccountsForEveryPictureInTheFolder) {
+    TempTree tree;
+    tree.file("a.jpg", gpsJpeg());
+    tree.file("scan.tif", gpsTiff());
+    tree.file("renamed.jpg", gpsTiff(true)); // a DNG under a JPEG's name
+    tree.file("clip.mov", "not read");
+    tree.file("anim.gif", gif());
+    const auto result = auditDirectory(tree.root(), key);
+
+    EXPECT_EQ(PhotoAudit::auditStatus(result),
+              "3 images audited \u00b7 0 unreadable \u00b7 2 not audited");
+    for (const auto& row : result.rows) {
+        EXPECT_EQ(row.before(), std::vector<Field>{Field::gps});
+    }
+    EXPECT_EQ(result.auditOnly.size(), 2u);
+    EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("scan.tif", key)),
+              PhotoAudit::ContentType::tiff);
+    EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("renamed.jpg", key)),
+              PhotoAudit::ContentType::dng);
+    std::vector<std::pair<std::string, std::string>> notAudited;
+    for (const auto& file : result.notAudited) {
+        notAudited.emplace_back(file.path, file.reason);
+    }
+    EXPECT_THAT(notAudited,
+                ElementsAre(testing::Pair("anim.gif", "Corvale does not read GIF files."),
+                            testing::Pair("clip.mov", "Corvale does not read video files.")));
+    const std::string reports =
+        PhotoAudit::writeManifest(result.rows) + PhotoAudit::csv(result.rows);
+    for (const char* name : {"clip", "anim", "scan", "renamed"}) {
+        EXPECT_EQ(reports.find(name), std::string::npos) << name;
+    }
 }
 
 } // namespace

@@ -165,6 +165,32 @@ TEST_F(CopyRun, AFolderOfOnlyRefusalsHoldsJustTheManifest) {
     EXPECT_EQ(PhotoAudit::writeManifest(result.rows), PhotoAudit::writeManifest(audited.rows));
 }
 
+TEST_F(CopyRun, SkipsPicturesItCanOnlyAuditAndSaysWhy) {
+    tree.file("scans/a.tif", gpsTiff());
+    tree.file("scans/b.dng", gpsTiff(true));
+    const auto scans = PhotoAudit::auditDirectory(tree / "scans", key);
+    const auto folder = tree / "out" / "Verified photos 0000FFFF";
+    const auto result = copyAll(scans.rows, scans.files, tree / "scans", everything, folder);
+
+    EXPECT_EQ(PhotoAudit::copySummary(result),
+              "0 verified copies \u00b7 2 skipped \u00b7 Verified photos 0000FFFF \u00b7 " +
+                  std::string(PhotoAudit::RunText::onlyNotRebuilt));
+    std::map<std::string, std::string> reasons(result.skippedReasons.begin(),
+                                               result.skippedReasons.end());
+    EXPECT_EQ(reasons.at(PhotoAudit::identifier("a.tif", key)),
+              "Corvale can audit TIFF files but cannot rebuild their picture, so it made no copy.");
+    EXPECT_EQ(reasons.at(PhotoAudit::identifier("b.dng", key)), Fault::notRebuilt("DNG"));
+    EXPECT_THAT(namesIn(folder), ElementsAre("audit.json"));
+
+    // Beside pictures that are copied, the summary keeps its usual form.
+    tree.file("photos/scan.tif", gpsTiff());
+    audited = PhotoAudit::auditDirectory(photos(), key);
+    const auto mixed = copyAll(audited.rows, audited.files, photos(), everything,
+                               tree / "out" / "Verified photos 0000EEEE");
+    EXPECT_EQ(PhotoAudit::copySummary(mixed),
+              "3 verified copies \u00b7 1 skipped \u00b7 Verified photos 0000EEEE");
+}
+
 TEST_F(CopyRun, RefusesAFolderThatExistsAndWritesNothing) {
     const auto folder = tree.folder("out/Verified photos 12345678");
     tree.file("out/Verified photos 12345678/theirs.txt", "keep me");

@@ -1,5 +1,6 @@
 #include "runs/Enumeration.h"
 
+#include "Fixtures.h"
 #include "TempTree.h"
 #include "support/CaseName.h"
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 using PhotoAudit::enumerateImages;
+using runs_test::withoutPrivileges;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -75,34 +77,38 @@ TEST(Enumeration, OffersAFolderWithAnImageNameAndWalksIntoIt) {
     EXPECT_THAT(relatives(found), ElementsAre("album.jpg", "album.jpg/inside.png"));
 }
 
-TEST(Enumeration, ARootThatCannotBeOpenedGivesNothingAndCountsNothing) {
+TEST(Enumeration, ARootThatCannotBeOpenedGivesNothingButItsError) {
     TempTree tree;
     tree.file("file.jpg");
-    for (const auto& root : {tree / "missing", tree / "file.jpg"}) {
+    for (const auto& [root, error] :
+         {std::pair{tree / "missing", ENOENT}, std::pair{tree / "file.jpg", ENOTDIR}}) {
         const auto found = enumerateImages(root);
         EXPECT_THAT(found.candidates, IsEmpty()) << root;
         EXPECT_EQ(found.errors, 0u) << root;
+        EXPECT_EQ(found.rootError, error) << root;
     }
 }
 
-// Runs `body` where permissions bite: as root (as in containers) in a child that gave up its
-// privileges, since root reads a folder of mode 000 anyway. Returns the body's exit status.
-template <class Body>
-int withoutPrivileges(Body body) {
-    if (::geteuid() != 0) {
-        return body();
+TEST(Enumeration, OffersAuditOnlyFormatsAndNamesPicturesItDoesNotRead) {
+    TempTree tree;
+    for (const auto* name : {"scan.TIF", "raw/IMG_1.CR2", "raw/DSC_2.nef", "raw/frame.dng",
+                             "layers.psd", "anim.gif", "clip.MOV", "trip/phone.mp4", "icon.svg",
+                             "notes.txt", ".hidden.mov", "folder.mov/inside.jpg"}) {
+        tree.file(name);
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        constexpr uid_t nobody = 65534;
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-            ::_exit(99);
-        }
-        ::_exit(body());
+    const auto found = enumerateImages(tree.root());
+    EXPECT_THAT(relatives(found),
+                ElementsAre("folder.mov/inside.jpg", "layers.psd", "raw/DSC_2.nef", "raw/IMG_1.CR2",
+                            "raw/frame.dng", "scan.TIF"));
+    std::vector<std::pair<std::string, std::string>> passed;
+    for (const auto& p : found.notAudited) {
+        passed.emplace_back(p.relative, p.reason);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+    EXPECT_THAT(passed,
+                ElementsAre(testing::Pair("anim.gif", "Corvale does not read GIF files."),
+                            testing::Pair("clip.MOV", "Corvale does not read video files."),
+                            testing::Pair("icon.svg", "Corvale does not read SVG files."),
+                            testing::Pair("trip/phone.mp4", "Corvale does not read video files.")));
 }
 
 TEST(Enumeration, CountsAFolderItCannotReadAndGoesOn) {
@@ -119,7 +125,9 @@ TEST(Enumeration, CountsAFolderItCannotReadAndGoesOn) {
         const auto found = enumerateImages(tree.root());
         const bool expected =
             relatives(found) == std::vector<std::string>{"a/first.jpg", "z/last.png"} &&
-            found.errors == 1;
+            found.errors == 1 && found.unreadableFolders.size() == 1 &&
+            found.unreadableFolders[0].relative == "locked" &&
+            found.unreadableFolders[0].reason == "Cannot read this folder: permission denied.";
         return expected ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "1: wrong candidates or count; 9x: could not drop privileges";

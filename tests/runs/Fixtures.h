@@ -6,8 +6,31 @@
 #include "support/ImageMaker.h"
 
 #include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace runs_test {
+
+// Runs `body` where permissions bite: as root (as in containers) in a child that gave up its
+// privileges, since root reads a folder of mode 000 anyway. Returns the body's exit status.
+template <class Body>
+int withoutPrivileges(Body body) {
+    if (::geteuid() != 0) {
+        return body();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(99);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
 
 inline std::string text(const ImageMaker::Bytes& bytes) {
     return {bytes.begin(), bytes.end()};
@@ -41,6 +64,14 @@ inline std::string claimPng() {
     options.seed = 4;
     options.beforeImage = {ImageMaker::pngChunk("caBX", ImageMaker::view("jumb c2pa"))};
     return text(ImageMaker::png(options));
+}
+
+// A TIFF with a GPS position: audited for its metadata, never copied.
+inline std::string gpsTiff(bool dngVersion = false) {
+    ImageMaker::TiffOptions options;
+    options.gps = ImageMaker::Gps{};
+    options.dngVersion = dngVersion;
+    return text(ImageMaker::tiff(options));
 }
 
 inline std::string gif() {

@@ -15,12 +15,10 @@
 namespace TestCorpus {
 
 inline const std::filesystem::path folder{CORVALE_CORPUS_DIR};
-
-// Real files in the formats beyond JPEG, PNG and HEIC, with an expected.tsv of the same columns.
-// Its WebP and AVIF rows are read here; the folder's other rows belong to work not yet done.
-inline const std::filesystem::path formatsFolder =
-    std::filesystem::path(CORVALE_CORPUS_DIR).parent_path() / "corpus-formats";
-inline constexpr std::array<std::string_view, 2> formatsRead{"webp/", "avif/"};
+// Real files in the formats beyond JPEG, PNG and HEIC (WebP, AVIF, TIFF, DNG and a phone's
+// HEIC), with an expected.tsv of the same columns.
+inline const std::filesystem::path formatsFolder{CORVALE_FORMATS_DIR};
+inline constexpr std::array<std::string_view, 4> formatsRead{"webp/", "avif/", "tiff/", "heic/"};
 
 // One line of expected.tsv; texts as written, empty where the file leaves a cell empty.
 struct Entry {

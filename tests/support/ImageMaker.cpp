@@ -1,5 +1,6 @@
 #include "support/ImageMaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -125,6 +126,175 @@ Bytes exifTiff(const ExifOptions& options) {
     Exiv2::Blob blob;
     Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
     return {blob.begin(), blob.end()};
+}
+
+namespace {
+
+// One IFD entry; `value` holds the value's bytes in the file's byte order, inline when at most
+// four bytes, else placed after the IFD and pointed to.
+struct TiffEntry {
+    std::uint16_t tag;
+    std::uint16_t type; // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL
+    std::uint32_t count;
+    Bytes value;
+};
+
+class TiffWriter {
+public:
+    explicit TiffWriter(bool bigEndian) : big_(bigEndian) {}
+
+    Bytes u16(std::uint32_t v) const {
+        return big_ ? Bytes{std::uint8_t(v >> 8), std::uint8_t(v)}
+                    : Bytes{std::uint8_t(v), std::uint8_t(v >> 8)};
+    }
+    Bytes u32(std::uint32_t v) const {
+        Bytes high = u16(v >> 16), low = u16(v & 0xFFFF);
+        Bytes out = big_ ? high : low;
+        const Bytes& second = big_ ? low : high;
+        out.insert(out.end(), second.begin(), second.end());
+        return out;
+    }
+
+    // The size of an IFD with these entries and the values that do not fit inline.
+    static std::size_t size(const std::vector<TiffEntry>& entries) {
+        std::size_t total = 2 + 12 * entries.size() + 4;
+        for (const TiffEntry& e : entries) {
+            if (e.value.size() > 4) {
+                total += e.value.size() + e.value.size() % 2;
+            }
+        }
+        return total;
+    }
+
+    // The IFD as it stands at offset `at`, its outside values right after it.
+    Bytes ifd(std::vector<TiffEntry> entries, std::size_t at) const {
+        std::sort(entries.begin(), entries.end(),
+                  [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+        Bytes head = u16(static_cast<std::uint32_t>(entries.size()));
+        Bytes outside;
+        std::size_t next = at + 2 + 12 * entries.size() + 4;
+        for (const TiffEntry& e : entries) {
+            for (const Bytes& part : {u16(e.tag), u16(e.type), u32(e.count)}) {
+                head.insert(head.end(), part.begin(), part.end());
+            }
+            if (e.value.size() <= 4) {
+                Bytes inline_ = e.value;
+                inline_.resize(4, 0);
+                head.insert(head.end(), inline_.begin(), inline_.end());
+            } else {
+                const Bytes pointer = u32(static_cast<std::uint32_t>(next + outside.size()));
+                head.insert(head.end(), pointer.begin(), pointer.end());
+                outside.insert(outside.end(), e.value.begin(), e.value.end());
+                if (outside.size() % 2 != 0) {
+                    outside.push_back(0);
+                }
+            }
+        }
+        const Bytes end = u32(0);
+        head.insert(head.end(), end.begin(), end.end());
+        head.insert(head.end(), outside.begin(), outside.end());
+        (void)next;
+        return head;
+    }
+
+    TiffEntry shortEntry(std::uint16_t tag, std::uint32_t v) const { return {tag, 3, 1, u16(v)}; }
+    TiffEntry longEntry(std::uint16_t tag, std::uint32_t v) const { return {tag, 4, 1, u32(v)}; }
+    TiffEntry rationals(std::uint16_t tag,
+                        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& values) const {
+        Bytes out;
+        for (const auto& [n, d] : values) {
+            for (const Bytes& part : {u32(n), u32(d)}) {
+                out.insert(out.end(), part.begin(), part.end());
+            }
+        }
+        return {tag, 5, static_cast<std::uint32_t>(values.size()), out};
+    }
+
+private:
+    bool big_;
+};
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> dms(double degrees) {
+    degrees = std::fabs(degrees);
+    const auto whole = static_cast<std::uint32_t>(degrees);
+    const double minutes = (degrees - whole) * 60;
+    const auto wholeMinutes = static_cast<std::uint32_t>(minutes);
+    const auto seconds = static_cast<std::uint32_t>(std::lround((minutes - wholeMinutes) * 6000));
+    return {{whole, 1}, {wholeMinutes, 1}, {seconds, 100}};
+}
+
+} // namespace
+
+Bytes tiff(const TiffOptions& options) {
+    const TiffWriter w(options.bigEndian);
+    const auto width = static_cast<std::uint32_t>(options.width);
+    const auto height = static_cast<std::uint32_t>(options.height);
+    const std::size_t stripSize = std::size_t{width} * height * 3;
+
+    std::vector<TiffEntry> first{
+        w.longEntry(256, width),
+        w.longEntry(257, height),
+        {258, 3, 3,
+         [&] {
+             Bytes b;
+             for (int i = 0; i < 3; ++i) {
+                 const Bytes e = w.u16(8);
+                 b.insert(b.end(), e.begin(), e.end());
+             }
+             return b;
+         }()},
+        w.shortEntry(259, 1), // no compression
+        w.shortEntry(262, 2), // RGB
+        w.longEntry(273, 0),  // StripOffsets, set below
+        w.shortEntry(277, 3),
+        w.longEntry(278, height),
+        w.longEntry(279, static_cast<std::uint32_t>(stripSize)),
+    };
+    if (options.orientation) {
+        first.push_back(w.shortEntry(274, static_cast<std::uint32_t>(*options.orientation)));
+    }
+    if (!options.xmp.empty()) {
+        first.push_back({700, 1, static_cast<std::uint32_t>(options.xmp.size()),
+                         Bytes(options.xmp.begin(), options.xmp.end())});
+    }
+    if (options.dngVersion) {
+        first.push_back({50706, 1, 4, Bytes{1, 4, 0, 0}});
+    }
+    std::vector<TiffEntry> gps;
+    if (options.gps) {
+        gps = {{1, 2, 2, Bytes{std::uint8_t(options.gps->latitude >= 0 ? 'N' : 'S'), 0}},
+               w.rationals(2, dms(options.gps->latitude)),
+               {3, 2, 2, Bytes{std::uint8_t(options.gps->longitude >= 0 ? 'E' : 'W'), 0}},
+               w.rationals(4, dms(options.gps->longitude))};
+        first.push_back(w.longEntry(34853, 0)); // GPSTag, set below
+    }
+    const std::size_t gpsAt = 8 + TiffWriter::size(first);
+    const std::size_t stripAt = gpsAt + (gps.empty() ? 0 : TiffWriter::size(gps));
+    for (TiffEntry& e : first) {
+        if (e.tag == 273) {
+            e.value = w.u32(static_cast<std::uint32_t>(stripAt));
+        } else if (e.tag == 34853) {
+            e.value = w.u32(static_cast<std::uint32_t>(gpsAt));
+        }
+    }
+
+    Bytes out = options.bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+    const Bytes firstAt = w.u32(8);
+    out.insert(out.end(), firstAt.begin(), firstAt.end());
+    const Bytes ifd0 = w.ifd(first, 8);
+    out.insert(out.end(), ifd0.begin(), ifd0.end());
+    if (!gps.empty()) {
+        const Bytes gpsIfd = w.ifd(gps, gpsAt);
+        out.insert(out.end(), gpsIfd.begin(), gpsIfd.end());
+    }
+    Bytes strip = photoPixels(options.width, options.height, 3);
+    std::copy(options.stripText.begin(),
+              options.stripText.begin() +
+                  static_cast<std::ptrdiff_t>(std::min(options.stripText.size(), strip.size())),
+              strip.begin());
+    out.insert(out.end(), strip.begin(), strip.end());
+    out.insert(out.end(), options.extra.begin(), options.extra.end());
+    return out;
 }
 
 std::string xmpPacket(std::string_view attributes, std::string_view elements) {

@@ -44,6 +44,22 @@ struct ExifOptions {
 // A TIFF structure (byte-order mark first, no "Exif\0\0" header) encoded with exiv2.
 Bytes exifTiff(const ExifOptions& options);
 
+struct TiffOptions {
+    int width = 16;
+    int height = 12;
+    bool bigEndian = false;
+    std::optional<Gps> gps;          // a GPS IFD with the position
+    std::string xmp;                 // an XMLPacket tag (700) when not empty
+    std::optional<int> orientation;  // Orientation (274)
+    std::string stripText;           // written at the start of the one strip of pixel data
+    bool dngVersion = false;         // DNGVersion (50706) 1.4.0.0, which makes it a DNG
+    std::vector<std::uint8_t> extra; // appended after the strip, outside every structure
+};
+
+// An uncompressed RGB TIFF laid out by hand: header, IFD0, its GPS IFD, then one strip of
+// width * height * 3 bytes of the photo scene. Tests cut and break it at known places.
+Bytes tiff(const TiffOptions& options);
+
 // A complete XMP packet whose rdf:Description carries `properties` verbatim, for example
 // R"(exif:GPSLatitude="48,51.5N")" or "<dc:description>...</dc:description>" elements.
 std::string xmpPacket(std::string_view attributes, std::string_view elements = {});

@@ -624,6 +624,56 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     EXPECT_THAT(text(label("changesText")), testing::StartsWith("Added "));
 }
 
+// A TIFF is audited for its metadata; a GIF and a movie are named, never silently passed over.
+TEST_F(WindowTest, EveryPictureInTheFolderIsAccountedFor) {
+    const fs::path mixed = folder.outside("mixed");
+    ImageMaker::TiffOptions tiff;
+    tiff.gps = ImageMaker::Gps{};
+    ImageMaker::writeFile(mixed / "scan.tif", ImageMaker::tiff(tiff));
+    ImageMaker::writeFile(mixed / "anim.gif", ImageMaker::view("GIF89a\x01\0\x01\0\0\0\0;"));
+    ImageMaker::writeFile(mixed / "clip.mov", ImageMaker::view("a movie"));
+    dialogs.directories.push_back(mixed);
+    QTest::mouseClick(button("chooseDirectory"), Qt::LeftButton);
+    finishRun(workspace);
+
+    EXPECT_EQ(workspace.status(), "1 images audited \u00b7 0 unreadable \u00b7 2 not audited");
+    ASSERT_EQ(table()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 1), "GPS");
+    auto* link = button("problems");
+    EXPECT_EQ(link->text().toStdString(), "0 unreadable \u00b7 2 not audited");
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(text(label("changesText")),
+              "not audited  anim.gif: Corvale does not read GIF files.\n"
+              "not audited  clip.mov: Corvale does not read video files.");
+
+    // The row's details say what the file is, and why no picture shows.
+    table()->selectRow(0);
+    finishDetail(workspace);
+    EXPECT_EQ(text(label("preview")), Fault::notDecoded("TIFF"));
+    EXPECT_THAT(text(label("details")),
+                testing::StartsWith("File  scan.tif\nFormat  TIFF, audited for its metadata; no "
+                                    "copy is made\nGPS \u00b7 EXIF GPS group \u00b7 "));
+}
+
+// A chosen folder that cannot be read fails the audit by name; the audit shown before stays.
+TEST_F(WindowTest, AFolderThatCannotBeReadIsNamedAndTheLastAuditStays) {
+    auditThroughTheButton();
+    const auto rows = workspace.rows().size();
+    dialogs.directories.push_back(folder.root.parent_path() / "Gone");
+    QTest::mouseClick(button("chooseDirectory"), Qt::LeftButton);
+    finishRun(workspace);
+
+    const std::string message =
+        "Cannot read the folder \u201cGone\u201d: no such file or directory.";
+    EXPECT_EQ(workspace.status(), message);
+    EXPECT_EQ(workspace.rows().size(), rows);
+    EXPECT_EQ(workspace.root(), folder.root);
+    ASSERT_FALSE(workspace.problems().empty());
+    EXPECT_EQ(workspace.problems().front().reason, message);
+    QTest::mouseClick(button("problems"), Qt::LeftButton);
+    EXPECT_THAT(text(label("changesText")), testing::StartsWith("unreadable  " + message + "\n"));
+}
+
 TEST_F(WindowTest, CancelCountsAndStopsACopyRunBetweenFiles) {
     ImageMaker::writeFile(folder.root / "c.jpg", ImageMaker::jpeg({}));
     auditThroughTheButton();

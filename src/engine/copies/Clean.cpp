@@ -125,6 +125,9 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     const std::string finalName = copyFileName(id);
 
     Input source = read(sourceFile);
+    if (auditOnly(source.source.type)) {
+        throw NotRebuilt(Fault::notRebuilt(formatName(source.source.type)));
+    }
     const std::string originalHash = digest(source.bytes);
     if (remove.empty()) {
         throw PhotoFault(Fault::noSelection);

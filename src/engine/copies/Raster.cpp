@@ -38,6 +38,9 @@ Decoded decode(const Input& input) {
     if (ContentType::decodedByLibheif(type) && input.source.heif) {
         return decodeHeif(*input.source.heif);
     }
+    if (auditOnly(type)) {
+        throw PhotoFault(Fault::notDecoded(formatName(type)));
+    }
     throw PhotoFault(Fault::notStandardRendition);
 }
 

@@ -4,6 +4,7 @@
 // header facts, the metadata blocks they found, and where the compressed pixels lie. Internal
 // to the intake; nothing outside src/engine/intake includes this header.
 
+#include "ExifReader.h"
 #include "Limits.h"
 #include "PhotoAudit.h"
 
@@ -70,6 +71,10 @@ struct Container {
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
     std::shared_ptr<const HeifImage> heif;
+    // An audit-only file's metadata, which exiv2 reads from the whole file rather than from
+    // blocks that a walker of ours cut out of it: then `exif` and `iptc` stay empty.
+    std::optional<ExifGroups> exifGroups;
+    PropertyMap iptcGroup;
 };
 
 // Every structural refusal of the intake reads the same to the user.
@@ -191,5 +196,11 @@ Container walkWebp(ByteView bytes);
 // back as AVIF. `scanOnly`: `bytes` outlive every use of the returned context (a scan's scratch)
 // and nothing is decoded from it; otherwise libheif keeps a copy of its own to decode from.
 Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly);
+
+// An audit-only file read through exiv2 (ExifReader.cpp): its size where the metadata states
+// it (0 where not), its metadata, and the strips and tiles of its pictures as payload. `type`
+// is what `recognise` saw; a TIFF may come back as DNG or camera raw. Throws PhotoFault for a
+// file that exiv2 cannot read.
+Container walkAuditOnly(ByteView bytes, std::string_view type);
 
 } // namespace PhotoAudit::detail

@@ -248,8 +248,8 @@ FileParts::Part FileParts::at(std::size_t offset) {
             });
         } else if (c_.type == ContentType::webp) {
             webp();
-        } else {
-            boxes();
+        } else if (!auditOnly(c_.type)) {
+            boxes(); // an audit-only file's hits are told by their offset alone
         }
     }
     const auto region = std::find_if(regions_.begin(), regions_.end(), [&](const Region& r) {

@@ -4,8 +4,10 @@
 #include "text/Unicode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
+#include <map>
 #include <mutex>
 
 namespace PhotoAudit::detail {
@@ -156,6 +158,59 @@ PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
     return {std::move(list)};
 }
 
+// `xmpApart`: the XMP packet of a TIFF's XMLPacket tag is searched as XMP, not again here.
+ExifGroups groupsOf(const Exiv2::ExifData& data, Exiv2::ByteOrder order, bool xmpApart = false) {
+    ExifGroups groups;
+    for (const Exiv2::Exifdatum& d : data) {
+        if (skipped(d) || (xmpApart && d.groupName() == "Image" && d.tag() == 0x02BC)) {
+            continue;
+        }
+        const std::string group = d.groupName();
+        PropertyMap* target = nullptr;
+        if (group == "Image") {
+            target = &groups.tiff;
+            if (d.tag() == 0x0112 && integral(d.typeId()) && d.count() >= 1) {
+                groups.orientation = d.toLong(0);
+            }
+        } else if (group == "Photo" || group == "Iop") {
+            target = &groups.exif;
+        } else if (group == "GPSInfo") {
+            target = &groups.gps;
+        } else {
+            continue; // thumbnail IFD and maker notes
+        }
+        if (userComment(d)) {
+            if (groups.commentCode.empty()) {
+                groups.commentCode = commentCode(rawBytes(d, order));
+            }
+            target->emplace_back("UserComment", convert(d, order));
+            continue;
+        }
+        target->emplace_back(d.tagName(), convert(d, order));
+    }
+    return groups;
+}
+
+PropertyMap iptcGroupOf(const Exiv2::IptcData& data) {
+    PropertyMap out;
+    for (const Exiv2::Iptcdatum& d : data) {
+        const std::string name = d.tagName();
+        std::string value = stripNul(d.toString());
+        auto same = std::find_if(out.begin(), out.end(),
+                                 [&](const auto& entry) { return entry.first == name; });
+        if (same == out.end()) {
+            out.emplace_back(name, PropertyValue{std::move(value)});
+        } else if (auto* list = std::get_if<PropertyList>(&same->second.value)) {
+            list->push_back({std::move(value)});
+        } else {
+            // Repeatable datasets such as Keywords become a list.
+            PropertyList values{same->second, PropertyValue{std::move(value)}};
+            same->second = PropertyValue{std::move(values)};
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string utf16ToUtf8(ByteView raw, bool bigEndian) {
@@ -227,35 +282,7 @@ std::optional<ExifGroups> readExif(ByteView tiff) {
         if (order == Exiv2::invalidByteOrder) {
             return std::nullopt;
         }
-        ExifGroups groups;
-        for (const Exiv2::Exifdatum& d : data) {
-            if (skipped(d)) {
-                continue;
-            }
-            const std::string group = d.groupName();
-            PropertyMap* target = nullptr;
-            if (group == "Image") {
-                target = &groups.tiff;
-                if (d.tag() == 0x0112 && integral(d.typeId()) && d.count() >= 1) {
-                    groups.orientation = d.toLong(0);
-                }
-            } else if (group == "Photo" || group == "Iop") {
-                target = &groups.exif;
-            } else if (group == "GPSInfo") {
-                target = &groups.gps;
-            } else {
-                continue; // thumbnail IFD and maker notes
-            }
-            if (userComment(d)) {
-                if (groups.commentCode.empty()) {
-                    groups.commentCode = commentCode(rawBytes(d, order));
-                }
-                target->emplace_back("UserComment", convert(d, order));
-                continue;
-            }
-            target->emplace_back(d.tagName(), convert(d, order));
-        }
-        return groups;
+        return groupsOf(data, order);
     } catch (const std::exception&) {
         // exiv2 throws for damaged structures (Exiv2::AnyError) and for counts it cannot
         // allocate; either way the block is unusable and therefore absent.
@@ -291,21 +318,7 @@ PropertyMap readIptc(ByteView block) {
             0) {
             return out;
         }
-        for (const Exiv2::Iptcdatum& d : data) {
-            const std::string name = d.tagName();
-            std::string value = stripNul(d.toString());
-            auto same = std::find_if(out.begin(), out.end(),
-                                     [&](const auto& entry) { return entry.first == name; });
-            if (same == out.end()) {
-                out.emplace_back(name, PropertyValue{std::move(value)});
-            } else if (auto* list = std::get_if<PropertyList>(&same->second.value)) {
-                list->push_back({std::move(value)});
-            } else {
-                // Repeatable datasets such as Keywords become a list.
-                PropertyList values{same->second, PropertyValue{std::move(value)}};
-                same->second = PropertyValue{std::move(values)};
-            }
-        }
+        out = iptcGroupOf(data);
     } catch (const std::exception&) {
         out.clear();
     }
@@ -369,6 +382,206 @@ Bytes gpsOnlyTiff(ByteView tiff) {
         // The intake decoded these very bytes; exiv2 failing now means it cannot write them.
         throw PhotoFault(Fault::writeFailed);
     }
+}
+
+namespace {
+
+// The XMP toolkit behind exiv2 keeps one registry of namespaces for the process; parsing on
+// several threads at once needs the lock that exiv2 then takes around it.
+std::recursive_mutex xmpToolkit;
+
+void lockXmp(void*, bool lock) {
+    if (lock) {
+        xmpToolkit.lock();
+    } else {
+        xmpToolkit.unlock();
+    }
+}
+
+void prepareFileReading() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize(&lockXmp, nullptr);
+        Exiv2::enableBMFF(true); // Canon's CR3 is an ISO-BMFF container
+    });
+}
+
+bool standardIfd(const std::string& group) {
+    return group.starts_with("Image") || group.starts_with("SubImage") ||
+           group.starts_with("SubThumb") || group == "Thumbnail";
+}
+
+// The pictures of a TIFF structure that starts the file: each IFD's strips or tiles and its
+// JPEG thumbnail, by the offsets and byte counts the IFD gives. Maker notes are left alone:
+// their offsets count from wherever the maker chose.
+std::vector<Range> pictureData(const Exiv2::ExifData& data, std::size_t fileSize) {
+    struct Pieces {
+        std::vector<std::uint64_t> offsets, counts;
+    };
+    std::map<std::pair<std::string, int>, Pieces> byIfd; // (group, which kind of picture)
+    for (const Exiv2::Exifdatum& d : data) {
+        const std::string group = d.groupName();
+        if (!standardIfd(group) || !integral(d.typeId())) {
+            continue;
+        }
+        int kind = 0;
+        bool offsets = false;
+        switch (d.tag()) {
+        case 0x0111: // StripOffsets
+            offsets = true;
+            [[fallthrough]];
+        case 0x0117: // StripByteCounts
+            kind = 1;
+            break;
+        case 0x0144: // TileOffsets
+            offsets = true;
+            [[fallthrough]];
+        case 0x0145: // TileByteCounts
+            kind = 2;
+            break;
+        case 0x0201: // JPEGInterchangeFormat
+            offsets = true;
+            [[fallthrough]];
+        case 0x0202: // JPEGInterchangeFormatLength
+            kind = 3;
+            break;
+        default:
+            continue;
+        }
+        auto& target = offsets ? byIfd[{group, kind}].offsets : byIfd[{group, kind}].counts;
+        for (long i = 0; i < d.count(); ++i) {
+            target.push_back(static_cast<std::uint32_t>(d.toLong(i)));
+        }
+    }
+    std::vector<Range> ranges;
+    for (const auto& [ifd, pieces] : byIfd) {
+        const std::size_t n = std::min(pieces.offsets.size(), pieces.counts.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t begin = pieces.offsets[i];
+            if (begin >= fileSize || pieces.counts[i] == 0) {
+                continue;
+            }
+            const std::uint64_t end = std::min<std::uint64_t>(begin + pieces.counts[i], fileSize);
+            ranges.push_back({static_cast<std::size_t>(begin), static_cast<std::size_t>(end)});
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const Range& x, const Range& y) { return x.begin < y.begin; });
+    return ranges;
+}
+
+// A TIFF-structured file is a DNG when IFD0 names the DNG version it follows, and camera raw
+// when one of its IFDs holds sensor data (a colour filter array, or linear raw).
+std::string_view refinedTiff(const Exiv2::ExifData& data) {
+    bool sensorData = false;
+    for (const Exiv2::Exifdatum& d : data) {
+        const std::string group = d.groupName();
+        if (group == "Image" && d.tag() == 0xC612) { // DNGVersion
+            return ContentType::dng;
+        }
+        if (standardIfd(group) && d.tag() == 0x0106 && integral(d.typeId()) && d.count() >= 1) {
+            const long photometric = d.toLong(0);
+            sensorData = sensorData || photometric == 32803 || photometric == 34892;
+        }
+    }
+    return sensorData ? ContentType::cameraRaw : ContentType::tiff;
+}
+
+// Whether the first IFD of a TIFF structure at the start of the file lies whole inside it. exiv2
+// reads what it can of a cut directory and says nothing, which would pass a damaged file as one
+// without metadata.
+bool firstIfdWhole(ByteView b) {
+    if (b.size() < 8) {
+        return false;
+    }
+    const bool big = b[0] == 'M';
+    const auto u16 = [&](std::size_t at) {
+        return big ? be16(b, at) : static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+    };
+    const auto u32 = [&](std::size_t at) {
+        return big ? be32(b, at)
+                   : (std::uint32_t{b[at + 3]} << 24) | (std::uint32_t{b[at + 2]} << 16) |
+                         (std::uint32_t{b[at + 1]} << 8) | std::uint32_t{b[at]};
+    };
+    const std::uint64_t at = u32(4);
+    if (at < 8 || at + 2 > b.size()) {
+        return false;
+    }
+    return at + 2 + 12 * std::uint64_t{u16(static_cast<std::size_t>(at))} + 4 <= b.size();
+}
+
+} // namespace
+
+Container walkAuditOnly(ByteView bytes, std::string_view type) {
+    // The file layer never reads more; inputs from memory (fuzzing, tests) are held to the
+    // same bound, since exiv2 sizes its reads by what the file declares.
+    if (bytes.size() > static_cast<std::size_t>(Limits::fileBytes)) {
+        throw PhotoFault(Fault::tooLarge);
+    }
+    silenceExiv2();
+    prepareFileReading();
+    Container c;
+    c.type = type;
+    // A TIFF header starts the file: TIFF, CR2, and the Olympus and Panasonic raw files, which
+    // put their own marks where TIFF has 42 and keep the rest of its header. Only then do the
+    // offsets in the tags count from the start of the file.
+    const bool tiffHeader = (type == ContentType::tiff || type == ContentType::cameraRaw) &&
+                            bytes.size() >= 4 && bytes[0] == bytes[1] &&
+                            (bytes[0] == 'I' || bytes[0] == 'M') && bytes[2] != 0x1A;
+    if (tiffHeader && !firstIfdWhole(bytes)) {
+        throw PhotoFault(Fault::damaged(formatName(type)));
+    }
+    try {
+        // Reads from our buffer in place: exiv2's memory reader copies only when written to.
+        // Its factory hands out std::auto_ptr, which this door only holds for the call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        auto image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
+#pragma GCC diagnostic pop
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        if (tiffHeader && exif.empty()) {
+            throw PhotoFault(Fault::damaged(formatName(type))); // not one tag could be read
+        }
+        if (type == ContentType::tiff) {
+            c.type = refinedTiff(exif);
+        }
+        if (tiffHeader) {
+            c.payload = pictureData(exif, bytes.size());
+        }
+        const Exiv2::ByteOrder order = image->byteOrder() == Exiv2::invalidByteOrder
+                                           ? Exiv2::littleEndian
+                                           : image->byteOrder();
+        // Most readers keep the packet they found; the TIFF reader leaves it in its tag.
+        std::string packet = image->xmpPacket();
+        if (packet.empty()) {
+            const auto tag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+            if (tag != exif.end()) {
+                const Bytes raw = rawBytes(*tag, order);
+                packet.assign(raw.begin(), raw.end());
+            }
+        }
+        if (!exif.empty()) {
+            c.exifGroups = groupsOf(exif, order, !packet.empty());
+        }
+        c.iptcGroup = iptcGroupOf(image->iptcData());
+        if (!packet.empty()) {
+            c.xmp.push_back({Bytes(packet.begin(), packet.end()), {}});
+        }
+        const int width = image->pixelWidth();
+        const int height = image->pixelHeight();
+        if (width > 0 && height > 0) {
+            c.width = width;
+            c.height = height;
+        }
+    } catch (const PhotoFault&) {
+        throw;
+    } catch (const std::exception&) {
+        // exiv2's own errors, and allocations it could not make for sizes a damaged file
+        // declares: the file is unreadable either way, and exiv2's words are not for the user.
+        throw PhotoFault(Fault::damaged(formatName(c.type)));
+    }
+    return c;
 }
 
 } // namespace PhotoAudit::detail

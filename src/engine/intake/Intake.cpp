@@ -27,7 +27,44 @@ void refuse() {
     throw PhotoFault(Fault::notSingleImage);
 }
 
+namespace {
+
+// The audit-only formats by their signatures. A TIFF may turn out to be a DNG or camera raw once
+// its tags are read (walkAuditOnly); the containers of their own are raw formats by birth.
+std::optional<std::string_view> recogniseAuditOnly(ByteView b) {
+    using namespace std::string_view_literals;
+    if (startsWith(b, "II*\0"sv) || startsWith(b, "MM\0*"sv)) {
+        // Canon's CR2 is a TIFF that says so right after the header.
+        if (b.size() >= 10 && text(b.subspan(8, 2)) == "CR") {
+            return ContentType::cameraRaw;
+        }
+        return ContentType::tiff;
+    }
+    if (startsWith(b, "IIRO") || startsWith(b, "IIRS") || startsWith(b, "MMOR") || // Olympus
+        startsWith(b, "IIU\0"sv) ||                                                // Panasonic
+        startsWith(b, "FUJIFILMCCD-RAW ") ||                                       // Fujifilm
+        startsWith(b, "\0MRM"sv) ||                                                // Minolta
+        (b.size() >= 14 && startsWith(b, "II") && text(b.subspan(6, 8)) == "HEAPCCDR")) { // CRW
+        return ContentType::cameraRaw;
+    }
+    if (b.size() >= 16 && text(b.subspan(4, 8)) == "ftypcrx ") { // Canon's CR3
+        return ContentType::cameraRaw;
+    }
+    if (startsWith(b, "8BPS\0\1"sv)) { // version 2 is the large-document format
+        return ContentType::photoshop;
+    }
+    if (startsWith(b, "\0\0\0\x0CjP  \r\n\x87\n"sv)) {
+        return ContentType::jpeg2000;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::string_view> recognise(ByteView b) {
+    if (const auto metadataOnly = recogniseAuditOnly(b)) {
+        return metadataOnly;
+    }
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
         return ContentType::jpeg;
     }
@@ -137,14 +174,20 @@ void add(PropertyMap& map, std::string_view key, T&& value) {
 void collectProperties(Inspection& in) {
     const Container& c = in.container;
     PropertyMap& p = in.properties;
-    add(p, Key::pixelWidth, c.width);
-    add(p, Key::pixelHeight, c.height);
+    // An audit-only file whose metadata does not state its size has none to show.
+    if (c.width > 0 && c.height > 0) {
+        add(p, Key::pixelWidth, c.width);
+        add(p, Key::pixelHeight, c.height);
+    }
     if (c.depth) {
         add(p, "Depth", *c.depth);
     }
 
-    std::optional<ExifGroups> primary;
-    PropertyMap gps;
+    std::optional<ExifGroups> primary = c.exifGroups;
+    PropertyMap gps = primary ? primary->gps : PropertyMap{};
+    if (primary) {
+        in.clues.commentCode = primary->commentCode;
+    }
     const std::size_t exifBlocks = std::min(c.exif.size(), Limits::metadataBlocks);
     for (std::size_t i = 0; i < exifBlocks; ++i) {
         const Bytes& block = c.exif[i];
@@ -196,6 +239,9 @@ void collectProperties(Inspection& in) {
     if (!gps.empty()) {
         add(p, Key::gps, std::move(gps));
     }
+    if (!c.iptcGroup.empty()) {
+        add(p, Key::iptc, c.iptcGroup);
+    }
     const std::size_t iptcBlocks = std::min(c.iptc.size(), Limits::metadataBlocks);
     for (std::size_t i = 0; i < iptcBlocks; ++i) {
         if (PropertyMap iptc = readIptc(c.iptc[i]); !iptc.empty()) {
@@ -218,13 +264,18 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
         in.container = walkPng(bytes);
     } else if (*type == ContentType::webp) {
         in.container = walkWebp(bytes);
+    } else if (auditOnly(*type)) {
+        in.container = walkAuditOnly(bytes, *type);
     } else {
         in.container = walkHeif(bytes, *type, scanOnly);
     }
-    if (in.container.frames != Limits::frames) {
-        refuse();
+    // No picture of an audit-only file is decoded, so its pages and sizes bound nothing.
+    if (!auditOnly(in.container.type)) {
+        if (in.container.frames != Limits::frames) {
+            refuse();
+        }
+        checkSize(in.container);
     }
-    checkSize(in.container);
     collectProperties(in);
     in.found = detect(bytes, in.container, in.properties, in.clues,
                       explained ? Gather::evidence : Gather::fields);
@@ -353,17 +404,43 @@ Input readFrom(const Location& location, bool explained) {
 }
 
 template <class Location>
-AuditRow scanFrom(const Location& location, const std::string& id) {
+AuditRow scanFrom(const Location& location, const std::string& id, std::string_view* type) {
     thread_local detail::ReadBuffer scratch;
     detail::readAll(location, scratch);
     const ByteView bytes(scratch.data(), scratch.size());
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
     const detail::Inspection in = detail::inspectBytes(bytes, true, false);
+    if (type != nullptr) {
+        *type = in.container.type;
+    }
     return AuditRow(
         {.id = id, .originalHash = digest(bytes), .before = sortedList(in.found.fields)});
 }
 
 } // namespace
+
+bool auditOnly(std::string_view type) noexcept {
+    return !formatName(type).empty();
+}
+
+std::string_view formatName(std::string_view type) noexcept {
+    if (type == ContentType::tiff) {
+        return "TIFF";
+    }
+    if (type == ContentType::dng) {
+        return "DNG";
+    }
+    if (type == ContentType::cameraRaw) {
+        return "camera raw";
+    }
+    if (type == ContentType::photoshop) {
+        return "Photoshop";
+    }
+    if (type == ContentType::jpeg2000) {
+        return "JPEG 2000";
+    }
+    return {};
+}
 
 Input inspect(Bytes bytes) {
     return inputOf(std::move(bytes), true);
@@ -378,11 +455,15 @@ Input read(const SourceFile& source) {
 }
 
 AuditRow scan(const std::filesystem::path& location, const std::string& id) {
-    return scanFrom(location, id);
+    return scanFrom(location, id, nullptr);
 }
 
 AuditRow scan(const SourceFile& source, const std::string& id) {
-    return scanFrom(source, id);
+    return scanFrom(source, id, nullptr);
+}
+
+AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type) {
+    return scanFrom(source, id, &type);
 }
 
 void readBytes(const SourceFile& source, Bytes& into) {

@@ -19,6 +19,8 @@ struct SourceFile {
 // show where they were found.
 Input read(const SourceFile& source);
 AuditRow scan(const SourceFile& source, const std::string& id);
+// The same, also giving the content type that the intake recognised in the file.
+AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type);
 
 // The file's bytes as they are now, opened under the intake's rules and not inspected: the
 // copy's second reading of its source. `into` is resized to the file's length.

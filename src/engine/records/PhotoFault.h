@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The one error type for failures that Corvale itself detects. what() is the user's message,
 // exactly, with nothing before or after it. Failures of the operating system pass through as
@@ -10,6 +11,13 @@ class PhotoFault : public std::runtime_error {
 public:
     explicit PhotoFault(const std::string& message) : std::runtime_error(message) {}
     explicit PhotoFault(const char* message) : std::runtime_error(message) {}
+};
+
+// A copy refused because the picture is in a format whose metadata Corvale audits but whose
+// picture it cannot rebuild: not a fault of the file, which a copy run lists apart.
+class NotRebuilt : public PhotoFault {
+public:
+    using PhotoFault::PhotoFault;
 };
 
 // Every message the program raises, in one place so that front ends and tests share the text.
@@ -34,4 +42,17 @@ inline constexpr const char* notStandardRendition =
     "Only standard 8-bit display renditions can be verified.";
 inline constexpr const char* pixelVerification = "Pixel verification failed.";
 inline constexpr const char* duplicateItem = "Duplicate item in manifest.";
+
+// The messages of the audit-only formats, given the format's name ("TIFF", "camera raw").
+inline std::string notRebuilt(std::string_view format) {
+    return "Corvale can audit " + std::string(format) +
+           " files but cannot rebuild their picture, so it made no copy.";
+}
+inline std::string notDecoded(std::string_view format) {
+    return "Corvale reads the metadata of " + std::string(format) +
+           " files but cannot show their picture.";
+}
+inline std::string damaged(std::string_view format) {
+    return "This " + std::string(format) + " file is damaged: its metadata could not be read.";
+}
 } // namespace Fault

@@ -104,6 +104,7 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
     struct Outcome {
         std::optional<AuditRow> copied;
         std::string reason;
+        bool notRebuilt = false;
     };
     std::vector<Outcome> outcomes(rows.size());
     const auto sourceOf = [&](std::size_t i) -> const fs::path* {
@@ -129,6 +130,9 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
                 outcomes[i].copied = Copies::clean(SourceFile{sources.get(), *relative}, copies,
                                                    rows[i].id(), remove, {})
                                          .first;
+            } catch (const NotRebuilt& refusal) {
+                outcomes[i].reason = refusal.what();
+                outcomes[i].notRebuilt = true;
             } catch (const std::filesystem::filesystem_error& error) {
                 // Writing the copy failed: the system's words without the path that its
                 // message repeats, which is the copies folder, not the image.
@@ -153,6 +157,9 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
         // A skipped row, or one a cancelled run never reached: no copy exists, the row stays.
         result.rows.push_back(rows[i]);
         ++result.skipped;
+        if (outcomes[i].notRebuilt) {
+            ++result.notRebuilt;
+        }
         if (i < handedOut) {
             result.skippedReasons.emplace_back(rows[i].id(), std::move(outcomes[i].reason));
         }
@@ -166,8 +173,16 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
 }
 
 std::string copySummary(const CopyResult& result) {
-    return std::to_string(result.rows.size() - result.skipped) + " verified copies \u00b7 " +
-           std::to_string(result.skipped) + " skipped \u00b7 " + result.folder.filename().string();
+    std::string summary = std::to_string(result.rows.size() - result.skipped) +
+                          " verified copies \u00b7 " + std::to_string(result.skipped) +
+                          " skipped \u00b7 " + result.folder.filename().string();
+    // A run that copied nothing must not read as a failure of the files when the only reason is
+    // their format.
+    if (result.notRebuilt > 0 && result.notRebuilt == result.skipped &&
+        result.skipped == result.rows.size()) {
+        summary += " \u00b7 " + std::string(RunText::onlyNotRebuilt);
+    }
+    return summary;
 }
 
 } // namespace PhotoAudit

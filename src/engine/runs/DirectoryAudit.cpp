@@ -8,6 +8,7 @@
 #include "text/Sentence.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <fcntl.h>
 #include <optional>
@@ -15,6 +16,15 @@
 #include <system_error>
 
 namespace PhotoAudit {
+namespace {
+
+// "Cannot read the folder “Photos”: permission denied."
+std::string folderFault(const std::filesystem::path& root, int error) {
+    return sentence("Cannot read the folder", root,
+                    systemReason(std::error_code(error, std::generic_category())));
+}
+
+} // namespace
 
 bool inShard(std::string_view id, Shard shard) {
     // The remainder of a number of any length, one hexadecimal digit at a time, so a 96-bit ID
@@ -37,11 +47,18 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     // The root is resolved once; every later open goes below this descriptor without following
     // a link, so a folder swapped for a link while the audit runs leads nowhere.
     const Files::Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Enumeration found;
     if (!folder) {
-        return {};
+        found.rootError = errno;
+    } else if (selection.listed) {
+        found = listedImages(*selection.listed, root);
+    } else {
+        found = enumerateImages(folder.get(), root);
     }
-    auto found = selection.listed ? listedImages(*selection.listed, root)
-                                  : enumerateImages(folder.get(), root);
+    if (found.rootError != 0) {
+        // An empty audit of a folder that was never read would pass for a clean one.
+        throw FolderUnreadable(folderFault(root, found.rootError));
+    }
     // A shard needs every candidate's ID before it knows which are its own; they are kept so
     // that none is made twice. The walk itself is the same for every shard, and so are the
     // errors it meets, which each shard reports as any run over the folder would.
@@ -63,13 +80,15 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     // hundred bytes, so the slots grow with the folder while image bytes never outlive a call.
     std::vector<std::optional<AuditRow>> slots(candidates.size());
     std::vector<std::string> reasons(candidates.size());
+    std::vector<std::string_view> types(candidates.size());
     const auto handedOut = forEachItem(
         candidates.size(), control, [&](std::size_t i) { return candidates[i].location; },
         [&](std::size_t i) {
             const auto& candidate = candidates[i];
             try {
-                slots[i] = scan(SourceFile{folder.get(), candidate.relative},
-                                selection.shard ? ids[i] : identifier(candidate.relative, key));
+                slots[i] =
+                    scan(SourceFile{folder.get(), candidate.relative},
+                         selection.shard ? ids[i] : identifier(candidate.relative, key), types[i]);
             } catch (const std::exception& error) {
                 // One bad file must not stop the audit of the others.
                 reasons[i] = imageReason(candidate.relative, error);
@@ -84,11 +103,22 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             // In walk order, so that a later item with the same ID replaces an earlier one.
             result.files.insert_or_assign(slots[i]->id(), candidates[i].location);
             result.paths.insert_or_assign(slots[i]->id(), candidates[i].relative);
+            if (auditOnly(types[i])) {
+                result.auditOnly.insert_or_assign(slots[i]->id(), types[i]);
+            } else {
+                result.auditOnly.erase(slots[i]->id());
+            }
             result.rows.push_back(std::move(*slots[i]));
         } else {
             ++result.unreadable;
             result.unreadableFiles.push_back({candidates[i].relative, std::move(reasons[i])});
         }
+    }
+    for (const auto& passed : found.unreadableFolders) {
+        result.unreadableFiles.push_back({passed.relative, passed.reason});
+    }
+    for (const auto& passed : found.notAudited) {
+        result.notAudited.push_back({passed.relative, passed.reason});
     }
     std::stable_sort(result.rows.begin(), result.rows.end(),
                      [](const AuditRow& a, const AuditRow& b) { return a.id() < b.id(); });
@@ -96,8 +126,12 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
 }
 
 std::string auditStatus(const AuditResult& result) {
-    return std::to_string(result.rows.size()) + " images audited \u00b7 " +
-           std::to_string(result.unreadable) + " unreadable";
+    std::string status = std::to_string(result.rows.size()) + " images audited \u00b7 " +
+                         std::to_string(result.unreadable) + " unreadable";
+    if (!result.notAudited.empty()) {
+        status += " \u00b7 " + std::to_string(result.notAudited.size()) + " not audited";
+    }
+    return status;
 }
 
 } // namespace PhotoAudit

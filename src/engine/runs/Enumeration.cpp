@@ -9,8 +9,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -53,9 +55,47 @@ std::string_view extensionOf(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
 }
 
+// Pictures whose files the walk names, so that a folder full of them does not read as clean:
+// formats that hold a location or a claim as often as a photo does, and that no reader here
+// opens. Lower-case extension and the format's name as a sentence gives it.
+struct UnreadFormat {
+    std::string_view extension;
+    std::string_view format;
+};
+constexpr std::array<UnreadFormat, 28> unreadFormats{{
+    {"gif", "GIF"},       {"bmp", "BMP"},
+    {"dib", "BMP"},       {"jxl", "JPEG XL"},
+    {"jxr", "JPEG XR"},   {"wdp", "JPEG XR"},
+    {"hdp", "JPEG XR"},   {"svg", "SVG"},
+    {"svgz", "SVG"},      {"ico", "icon"},
+    {"icns", "icon"},     {"tga", "TGA"},
+    {"exr", "OpenEXR"},   {"psb", "large-document Photoshop"},
+    {"x3f", "Sigma X3F"}, {"mov", "video"},
+    {"mp4", "video"},     {"m4v", "video"},
+    {"3gp", "video"},     {"3g2", "video"},
+    {"avi", "video"},     {"mts", "video"},
+    {"m2ts", "video"},    {"mkv", "video"},
+    {"webm", "video"},    {"wmv", "video"},
+    {"mpg", "video"},     {"mpeg", "video"},
+}};
+
 bool audited(std::string_view name) {
     const auto extension = lowerAscii(extensionOf(name));
-    return std::find(formats.begin(), formats.end(), extension) != formats.end();
+    return std::find(formats.begin(), formats.end(), extension) != formats.end() ||
+           std::find(auditOnlyFormats.begin(), auditOnlyFormats.end(), extension) !=
+               auditOnlyFormats.end();
+}
+
+// Why a file named as a picture is not audited, or none for a name that is not a picture's.
+std::optional<std::string> notReadReason(std::string_view name) {
+    const auto extension = lowerAscii(extensionOf(name));
+    const auto known =
+        std::find_if(unreadFormats.begin(), unreadFormats.end(),
+                     [&](const UnreadFormat& f) { return f.extension == extension; });
+    if (known == unreadFormats.end()) {
+        return std::nullopt;
+    }
+    return "Corvale does not read " + std::string(known->format) + " files.";
 }
 
 struct Entry {
@@ -66,8 +106,9 @@ struct Entry {
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // One folder's entries, sorted by name so that the walk's order (and with it the order of the
-// progress display and of any failures) does not depend on the file system. Returns false when
-// the folder could not be read; entries read before a failure are dropped with it.
+// progress display and of any failures) does not depend on the file system. Returns false, with
+// errno telling why, when the folder could not be read; entries read before a failure are
+// dropped with it.
 bool listFolder(const Files::Descriptor& folder, std::vector<Entry>& entries) {
     // fdopendir takes the descriptor it is given, so it gets a duplicate: the folder stays open
     // for the walk to open its subfolders by.
@@ -77,7 +118,9 @@ bool listFolder(const Files::Descriptor& folder, std::vector<Entry>& entries) {
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(copy), &::closedir);
     if (!listing) {
+        const int error = errno;
         ::close(copy);
+        errno = error;
         return false;
     }
     for (;;) {
@@ -116,6 +159,14 @@ constexpr std::size_t foldersHeldOpen = 64;
 
 } // namespace
 
+std::string systemReason(int error) {
+    std::string text = std::generic_category().message(error);
+    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
+        text.front() = static_cast<char>(text.front() - 'A' + 'a');
+    }
+    return text;
+}
+
 bool isPackage(std::string_view name) {
     const auto extension = lowerAscii(extensionOf(name));
     return !extension.empty() && std::find(packageExtensions.begin(), packageExtensions.end(),
@@ -125,7 +176,9 @@ bool isPackage(std::string_view name) {
 Enumeration enumerateImages(const fs::path& root) {
     Files::Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
-        return {}; // nothing visited, nothing counted
+        Enumeration nothing; // nothing visited, nothing counted
+        nothing.rootError = errno;
+        return nothing;
     }
     return enumerateImages(folder.get(), root);
 }
@@ -143,6 +196,7 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root) {
 
     Frame top{Files::openBeneath(rootFolder, {}, folderFlags), {}, {}, 0};
     if (!top.folder || !listFolder(top.folder, top.entries)) {
+        result.rootError = errno != 0 ? errno : EIO;
         return result; // nothing visited, nothing counted
     }
     stack.push_back(std::move(top));
@@ -161,6 +215,8 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root) {
         auto relative = frame.relative.empty() ? entry.name : frame.relative + "/" + entry.name;
         if (audited(entry.name)) {
             result.candidates.push_back({root / relative, relative});
+        } else if (auto reason = entry.directory ? std::nullopt : notReadReason(entry.name)) {
+            result.notAudited.push_back({relative, std::move(*reason)});
         }
         if (!entry.directory || isPackage(entry.name)) {
             continue;
@@ -174,7 +230,10 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root) {
             {},
             0};
         if (!child.folder || !listFolder(child.folder, child.entries)) {
+            const int error = errno != 0 ? errno : EIO;
             ++result.errors;
+            result.unreadableFolders.push_back(
+                {child.relative, "Cannot read this folder: " + systemReason(error) + "."});
             continue;
         }
         if (stack.size() >= foldersHeldOpen) {

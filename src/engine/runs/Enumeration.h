@@ -17,19 +17,33 @@ struct Candidate {
     std::string relative;           // components joined by "/", no leading "/"
 };
 
-struct Enumeration {
-    std::vector<Candidate> candidates; // in walk order: depth first, names in byte order
-    std::size_t errors = 0;            // folders or entries the walk could not read
+// An item that the walk names without offering it to the audit, for the person at the screen.
+struct Passed {
+    std::string relative;
+    std::string reason; // a sentence, without the path
 };
+
+struct Enumeration {
+    std::vector<Candidate> candidates;     // in walk order: depth first, names in byte order
+    std::size_t errors = 0;                // folders or entries the walk could not read
+    std::vector<Passed> unreadableFolders; // each of `errors`, in walk order
+    // Files that look like pictures in formats Corvale does not read, in walk order.
+    std::vector<Passed> notAudited;
+    int rootError = 0; // errno when the root itself could not be opened or listed
+};
+
+// "permission denied": the system's description of `error`, to follow a colon in a sentence.
+std::string systemReason(int error);
 
 // True for a directory that the walk treats as a single document and does not enter.
 bool isPackage(std::string_view name);
 
-// Every item below `root` whose lower-cased extension is one of `formats`, links and folders
-// included (the audit refuses them). Hidden items and everything below them are left out,
-// packages are not entered and links are never followed. A root that cannot be opened gives
-// no candidates and no errors. The walk goes by folder descriptors, so depth is no limit and a
-// folder swapped for a link while it runs is not followed.
+// Every item below `root` whose lower-cased extension is one of `formats` or
+// `auditOnlyFormats`, links and folders included (the audit refuses them), and the files
+// named as pictures in formats that are not read. Hidden items and everything below them are
+// left out, packages are not entered and links are never followed. A root that cannot be
+// opened or listed gives nothing but its `rootError`. The walk goes by folder descriptors, so depth
+// is no limit and a folder swapped for a link while it runs is not followed.
 Enumeration enumerateImages(const std::filesystem::path& root);
 
 // The same below `rootFolder`, the open folder that `root` named; `root` only prefixes the

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PhotoAudit {
@@ -37,8 +38,13 @@ struct AuditResult {
     std::vector<AuditRow> rows;                         // sorted by id, stable
     std::map<std::string, std::filesystem::path> files; // item ID -> source file
     std::map<std::string, std::string> paths;           // item ID -> path relative to the root
+    // Item ID -> the content type of a file audited for its metadata only (ContentType::tiff
+    // and its kin); the other rows have none.
+    std::map<std::string, std::string_view> auditOnly;
     std::size_t unreadable = 0; // the files below and the folders the walk could not read
-    std::vector<Unreadable> unreadableFiles; // in walk order
+    std::vector<Unreadable> unreadableFiles; // in walk order, the folders after the files
+    // Files that look like pictures in formats that are not read, in walk order.
+    std::vector<Unreadable> notAudited;
     bool cancelled = false;
 };
 
@@ -62,11 +68,20 @@ struct Selection {
     std::optional<std::vector<std::string>> listed;
 };
 
-// Audits every image below `root` whose extension is one of `formats`, or the selected ones.
+// The chosen folder itself could not be read: the run has no result, which is not the same as
+// a folder without pictures. what() names the folder, for example
+// "Cannot read the folder “Photos”: permission denied."
+class FolderUnreadable : public PhotoFault {
+public:
+    using PhotoFault::PhotoFault;
+};
+
+// Audits every image below `root` whose extension is one of `formats` or `auditOnlyFormats`,
+// or the selected ones. Throws FolderUnreadable when `root` cannot be opened or listed.
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                            const RunControl& control = {}, const Selection& selection = {});
 
-// "N images audited · M unreadable"
+// "N images audited · M unreadable", then " · K not audited" when there are any.
 std::string auditStatus(const AuditResult& result);
 
 // True when `destination` is the scanned directory or lies below it, after resolving symbolic
@@ -83,6 +98,7 @@ std::filesystem::path shardCopyFolderName(const std::filesystem::path& destinati
 struct CopyResult {
     std::vector<AuditRow> rows; // one per input row, in order: the copy's row or the row unchanged
     std::size_t skipped = 0;
+    std::size_t notRebuilt = 0; // of `skipped`: pictures in formats audited but never copied
     std::filesystem::path folder;
     std::vector<std::pair<std::string, std::string>> skippedReasons; // item ID, description
     bool cancelled = false;
@@ -97,12 +113,16 @@ CopyResult copyAll(const std::vector<AuditRow>& rows,
                    const std::filesystem::path& root, const FieldSet& remove,
                    const std::filesystem::path& folder, const RunControl& control = {});
 
-// "N verified copies · M skipped · Verified photos XXXXXXXX"
+// "N verified copies · M skipped · Verified photos XXXXXXXX", and a word on why when every
+// image the run reached was in a format that is audited but never copied.
 std::string copySummary(const CopyResult& result);
 
 // The runs' fixed texts, the same in the window's status line and on the command line.
 namespace RunText {
 inline constexpr const char* insideScanned = "Choose a destination outside the scanned directory.";
+// Closes a copy summary when every image was in a format that is audited but never copied.
+inline constexpr const char* onlyNotRebuilt =
+    "these formats are audited only; Corvale cannot rebuild their pictures as copies";
 // After the number of comparison lines.
 inline constexpr const char* compared = " differences compared by local item ID.";
 } // namespace RunText
