@@ -1,4 +1,5 @@
-// Auditing a folder of 12-megapixel photos (read, hash, inspect; no pixel is decoded) beside
+// Auditing a folder of 12-megapixel photos (read, hash, inspect; no pixel is decoded), and one of
+// 20 MB TIFF scans that are audited for their metadata only, beside
 // the floor of hashing the same files with `openssl dgst -sha256` and beside exiftool reading
 // the tags that the audit looks at (its exit status says only whether every tag was found). All
 // three run over the same folder in one run, so the figures compare on the same machine state. The
@@ -28,11 +29,28 @@ constexpr int width = 4000;
 constexpr int height = 3000;
 
 struct Folder {
-    fs::path dir = fs::temp_directory_path() / "corvale-auditbench-12mp";
+    fs::path dir;
     std::vector<fs::path> files;
     std::uintmax_t bytes = 0;
 
-    Folder() {
+    // Four 20 MB uncompressed TIFF scans with a GPS position and XMP: read for their metadata
+    // through exiv2, the strips skipped by the search.
+    struct Tiffs {};
+    explicit Folder(Tiffs) : dir(fs::temp_directory_path() / "corvale-auditbench-tiff20mb") {
+        fs::create_directories(dir);
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            add("scan-" + std::to_string(i) + ".tif", [&] {
+                im::TiffOptions o;
+                o.width = 2600;
+                o.height = 2600;
+                o.gps = im::Gps{};
+                o.xmp = im::xmpPacket(R"(xmp:CreatorTool="Examplescan 2.0")");
+                return im::tiff(o);
+            });
+        }
+    }
+
+    Folder() : dir(fs::temp_directory_path() / "corvale-auditbench-12mp") {
         fs::create_directories(dir);
         im::ExifOptions exif;
         exif.gps = im::Gps{};
@@ -99,6 +117,11 @@ const Folder& folder() {
     return f;
 }
 
+const Folder& tiffFolder() {
+    static const Folder f{Folder::Tiffs{}};
+    return f;
+}
+
 void report(benchmark::State& state, const Folder& f) {
     state.counters["files/s"] = benchmark::Counter(static_cast<double>(f.files.size()),
                                                    benchmark::Counter::kIsIterationInvariantRate);
@@ -107,14 +130,17 @@ void report(benchmark::State& state, const Folder& f) {
 }
 
 // The audit as the directory run does it: one file after another on one thread.
-void AuditFolder(benchmark::State& state) {
-    const Folder& f = folder();
+void audit(benchmark::State& state, const Folder& f) {
     for (auto _ : state) {
         for (const fs::path& file : f.files) {
             benchmark::DoNotOptimize(PhotoAudit::scan(file, "0123456789abcdef01234567"));
         }
     }
     report(state, f);
+}
+
+void AuditFolder(benchmark::State& state) {
+    audit(state, folder());
 }
 BENCHMARK(AuditFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -144,6 +170,10 @@ void AuditDirectory(benchmark::State& state) {
     report(state, f);
 }
 BENCHMARK(AuditDirectory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void AuditTiffFolder(benchmark::State& state) {
+    audit(state, tiffFolder());
+}
+BENCHMARK(AuditTiffFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same inputs through `read`, which returns the bytes it read (a fresh buffer per file).
 void ReadFolder(benchmark::State& state) {
@@ -167,7 +197,8 @@ double childCpu() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void command(benchmark::State& state, const std::string& tool, const std::string& line) {
+void command(benchmark::State& state, const std::string& tool, const std::string& line,
+             const Folder& measured = folder()) {
     if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) {
         state.SkipWithError((tool + " is not installed").c_str());
         return;
@@ -188,13 +219,19 @@ void command(benchmark::State& state, const std::string& tool, const std::string
     }
     state.counters["child CPU ms"] =
         benchmark::Counter(childSeconds * 1e3 / static_cast<double>(state.iterations()));
-    report(state, folder());
+    report(state, measured);
 }
 
 void OpensslDigest(benchmark::State& state) {
     command(state, "openssl", "openssl dgst -sha256" + folder().list() + " >/dev/null");
 }
 BENCHMARK(OpensslDigest)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void OpensslDigestTiffs(benchmark::State& state) {
+    command(state, "openssl", "openssl dgst -sha256" + tiffFolder().list() + " >/dev/null",
+            tiffFolder());
+}
+BENCHMARK(OpensslDigestTiffs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void Exiftool(benchmark::State& state) {
     command(state, "exiftool",

@@ -15,9 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Touch what later steps rely on, so a bad value shows up here rather than in a copy.
         (void)PhotoAudit::describe(input.properties);
         namespace Limits = PhotoAudit::Limits;
-        const bool withinLimits = input.width >= 1 && input.height >= 1 &&
-                                  input.width <= Limits::side && input.height <= Limits::side &&
-                                  std::int64_t{input.width} * input.height <= Limits::pixels;
+        // An audit-only file is read for its metadata and never decoded, so its size bounds
+        // nothing; it must still have come within the file limit to reach exiv2.
+        const bool auditOnly = PhotoAudit::auditOnly(input.source.type);
+        const bool withinLimits =
+            auditOnly ? input.bytes.size() <= static_cast<std::size_t>(Limits::fileBytes) &&
+                            input.width >= 0 && input.height >= 0
+                      : input.width >= 1 && input.height >= 1 && input.width <= Limits::side &&
+                            input.height <= Limits::side &&
+                            std::int64_t{input.width} * input.height <= Limits::pixels;
         const bool chunksOnlyInPng =
             input.promptChunks.empty() || input.source.type == PhotoAudit::ContentType::png;
         const bool heifHasContext = (input.source.heif != nullptr) ==

@@ -9,7 +9,7 @@ seconds=${1:-600}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build/fuzz}
 seeds=${CORVALE_CORPUS_DIR:-$root/../shared/corpus}
-formats=$root/../shared/corpus-formats # WebP and AVIF among them
+formats=${CORVALE_FORMATS_DIR:-$root/../shared/corpus-formats}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -22,6 +22,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 dirs=("$build/intake-corpus")
 [[ -d "$seeds" ]] && dirs+=("$seeds")
+# WebP and AVIF seed their walkers; the TIFF and raw files the audit-only path through exiv2.
 [[ -d "$formats" ]] && dirs+=("$formats")
 exec "$build/fuzz/intake_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/intake.dict" \
