@@ -495,7 +495,11 @@ TEST_F(Cli, AFolderThatCannotBeReadFailsTheAudit) {
     put(open / "Locked/a.jpg", runs_test::gpsJpeg());
     fs::permissions(scratch, fs::perms::all);
     fs::permissions(open, fs::perms::all);
-    fs::permissions(open / "key", fs::perms::all);
+    // Private to whoever runs the command, so that no warning about it joins the output.
+    fs::permissions(open / "key", fs::perms::owner_read | fs::perms::owner_write);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((open / "key").c_str(), 65534, 65534), 0);
+    }
     fs::permissions(open / "Locked", fs::perms::none);
     std::vector<std::string> arguments{"audit",      (open / "Locked").string(),
                                        "--key-file", (open / "key").string(),

@@ -220,12 +220,16 @@ TEST_P(FormatsCorpus, CopiesVerifyAndMatchAnIndependentDecode) {
     // NovelAI's WebP holds its settings in the alpha's low bits too, which a copy keeps.
     const bool promptInPixels = e.path == "webp/novelai-curated.webp";
     if (!e.accepted || promptInPixels) {
+        // TIFF and DNG are read for their metadata alone; their copies are refused as such.
+        const std::string format = e.path.ends_with(".dng") ? "DNG" : "TIFF";
+        const std::string expected = promptInPixels              ? Fault::promptInPixels
+                                     : e.refusal == "audit-only" ? Fault::notRebuilt(format)
+                                                                 : Fault::notStandardRendition;
         try {
             PhotoAudit::clean(file, target.path(), id, all);
             FAIL() << "copied although the corpus expects a refusal (" << e.refusal << ")";
         } catch (const PhotoFault& fault) {
-            EXPECT_STREQ(fault.what(),
-                         promptInPixels ? Fault::promptInPixels : Fault::notStandardRendition);
+            EXPECT_EQ(fault.what(), expected);
         }
         EXPECT_TRUE(target.names().empty());
         return;
