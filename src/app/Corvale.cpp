@@ -103,7 +103,7 @@ std::string interruptedSummary(const PhotoAudit::CopyResult& result) {
            std::to_string(result.rows.size() - result.skipped) + " of " +
            std::to_string(result.rows.size()) + " verified copies \u00b7 " +
            std::to_string(result.skippedReasons.size()) + " skipped \u00b7 " +
-           result.folder.filename().string();
+           result.folder.filename().string() + PhotoAudit::jpegCopiesNote(result);
 }
 
 } // namespace
@@ -131,8 +131,8 @@ Corvale::Runs Corvale::engineRuns() {
             },
             [](const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
                const fs::path& root, const FieldSet& remove, const fs::path& folder,
-               const PhotoAudit::RunControl& control) {
-                return PhotoAudit::copyAll(rows, files, root, remove, folder, control);
+               const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
+                return PhotoAudit::copyAll(rows, files, root, remove, folder, control, format);
             },
             [](const fs::path& file, const std::function<bool()>& stale) {
                 ItemDetail read;
@@ -299,6 +299,20 @@ void Corvale::setRemoving(Field field, bool on) {
     if (changedSet) {
         notify();
     }
+}
+
+void Corvale::setKeepJpeg(bool on) {
+    if (on != keepJpeg_) {
+        keepJpeg_ = on;
+        settings_->setFlag(SettingName::keepJpeg, on);
+        notify();
+    }
+}
+
+void Corvale::setSettings(std::shared_ptr<Settings> settings) {
+    settings_ = std::move(settings);
+    keepJpeg_ = settings_->flag(SettingName::keepJpeg).value_or(false);
+    notify();
 }
 
 void Corvale::choose() {
@@ -472,7 +486,8 @@ void Corvale::clean() {
 
     runInBackground<PhotoAudit::CopyResult>(
         [copy = runs_.copy, rows = rows_, files = files_, root = *root_, remove = remove_, folder,
-         stop, progress = progress_] {
+         stop, progress = progress_,
+         format = keepJpeg_ ? PhotoAudit::CopyFormat::keepJpeg : PhotoAudit::CopyFormat::png] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
             control.progress = [progress](std::size_t done, std::optional<std::size_t> total,
@@ -480,7 +495,7 @@ void Corvale::clean() {
                 progress->done = done;
                 progress->total = total.value_or(0);
             };
-            auto result = copy(rows, files, root, remove, folder, control);
+            auto result = copy(rows, files, root, remove, folder, control, format);
             if (result.cancelled) {
                 leaveInterruptedNote(result.folder);
             }
@@ -505,6 +520,7 @@ void Corvale::clean() {
                         {Problem::Kind::skipped, path != paths_.end() ? path->second : id, why});
                 }
                 copies_ = result.folder;
+                jpegCopies_ = result.jpegCopies;
             } else {
                 // The folder the user chose, not the new one inside it that may never have been
                 // made: the chosen one is what they know and what they can fix.

@@ -7,6 +7,7 @@
 
 #include "Dialogs.h"
 #include "PhotoAudit.h"
+#include "Settings.h"
 #include "runs/Runs.h"
 
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,8 @@ public:
             const std::vector<AuditRow>& rows,
             const std::map<std::string, std::filesystem::path>& files,
             const std::filesystem::path& root, const FieldSet& remove,
-            const std::filesystem::path& folder, const PhotoAudit::RunControl& control)>
+            const std::filesystem::path& folder, const PhotoAudit::RunControl& control,
+            PhotoAudit::CopyFormat format)>
             copy;
         // Reads one file again for the person at the screen: its evidence and its preview.
         // `stale` turns true once the answer is no longer wanted, so the work may stop early.
@@ -158,6 +161,10 @@ public:
         std::size_t total = 0;
     };
     std::optional<Count> progress() const;
+    // Whether JPEG photos are copied as JPEG, remembered in the settings; and which copies of the
+    // last copy run stayed JPEG, so that their file names can be told.
+    bool keepJpeg() const noexcept { return keepJpeg_; }
+    const std::set<std::string>& jpegCopies() const noexcept { return jpegCopies_; }
     // Counts every replacement of `detail`, so a view redraws the preview only when it changed.
     std::uint64_t detailGeneration() const noexcept { return detailGeneration_; }
 
@@ -171,6 +178,12 @@ public:
     void setProblemsShown(bool shown);
     // Shows only the rows that carry `field`, or every row.
     void setFilter(std::optional<Field> field);
+    // Whether JPEG photos are copied as JPEG; stored in the settings as it changes.
+    void setKeepJpeg(bool on);
+
+    // Where the choices are remembered; until this is called, in memory only. Takes the choices
+    // that `settings` holds.
+    void setSettings(std::shared_ptr<Settings> settings);
 
     // Commands. Each runs on the GUI thread and reports its outcome through `status`.
     void choose();
@@ -247,6 +260,9 @@ private:
     std::map<std::string, AuditRow> prior_;
     bool matchedNothing_ = false;
     bool comparisonStale_ = false;
+    std::shared_ptr<Settings> settings_ = std::make_shared<MemorySettings>();
+    bool keepJpeg_ = false;
+    std::set<std::string> jpegCopies_;
     // Raised for every new detail request; a read that finds it moved on drops its work.
     std::shared_ptr<std::atomic<std::uint64_t>> detailTicket_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

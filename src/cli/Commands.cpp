@@ -341,9 +341,10 @@ int copy(const CopyOptions& options) {
         const auto folder =
             options.shard ? PhotoAudit::shardCopyFolderName(options.destination, *options.shard)
                           : PhotoAudit::newCopyFolderName(options.destination);
-        const auto result =
-            PhotoAudit::copyAll(audited.rows, audited.files, options.directory, options.remove,
-                                folder, Terminal::control("Copying", options.jobs));
+        const auto result = PhotoAudit::copyAll(
+            audited.rows, audited.files, options.directory, options.remove, folder,
+            Terminal::control("Copying", options.jobs),
+            options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg : PhotoAudit::CopyFormat::png);
         Terminal::clearProgress();
         for (const auto& [id, reason] : result.skippedReasons) {
             say("skipped " + id + "  " + pathOf(audited, id) + ": " + reason);

@@ -49,6 +49,7 @@ struct AuditOptions : FolderOptions {
 struct CopyOptions : FolderOptions {
     std::filesystem::path destination;
     FieldSet remove;
+    bool keepJpeg = false; // JPEG photos are copied as JPEG
 };
 
 struct CompareOptions : FolderOptions {

@@ -168,6 +168,9 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     addFields(*copy, "--remove", remove, "Fields to remove from the copies")
         ->default_str("GPS,Prompt,C2PA");
+    copy->add_flag("--keep-jpeg", copyOptions.keepJpeg,
+                   "Copy JPEG photos as JPEG with their compressed picture unchanged; other "
+                   "photos are still copied as PNG");
     addKeyFile(*copy, copyOptions.key);
     addJobs(*copy, copyOptions.jobs);
     addSelection(*copy, copyOptions);

@@ -104,11 +104,15 @@ struct Input {
     FieldSet fields;                 // embedded fields detected
     std::vector<Bytes> promptChunks; // whole PNG text chunks with generative text, in file order
     Bytes gpsExif; // TIFF structure that supplied the GPS group, empty without one
+    Bytes exif;    // TIFF structure that supplied the TIFF and Exif groups, empty without one
     int width = 0; // stored size, before orientation
     int height = 0;
     std::int64_t orientation = 1; // as stored; 1 when absent
     // A prompt written into the pixels' low bits, which no copy that keeps the pixels can drop.
     bool promptInPixels = false;
+    // A prompt word in the EXIF UserComment, the one place besides PNG text chunks that a copy
+    // can carry a prompt from: a JPEG copy takes the comment over as it stands.
+    bool promptInComment = false;
     // Where each field was found: at least one finding per field, one per place, in the order
     // GPS, Prompt, C2PA. `scan` does not gather them.
     std::vector<Finding> evidence;
@@ -154,14 +158,23 @@ Rendition rendition(const Input& input);
 // Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
 std::pair<Rendition, std::string> raster(const Input& input);
 
-// The name of an item's verified copy in its folder: "Photo-" + item ID + ".png".
-std::string copyFileName(const std::string& id);
+// What a JPEG source's verified copy is. `png` (the default) rebuilds every copy as a PNG from
+// the source's rendition. `keepJpeg` copies a JPEG source as a JPEG that holds the source's
+// compressed picture byte for byte without its metadata; other sources are still copied as PNG,
+// since their picture cannot be taken out of their container unchanged.
+enum class CopyFormat { png, keepJpeg };
 
-// Writes one verified PNG copy of `source` into `to` without the fields in `remove`. Returns
-// the copy's row and the location of the final copy; leaves no file behind on failure.
+// The name of an item's verified copy in its folder: "Photo-" + item ID + ".png", or ".jpg"
+// for a copy that stayed JPEG.
+std::string copyFileName(const std::string& id, bool jpeg = false);
+
+// Writes one verified copy of `source` into `to` without the fields in `remove`: a PNG, or with
+// `keepJpeg` a JPEG for a JPEG source. Returns the copy's row and the location of the final
+// copy; leaves no file behind on failure.
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
                                                  const std::filesystem::path& to,
-                                                 const std::string& id, const FieldSet& remove);
+                                                 const std::string& id, const FieldSet& remove,
+                                                 CopyFormat format = CopyFormat::png);
 
 // The audit as CSV text: a header line and one line per row, every line ended by CR LF.
 std::string csv(const std::vector<AuditRow>& rows);

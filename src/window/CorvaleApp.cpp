@@ -34,6 +34,7 @@ int CorvaleApp::run(int argc, char** argv) {
     FileDialogs dialogs;
     Corvale workspace(
         dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resourceDirectory());
+    workspace.setSettings(std::make_shared<UserSettings>());
     CorvaleWindow window(workspace);
     dialogs.setWindow(&window);
     // For tools/screenshot, whose picture shows a filter and a selected line: the filter of this

@@ -359,6 +359,20 @@ QWidget* CorvaleWindow::buildSidePanel() {
         panel->addWidget(toggles_[i]);
     }
 
+    keepJpeg_ = new QCheckBox(tr("Keep JPEG"), sidePanel_);
+    keepJpeg_->setObjectName(QStringLiteral("keepJpeg"));
+    const QString keepJpegMeaning =
+        tr("Copy JPEG photos as JPEG: the same compressed picture, without its metadata. Other "
+           "photos are copied as PNG.");
+    keepJpeg_->setToolTip(keepJpegMeaning);
+    keepJpeg_->setAccessibleDescription(keepJpegMeaning);
+    connect(keepJpeg_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!rendering_) {
+            workspace_.setKeepJpeg(on);
+        }
+    });
+    panel->addWidget(keepJpeg_);
+
     auto* note = new QLabel(tr("Creates standard sRGB PNGs. Other metadata and auxiliary images "
                                "are omitted. Source files stay in place."),
                             sidePanel_);
@@ -494,6 +508,7 @@ void CorvaleWindow::render() {
         tiles_[i]->setOn(workspace_.filter() == allFields[i]);
         toggles_[i]->setChecked(workspace_.remove().contains(allFields[i]));
     }
+    keepJpeg_->setChecked(workspace_.keepJpeg());
     const QString heading = text(Presentation::heading(workspace_.example()));
     heading_->setText(heading);
     // Read out as the heading above it says, also for the example.

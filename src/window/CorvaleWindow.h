@@ -1,7 +1,8 @@
 #pragma once
 
 // The one window: renders the workspace and turns each control into one command. It keeps no
-// data of its own; the only values it writes are the selection and the fields to remove.
+// data of its own; the only values it writes are the selection, the fields to remove and the
+// copies' format.
 
 #include <QWidget>
 #include <array>
@@ -103,6 +104,7 @@ private:
     // The side panel: what copies remove, and the reports.
     QWidget* sidePanel_ = nullptr;
     std::array<QCheckBox*, 3> toggles_{};
+    QCheckBox* keepJpeg_ = nullptr;
     QPushButton* saveCopies_ = nullptr;
     QPushButton* exportJson_ = nullptr;
     QPushButton* exportCsv_ = nullptr;

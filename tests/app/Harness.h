@@ -106,14 +106,14 @@ inline void finishDetail(const Corvale& workspace) {
 // only guards against a test that never stops it.
 inline Corvale::Runs heldCopyRuns() {
     auto runs = Corvale::engineRuns();
-    runs.copy = [copy = runs.copy](const std::vector<AuditRow>& rows,
-                                   const std::map<std::string, fs::path>& files,
-                                   const fs::path& root, const FieldSet& remove,
-                                   const fs::path& folder, const PhotoAudit::RunControl& control) {
+    runs.copy = [copy = runs.copy](
+                    const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
+                    const fs::path& root, const FieldSet& remove, const fs::path& folder,
+                    const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
         for (int i = 0; i < 120'000 && !control.cancel->load(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return copy(rows, files, root, remove, folder, control);
+        return copy(rows, files, root, remove, folder, control, format);
     };
     return runs;
 }
@@ -122,10 +122,10 @@ inline Corvale::Runs heldCopyRuns() {
 // stop, so that a test can stop it between two files.
 inline Corvale::Runs copyRunsHeldAtTheSecondImage() {
     auto runs = Corvale::engineRuns();
-    runs.copy = [copy = runs.copy](const std::vector<AuditRow>& rows,
-                                   const std::map<std::string, fs::path>& files,
-                                   const fs::path& root, const FieldSet& remove,
-                                   const fs::path& folder, const PhotoAudit::RunControl& control) {
+    runs.copy = [copy = runs.copy](
+                    const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
+                    const fs::path& root, const FieldSet& remove, const fs::path& folder,
+                    const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
         auto held = control;
         held.progress = [&control](std::size_t done, std::optional<std::size_t> total,
                                    const fs::path& current) {
@@ -135,7 +135,7 @@ inline Corvale::Runs copyRunsHeldAtTheSecondImage() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         };
-        return copy(rows, files, root, remove, folder, held);
+        return copy(rows, files, root, remove, folder, held, format);
     };
     return runs;
 }

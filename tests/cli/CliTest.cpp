@@ -520,6 +520,26 @@ TEST_F(Cli, AFolderThatCannotBeReadFailsTheAudit) {
     EXPECT_EQ(slurp(err), "Cannot read the folder \u201cLocked\u201d: permission denied.\n");
 }
 
+TEST_F(Cli, CopyWithKeepJpegCopiesJpegPhotosAsJpegAndSaysHowMany) {
+    const auto destination = scratch / "jpeg-copies";
+    fs::create_directories(destination);
+    const auto outcome = run({"copy", tree.string(), "--to", destination.string(), "--remove",
+                              "GPS,Prompt,C2PA", "--keep-jpeg", "--key-file", keyFile.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(outcome.out, match,
+                                  std::regex("4 verified copies \u00b7 0 skipped \u00b7 (Verified "
+                                             "photos [0-9A-F]{8}) \u00b7 2 kept as JPEG\n$")))
+        << outcome.out;
+    const auto folder = destination / match[1].str();
+    for (const char* jpeg : {"a.jpg", "sub/c.jpg"}) {
+        EXPECT_TRUE(fs::exists(folder / ("Photo-" + id(jpeg) + ".jpg"))) << jpeg;
+    }
+    for (const char* png : {"b.PNG", "claims/d.png"}) {
+        EXPECT_TRUE(fs::exists(folder / ("Photo-" + id(png) + ".png"))) << png;
+    }
+}
+
 // A stop request ends the command as Ctrl-C does: at the next file, saying so, with status 130,
 // never by the signal's default of dying on the spot. The request is made pending before the
 // command starts (blocked, then raised), so it arrives at a point the test chooses: as soon as

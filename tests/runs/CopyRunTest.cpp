@@ -127,6 +127,31 @@ TEST_F(CopyRun, CopiesEveryRowAndWritesTheManifest) {
     EXPECT_EQ(namesIn(folder).size(), 4u); // three copies and the manifest, nothing temporary
 }
 
+TEST_F(CopyRun, KeepsJpegPhotosAsJpegWhenAskedAndCountsThem) {
+    const auto folder = tree / "out" / "Verified photos 0000JPEG";
+    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder, {},
+                                PhotoAudit::CopyFormat::keepJpeg);
+
+    EXPECT_EQ(PhotoAudit::copySummary(result),
+              "3 verified copies \u00b7 0 skipped \u00b7 Verified photos 0000JPEG \u00b7 2 kept as "
+              "JPEG");
+    EXPECT_EQ(result.jpegCopies, (std::set<std::string>{idOf("a.jpg"), idOf("sub/c.jpg")}));
+    EXPECT_THAT(namesIn(folder),
+                testing::UnorderedElementsAre("Photo-" + idOf("a.jpg") + ".jpg",
+                                              "Photo-" + idOf("b.png") + ".png",
+                                              "Photo-" + idOf("sub/c.jpg") + ".jpg", "audit.json"));
+    // The manifest's rows are as for PNG copies, with the digest of the file that was made.
+    for (const auto& row : result.rows) {
+        const bool jpeg = result.jpegCopies.contains(row.id());
+        EXPECT_EQ(row.copyHash(), PhotoAudit::digest(ImageMaker::readFile(
+                                      folder / PhotoAudit::copyFileName(row.id(), jpeg))));
+        EXPECT_EQ(row.pixelsMatch(), true);
+    }
+    const auto manifest = ImageMaker::readFile(folder / "audit.json");
+    EXPECT_EQ(std::string(manifest.begin(), manifest.end()),
+              PhotoAudit::writeManifest(result.rows));
+}
+
 TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {
     // The claim cannot be kept in a rebuilt image, and the removed file has nothing to copy.
     tree.file("photos/claim.png", claimPng());

@@ -104,6 +104,10 @@ Bytes exifTiff(const ExifOptions& options) {
     if (!options.userComment.empty()) {
         data["Exif.Photo.UserComment"] = "charset=Ascii " + options.userComment;
     }
+    if (!options.thumbnail.empty()) {
+        Exiv2::ExifThumb(data).setJpegThumbnail(options.thumbnail.data(),
+                                                static_cast<long>(options.thumbnail.size()));
+    }
     if (options.gps) {
         const Gps& gps = *options.gps;
         auto version = Exiv2::Value::create(Exiv2::unsignedByte);
@@ -358,6 +362,8 @@ Bytes jpeg(const JpegOptions& options) {
     if (options.progressive) {
         jpeg_simple_progression(&info);
     }
+    info.arith_code = options.arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = options.restartRows;
     // Camera files start with the EXIF segment; a JFIF header is written only without one.
     info.write_JFIF_header = options.exif.empty() ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);

@@ -39,6 +39,7 @@ struct ExifOptions {
     std::string make;        // Exif.Image.Make when not empty
     std::string userComment; // Exif.Photo.UserComment as "charset=Ascii ..." when not empty
     std::string imageDescription;
+    Bytes thumbnail; // a JPEG stored as the EXIF thumbnail (IFD1) when not empty
 };
 
 // A TIFF structure (byte-order mark first, no "Exif\0\0" header) encoded with exiv2.
@@ -71,6 +72,8 @@ struct JpegOptions {
     int quality = 90;
     std::uint32_t seed = 1;
     bool progressive = false; // libjpeg's standard progression of ten scans
+    bool arithmetic = false;  // arithmetic coding in place of Huffman coding
+    int restartRows = 0;      // a restart marker every this many MCU rows; none when 0
     Bytes exif;               // TIFF structure: written as APP1 "Exif\0\0" + exif when not empty
     std::string xmp; // written as APP1 "http://ns.adobe.com/xap/1.0/\0" + xmp when not empty
     // Further segments inserted after SOI, in order: marker byte (0xE0..0xEF, 0xFE) and payload.

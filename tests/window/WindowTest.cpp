@@ -2,6 +2,7 @@
 // dialogs answered from a script.
 
 #include "CorvaleWindow.h"
+#include "Presentation.h"
 #include "RowsModel.h"
 #include "Widgets.h"
 #include "app/Harness.h"
@@ -367,6 +368,7 @@ TEST_F(WindowTest, BusyDisablesEverythingButTheTable) {
     for (const char* field : {"GPS", "Prompt", "C2PA"}) {
         EXPECT_FALSE(toggle(field)->isEnabled()) << field;
     }
+    EXPECT_FALSE(find<QCheckBox>("keepJpeg")->isEnabled());
     EXPECT_FALSE(find<BusyIndicator>("busy")->isHidden());
     EXPECT_EQ(text(label("status")), "Reading image metadata\u2026");
     EXPECT_TRUE(table()->isEnabled());
@@ -414,6 +416,40 @@ TEST_F(WindowTest, CopyRunUpdatesRowsKeepsSelectionAndRefusesTheScannedDirectory
     QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_EQ(dialogs.asked.back(),
               "show " + copiesFolder(workspace, folder.outside("copies")).string());
+}
+
+TEST_F(WindowTest, KeepJpegIsRememberedAndTheRunSaysHowManyCopiesStayedJpeg) {
+    auto settings = std::make_shared<MemorySettings>();
+    workspace.setSettings(settings);
+    auditThroughTheButton();
+    auto* keep = find<QCheckBox>("keepJpeg");
+    EXPECT_EQ(keep->text().toStdString(), "Keep JPEG");
+    EXPECT_FALSE(keep->isChecked());
+    // Under the field toggles, in the panel that a run disables as a whole.
+    EXPECT_GT(keep->y(), toggle("C2PA")->y());
+    EXPECT_EQ(keep->parentWidget(), find<QWidget>("sidePanel"));
+
+    QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(6, keep->height() / 2));
+    EXPECT_TRUE(workspace.keepJpeg());
+    EXPECT_EQ(settings->flag(SettingName::keepJpeg), true);
+
+    table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    EXPECT_THAT(
+        text(label("status")),
+        MatchesRegex("2 verified copies \u00b7 0 skipped \u00b7 Verified photos [0-9A-F]{8} "
+                     "\u00b7 1 kept as JPEG"));
+    finishDetail(workspace);
+    const auto& row = *Presentation::selectedRow(workspace.rows(), workspace.selection());
+    EXPECT_THAT(text(label("details")), testing::HasSubstr("\nCopy  Photo-" + row.id() + ".jpg\n"));
+
+    // A new window over the same settings starts with the choice made.
+    Corvale next{dialogs, fixedKey(), std::nullopt};
+    next.setSettings(settings);
+    CorvaleWindow nextWindow{next};
+    EXPECT_TRUE(nextWindow.findChild<QCheckBox*>(QStringLiteral("keepJpeg"))->isChecked());
 }
 
 TEST_F(WindowTest, ExportButtonsSaveJsonAndCsv) {

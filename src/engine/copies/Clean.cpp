@@ -1,9 +1,11 @@
-// One verified copy: a PNG rebuilt from the source's rendition, written as a file without a
-// name, read back through the same intake as any source, compared, and only then given its
-// final name. The steps run in a fixed order; the first failure ends the operation.
+// One verified copy: a PNG rebuilt from the source's rendition, or a JPEG that keeps the
+// source's compressed picture, written as a file without a name, read back through the same
+// intake as any source, compared, and only then given its final name. The steps run in a fixed
+// order; the first failure ends the operation.
 
 #include "copies/CleanProbe.h"
 #include "copies/CopyFiles.h"
+#include "copies/KeptJpeg.h"
 #include "copies/Pixels.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
@@ -52,7 +54,7 @@ auto alongside(bool secondCore, Work work) {
 }
 
 struct Encoded {
-    Bytes png;
+    Bytes file; // the copy's bytes
     int width = 0;
     int height = 0;
     std::string pixelDigest;
@@ -78,7 +80,7 @@ Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underW
     }
 
     Encoded out;
-    out.png = writer.encode(rendition, exif, [&underWay] { return underWay.alone(); });
+    out.file = writer.encode(rendition, exif, [&underWay] { return underWay.alone(); });
     out.width = rendition.width;
     out.height = rendition.height;
     out.pixelDigest = pixelDigest.get();
@@ -87,47 +89,76 @@ Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underW
     if (kept.contains(Field::prompt)) {
         // The prompt chunks go in unchanged, in source order, directly ahead of IEND: the last
         // 12 bytes of the writer's output.
-        if (out.png.size() < 12) {
+        if (out.file.size() < 12) {
             throw PhotoFault(Fault::invalidWriterOutput);
         }
         for (const Bytes& chunk : source.promptChunks) {
-            out.png.insert(out.png.end() - 12, chunk.begin(), chunk.end());
+            out.file.insert(out.file.end() - 12, chunk.begin(), chunk.end());
         }
     }
     return out;
 }
 
+// The orientation that a JPEG copy carries: the source's when it turns the picture. Any other
+// value shows the picture as stored, as 1 does, and is not worth carrying.
+std::int64_t keptOrientation(std::int64_t orientation) {
+    return orientation >= 2 && orientation <= 8 ? orientation : 1;
+}
+
+// A JPEG copy: the source's picture with a fresh Exif segment that holds only what is kept.
+// Nothing is decoded to make it; the source is decoded only for the digest that the copy must
+// show when it is read back.
+Encoded encodeJpeg(const Input& source, const FieldSet& kept) {
+    // As for a PNG, the location travels only as the GPS tags that made the GPS group.
+    if (kept.contains(Field::gps) && find(source.properties, Key::gps) == nullptr) {
+        throw PhotoFault(Fault::xmpOnlyLocation);
+    }
+    const Bytes exif =
+        detail::copyExif(keptOrientation(source.orientation),
+                         kept.contains(Field::gps) ? ByteView(source.gpsExif) : ByteView{},
+                         kept.contains(Field::prompt) ? ByteView(source.exif) : ByteView{});
+    Encoded out;
+    out.file = Copies::keptJpeg(source.bytes, exif);
+    auto [rendition, pixelDigest] = raster(source);
+    out.width = rendition.width;
+    out.height = rendition.height;
+    out.pixelDigest = std::move(pixelDigest);
+    Scratch::give(std::move(rendition.pixels));
+    return out;
+}
+
 } // namespace
 
-std::string copyFileName(const std::string& id) {
-    return "Photo-" + id + ".png";
+std::string copyFileName(const std::string& id, bool jpeg) {
+    return "Photo-" + id + (jpeg ? ".jpg" : ".png");
 }
 
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
                                                  const std::filesystem::path& to,
-                                                 const std::string& id, const FieldSet& remove) {
+                                                 const std::string& id, const FieldSet& remove,
+                                                 CopyFormat format) {
     const Files::Descriptor folder = Files::openFolder(
         source.has_parent_path() ? source.parent_path() : std::filesystem::path("."),
         "Cannot open the source's folder");
     const Copies::Directory directory(to);
     return Copies::clean(SourceFile{folder.get(), source.filename().string()}, directory, id,
-                         remove, Copies::CleanProbe{});
+                         remove, Copies::CleanProbe{}, format);
 }
 
 std::pair<AuditRow, std::filesystem::path>
 Copies::clean(const SourceFile& sourceFile, const Directory& directory, const std::string& id,
-              const FieldSet& remove, const CleanProbe& probe) {
+              const FieldSet& remove, const CleanProbe& probe, CopyFormat format) {
     // The item ID becomes part of a file name; one that could name another directory is a
     // caller's fault, refused before anything is read or written.
     if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
         throw std::invalid_argument("An item ID cannot contain a path separator.");
     }
-    const std::string finalName = copyFileName(id);
-
     Input source = read(sourceFile);
     if (auditOnly(source.source.type)) {
         throw NotRebuilt(Fault::notRebuilt(formatName(source.source.type)));
     }
+    const bool jpeg = format == CopyFormat::keepJpeg && source.source.type == ContentType::jpeg;
+    const std::string finalName = copyFileName(id, jpeg);
     const std::string originalHash = digest(source.bytes);
     if (remove.empty()) {
         throw PhotoFault(Fault::noSelection);
@@ -143,18 +174,25 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     if (remove.contains(Field::prompt) && source.promptInPixels) {
         throw PhotoFault(Fault::promptInPixels);
     }
-    if (kept.contains(Field::prompt) && source.promptChunks.empty() && !source.promptInPixels) {
+    // A PNG copy carries a prompt in the source's PNG text chunks or in its pixels; a JPEG copy
+    // only in the EXIF UserComment.
+    const bool promptCarried =
+        jpeg ? source.promptInComment : !source.promptChunks.empty() || source.promptInPixels;
+    if (kept.contains(Field::prompt) && !promptCarried) {
         throw PhotoFault(Fault::promptEncoding);
     }
 
     const UnderWay underWay;
-    Encoded encoded = encode(source, kept, underWay);
+    Encoded encoded = jpeg ? encodeJpeg(source, kept) : encode(source, kept, underWay);
+    // A PNG copy is upright; a JPEG copy is turned on display as its source is.
+    const std::int64_t orientation = jpeg ? keptOrientation(source.orientation) : 1;
     const FieldSet before = source.fields;
     // The source's buffer takes the second reading of it; nothing else of it is needed again.
     Bytes again = std::move(source.bytes);
     source = Input();
 
-    Copies::Draft draft = directory.writeNew(encoded.png, !probe.namedDraft);
+    Copies::Draft draft =
+        directory.writeNew(encoded.file, !probe.namedDraft, jpeg ? ".jpg" : ".png");
 
     // From here until the copy has its name, every failure removes the draft first.
     try {
@@ -163,12 +201,18 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         }
         // Read into the buffer the copy was encoded in: at least as large, and with its pages
         // mapped already, where a fresh one would be faulted in page by page.
-        Input copy = readOpen(draft.file.get(), std::move(encoded.png));
+        Input copy = readOpen(draft.file.get(), std::move(encoded.file));
         auto copyHash = alongside(underWay.alone(), [&copy] { return digest(copy.bytes); });
+        // The JPEG copy's own check: its picture is the source's, segment by segment. `again`
+        // still holds the source's bytes as first read.
+        if (jpeg && !Copies::keepsPicture(again, copy.bytes)) {
+            throw PhotoFault(Fault::readbackMismatch);
+        }
         auto [copyRendition, copyPixelDigest] = raster(copy);
-        const bool same =
-            copy.fields == kept && copy.orientation == 1 && copyRendition.width == encoded.width &&
-            copyRendition.height == encoded.height && copyPixelDigest == encoded.pixelDigest;
+        const bool same = copy.fields == kept && copy.orientation == orientation &&
+                          copyRendition.width == encoded.width &&
+                          copyRendition.height == encoded.height &&
+                          copyPixelDigest == encoded.pixelDigest;
         Scratch::give(std::move(copyRendition.pixels));
         if (!same) {
             throw PhotoFault(Fault::readbackMismatch);

@@ -24,6 +24,7 @@ struct CleanProbe {
 // operation opens both by path and passes an empty probe.
 std::pair<AuditRow, std::filesystem::path> clean(const SourceFile& source, const Directory& to,
                                                  const std::string& id, const FieldSet& remove,
-                                                 const CleanProbe& probe);
+                                                 const CleanProbe& probe,
+                                                 CopyFormat format = CopyFormat::png);
 
 } // namespace PhotoAudit::Copies

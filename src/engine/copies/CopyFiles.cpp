@@ -45,7 +45,7 @@ Directory::Directory(const std::filesystem::path& path)
 Directory::Directory(Files::Descriptor folder, std::filesystem::path path)
     : path_(std::move(path)), fd_(std::move(folder)) {}
 
-Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
+Draft Directory::writeNew(ByteView bytes, bool unnamed, std::string_view extension) const {
     Draft draft;
     if (unnamed) {
         draft.file = Files::createUnnamed(fd_.get(), 0644);
@@ -57,7 +57,7 @@ Draft Directory::writeNew(ByteView bytes, bool unnamed) const {
         }
     }
     if (!draft.file) {
-        draft.name = randomUuid() + ".png";
+        draft.name = randomUuid() + std::string(extension);
         draft.reachable = path_ / draft.name;
         draft.file = Files::createNew(fd_.get(), draft.name.c_str(), 0644);
         if (!draft.file) {

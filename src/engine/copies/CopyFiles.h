@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // The file operations of a verified copy, each in its safe form: new files are created
 // exclusively and never through a symbolic link, the final name is never replaced, and the
@@ -37,8 +38,9 @@ public:
     // Writes all of `bytes` to a new file in the directory. The file has no name (O_TMPFILE)
     // until `publish` gives it one, so a process killed before then leaves nothing behind.
     // Where the file system cannot make unnamed files, or `unnamed` is false, it is written
-    // under a fresh random name instead. On any failure nothing is left and the error thrown.
-    Draft writeNew(ByteView bytes, bool unnamed = true) const;
+    // under a fresh random name with `extension` instead. On any failure nothing is left and
+    // the error thrown.
+    Draft writeNew(ByteView bytes, bool unnamed = true, std::string_view extension = ".png") const;
 
     // Gives the draft the name `name` unless that exists; an existing `name` is left as it is
     // and the platform's error is thrown.

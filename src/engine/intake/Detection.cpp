@@ -294,7 +294,10 @@ private:
     void property(std::string_view group, const PropertyEntry& entry) {
         const bool location = group != Key::gps && wanted(Field::gps);
         const bool provenance = !provenanceNamed_ && wanted(Field::c2pa);
-        if (!location && !wanted(Field::prompt) && !provenance) {
+        // The comment is the one place of a prompt in the properties that a JPEG copy can carry
+        // along as it stands, so it is looked at even when another place decided the field.
+        const bool comment = group == Key::exif && entry.first == "UserComment";
+        if (!location && !wanted(Field::prompt) && !provenance && !comment) {
             return;
         }
         folded_.clear();
@@ -309,6 +312,7 @@ private:
             add(Field::gps, words);
         }
         if (containsAny(folded_, promptWords)) {
+            found_.promptInComment = found_.promptInComment || comment;
             add(Field::prompt, words);
         }
         if (provenance && folded_.find(provenanceWord) != std::string::npos) {

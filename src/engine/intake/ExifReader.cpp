@@ -353,38 +353,57 @@ Bytes encodeGps(const std::vector<std::pair<std::string, std::string>>& tags) {
     }
 }
 
-Bytes gpsOnlyTiff(ByteView tiff) {
-    if (tiff.empty()) {
-        throw PhotoFault(Fault::writeFailed);
+namespace {
+
+// The tags of `tiff` that `wanted` picks, added to `into`; the block's byte order, or none when
+// it holds no such tag. The intake decoded these very bytes, so exiv2 refusing them now means it
+// cannot write them either: `fault` is thrown.
+template <class Wanted>
+Exiv2::ByteOrder takeTags(ByteView tiff, Wanted wanted, Exiv2::ExifData& into, const char* fault) {
+    silenceExiv2();
+    if (tiff.size() < 8 || tiff.size() > UINT32_MAX) {
+        throw PhotoFault(fault);
     }
     try {
         Exiv2::ExifData all;
         const Exiv2::ByteOrder order =
             Exiv2::ExifParser::decode(all, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
-        Exiv2::ExifData gps;
+        bool taken = false;
         for (const Exiv2::Exifdatum& datum : all) {
-            if (datum.groupName() == "GPSInfo") {
-                gps.add(datum);
+            if (wanted(datum)) {
+                into.add(datum);
+                taken = true;
             }
         }
-        if (gps.empty()) {
-            throw PhotoFault(Fault::writeFailed);
+        if (!taken) {
+            throw PhotoFault(fault);
         }
-        Exiv2::Blob blob;
-        // Keeping the source's byte order leaves every tag's stored bytes as they were.
-        Exiv2::ExifParser::encode(
-            blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, gps);
-        if (blob.empty()) {
-            throw PhotoFault(Fault::writeFailed);
-        }
-        return Bytes(blob.begin(), blob.end());
+        return order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order;
     } catch (const Exiv2::AnyError&) {
-        // The intake decoded these very bytes; exiv2 failing now means it cannot write them.
-        throw PhotoFault(Fault::writeFailed);
+        throw PhotoFault(fault);
     }
 }
 
-namespace {
+bool isGps(const Exiv2::Exifdatum& datum) {
+    return datum.groupName() == "GPSInfo";
+}
+
+bool isUserComment(const Exiv2::Exifdatum& datum) {
+    return datum.groupName() == "Photo" && datum.tag() == 0x9286;
+}
+
+Bytes encoded(const Exiv2::ExifData& data, Exiv2::ByteOrder order, const char* fault) {
+    try {
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, order, data);
+        if (blob.empty()) {
+            throw PhotoFault(fault);
+        }
+        return Bytes(blob.begin(), blob.end());
+    } catch (const Exiv2::AnyError&) {
+        throw PhotoFault(fault);
+    }
+}
 
 // The XMP toolkit behind exiv2 keeps one registry of namespaces for the process; parsing on
 // several threads at once needs the lock that exiv2 then takes around it.
@@ -511,6 +530,35 @@ bool firstIfdWhole(ByteView b) {
 }
 
 } // namespace
+
+Bytes gpsOnlyTiff(ByteView tiff) {
+    Exiv2::ExifData gps;
+    // Keeping the source's byte order leaves every tag's stored bytes as they were.
+    const Exiv2::ByteOrder order = takeTags(tiff, isGps, gps, Fault::writeFailed);
+    return encoded(gps, order, Fault::writeFailed);
+}
+
+Bytes copyExif(std::int64_t orientation, ByteView gpsTiff, ByteView commentTiff) {
+    constexpr const char* fault = Fault::jpegWriteFailed;
+    Exiv2::ExifData data;
+    std::optional<Exiv2::ByteOrder> order;
+    if (!commentTiff.empty()) {
+        // The comment's byte order wins: exiv2 rewrites UTF-16 text into another order, and the
+        // comment is then no longer the bytes that the source held.
+        order = takeTags(commentTiff, isUserComment, data, fault);
+    }
+    if (!gpsTiff.empty()) {
+        const Exiv2::ByteOrder gpsOrder = takeTags(gpsTiff, isGps, data, fault);
+        order = order.value_or(gpsOrder);
+    }
+    if (orientation >= 2 && orientation <= 8) {
+        data["Exif.Image.Orientation"] = static_cast<std::uint16_t>(orientation);
+    }
+    if (data.empty()) {
+        return {};
+    }
+    return encoded(data, order.value_or(Exiv2::littleEndian), fault);
+}
 
 Container walkAuditOnly(ByteView bytes, std::string_view type) {
     // The file layer never reads more; inputs from memory (fuzzing, tests) are held to the

@@ -37,6 +37,14 @@ Bytes encodeGps(const std::vector<std::pair<std::string, std::string>>& tags);
 // PhotoFault(writeFailed) when `tiff` holds no GPS tag that can be carried.
 Bytes gpsOnlyTiff(ByteView tiff);
 
+// A new TIFF structure for a JPEG copy that keeps its source's picture: the Orientation when
+// `orientation` is 2 to 8, the GPS tags of `gpsTiff` exactly as they are when it is not empty,
+// and the UserComment of `commentTiff` exactly as it is when that is not empty. Nothing else: no
+// camera, no thumbnail, no maker note. Empty when there is nothing to carry. Throws
+// PhotoFault(jpegWriteFailed) when a block that is asked for holds no such tag or exiv2 cannot
+// write them.
+Bytes copyExif(std::int64_t orientation, ByteView gpsTiff, ByteView commentTiff);
+
 // EXIF text with an 8-byte character-code header (UserComment, GPSProcessingMethod) as UTF-8.
 std::string commentText(ByteView raw, bool bigEndianDefault);
 

@@ -137,6 +137,8 @@ struct Inspection {
     PropertyMap properties;
     Detection found;
     Bytes gpsExif;
+    std::optional<std::size_t>
+        primaryExif; // the block of `container.exif` that supplied TIFF and Exif
     std::int64_t orientation = 1;
     Clues clues;
 };
@@ -200,6 +202,7 @@ void collectProperties(Inspection& in) {
             in.gpsExif = block;
         }
         if (!primary) {
+            in.primaryExif = i;
             in.clues.commentCode = groups->commentCode;
             primary = std::move(groups);
         }
@@ -386,6 +389,10 @@ Input inputOf(Bytes bytes, bool explained) {
     input.fields = std::move(in.found.fields);
     input.promptChunks = std::move(in.found.promptChunks);
     input.gpsExif = std::move(in.gpsExif);
+    if (in.primaryExif) {
+        input.exif = std::move(in.container.exif[*in.primaryExif]);
+    }
+    input.promptInComment = in.found.promptInComment;
     input.width = static_cast<int>(in.container.width);
     input.height = static_cast<int>(in.container.height);
     input.orientation = in.orientation;

@@ -38,6 +38,7 @@ inline constexpr const char* xmpOnlyLocation =
     "This XMP-only location cannot be retained in a PNG.";
 inline constexpr const char* writeFailed = "Could not write the PNG copy.";
 inline constexpr const char* invalidWriterOutput = "Invalid PNG writer output.";
+inline constexpr const char* jpegWriteFailed = "Could not write the JPEG copy.";
 inline constexpr const char* notStandardRendition =
     "Only standard 8-bit display renditions can be verified.";
 inline constexpr const char* pixelVerification = "Pixel verification failed.";

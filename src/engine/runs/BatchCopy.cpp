@@ -73,7 +73,7 @@ std::optional<std::string> relativeBelow(const fs::path& root, const fs::path& f
 
 CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
                    const fs::path& root, const FieldSet& remove, const fs::path& folder,
-                   const RunControl& control) {
+                   const RunControl& control, CopyFormat format) {
     // Sources are opened below the audited folder as it is now, without following a link on
     // the way, so a folder swapped for a link after the audit leads nowhere.
     const Files::Descriptor sources = Files::openFolder(root, "Cannot open the audited folder");
@@ -103,6 +103,7 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
 
     struct Outcome {
         std::optional<AuditRow> copied;
+        bool jpeg = false;
         std::string reason;
         bool notRebuilt = false;
     };
@@ -127,9 +128,10 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
                 return;
             }
             try {
-                outcomes[i].copied = Copies::clean(SourceFile{sources.get(), *relative}, copies,
-                                                   rows[i].id(), remove, {})
-                                         .first;
+                auto [row, location] = Copies::clean(SourceFile{sources.get(), *relative}, copies,
+                                                     rows[i].id(), remove, {}, format);
+                outcomes[i].copied = std::move(row);
+                outcomes[i].jpeg = location.extension() == ".jpg";
             } catch (const NotRebuilt& refusal) {
                 outcomes[i].reason = refusal.what();
                 outcomes[i].notRebuilt = true;
@@ -147,10 +149,14 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
 
     CopyResult result;
     result.folder = folder;
+    result.format = format;
     result.cancelled = handedOut < rows.size();
     result.rows.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (outcomes[i].copied) {
+            if (outcomes[i].jpeg) {
+                result.jpegCopies.insert(rows[i].id());
+            }
             result.rows.push_back(std::move(*outcomes[i].copied));
             continue;
         }
@@ -175,7 +181,8 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
 std::string copySummary(const CopyResult& result) {
     std::string summary = std::to_string(result.rows.size() - result.skipped) +
                           " verified copies \u00b7 " + std::to_string(result.skipped) +
-                          " skipped \u00b7 " + result.folder.filename().string();
+                          " skipped \u00b7 " + result.folder.filename().string() +
+                          jpegCopiesNote(result);
     // A run that copied nothing must not read as a failure of the files when the only reason is
     // their format.
     if (result.notRebuilt > 0 && result.notRebuilt == result.skipped &&
@@ -183,6 +190,13 @@ std::string copySummary(const CopyResult& result) {
         summary += " \u00b7 " + std::string(RunText::onlyNotRebuilt);
     }
     return summary;
+}
+
+std::string jpegCopiesNote(const CopyResult& result) {
+    if (result.format != CopyFormat::keepJpeg) {
+        return {};
+    }
+    return " \u00b7 " + std::to_string(result.jpegCopies.size()) + " kept as JPEG";
 }
 
 } // namespace PhotoAudit

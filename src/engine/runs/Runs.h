@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,8 @@ struct CopyResult {
     std::filesystem::path folder;
     std::vector<std::pair<std::string, std::string>> skippedReasons; // item ID, description
     bool cancelled = false;
+    CopyFormat format = CopyFormat::png;
+    std::set<std::string> jpegCopies; // item IDs whose copy stayed JPEG
 };
 
 // Creates `folder` (no parents; fails if it exists), writes one verified copy per row and
@@ -111,11 +114,16 @@ struct CopyResult {
 CopyResult copyAll(const std::vector<AuditRow>& rows,
                    const std::map<std::string, std::filesystem::path>& files,
                    const std::filesystem::path& root, const FieldSet& remove,
-                   const std::filesystem::path& folder, const RunControl& control = {});
+                   const std::filesystem::path& folder, const RunControl& control = {},
+                   CopyFormat format = CopyFormat::png);
 
-// "N verified copies · M skipped · Verified photos XXXXXXXX", and a word on why when every
-// image the run reached was in a format that is audited but never copied.
+// "N verified copies · M skipped · Verified photos XXXXXXXX", " · K kept as JPEG" after it when
+// the run was asked to keep JPEG photos as JPEG, and a word on why when every image the run
+// reached was in a format that is audited but never copied.
 std::string copySummary(const CopyResult& result);
+
+// " · K kept as JPEG" for a run that was asked to keep JPEG photos as JPEG, else empty.
+std::string jpegCopiesNote(const CopyResult& result);
 
 // The runs' fixed texts, the same in the window's status line and on the command line.
 namespace RunText {
