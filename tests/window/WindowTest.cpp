@@ -1198,8 +1198,10 @@ TEST_F(WindowTest, TheDefaultSizeHoldsEveryStateAndNothingOverlapsAtTheMinimum) 
     const auto fullestState = [&](const std::string& state) {
         window.resize(CorvaleWindow::defaultWidth, CorvaleWindow::defaultHeight);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        // The window may grow a little to hold the fullest states, never past its next size up.
-        EXPECT_LE(window.height(), 680) << state;
+        // The window may grow a little to hold the fullest states (the side panel with "Keep
+        // JPEG" beside a comparison), never past what a 768-pixel-high screen leaves a window
+        // below its title bar and above a panel.
+        EXPECT_LE(window.height(), 700) << state;
         const int lineHeight = table()->verticalHeader()->defaultSectionSize();
         EXPECT_GE(table()->viewport()->height(), 6 * lineHeight) << state;
         expectRoomForEverythingAtTheMinimum(state);
