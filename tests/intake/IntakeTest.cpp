@@ -958,6 +958,9 @@ INSTANTIATE_TEST_SUITE_P(
                  jpegWith({}, userCommentExif(bytesOf(std::string_view("UNICODE\0", 8)) +
                                               utf16("Workflow", false))),
                  "Prompt"},
+        // Without a character code in front, the first eight bytes are the comment's own text.
+        SignCase{"UserCommentWithoutCode",
+                 jpegWith({}, userCommentExif(bytesOf("Workflow {\"3\": {}}"))), "Prompt"},
         SignCase{"ImageDescription",
                  jpegWith({},
                           [] {

@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"C2paChunk", "webp/cards_trusted.webp", {{Field::c2pa, "WebP C2PA chunk", ""}}},
         CorpusCase{"UserCommentInIfd0",
                    "webp/comfyui-saveimage-plus.webp",
-                   {{Field::prompt, "WebP EXIF UserComment", ""}}},
+                   {{Field::prompt, "WebP EXIF UserComment", "{\"prompt\": {\"12\""}}},
         CorpusCase{"Utf16UserComment",
                    "webp/sd-webui.webp",
                    {{Field::prompt, "WebP EXIF UserComment (UNICODE)", "general, masterpiece"}}},

@@ -4,6 +4,7 @@
 #include "text/Unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
@@ -241,6 +242,15 @@ std::string commentText(ByteView raw, bool bigEndianDefault) {
         return stripNul(std::string(text(raw)));
     }
     const std::string_view header = text(raw.first(8));
+    // Generators that write the comment into IFD0 as plain ASCII put no character code in
+    // front: its first eight bytes are text, not a code to drop.
+    constexpr std::array<std::string_view, 5> codes{
+        std::string_view("ASCII\0\0\0", 8), std::string_view("UNICODE\0", 8),
+        std::string_view("JIS\0\0\0\0\0", 8), std::string_view("\0\0\0\0\0\0\0\0", 8),
+        std::string_view("        ", 8)};
+    if (std::find(codes.begin(), codes.end(), header) == codes.end()) {
+        return stripNul(std::string(text(raw)));
+    }
     ByteView body = raw.subspan(8);
     if (header == std::string_view("UNICODE\0", 8)) {
         // The byte order is the writer's choice and often not the TIFF's: generators write
