@@ -357,8 +357,15 @@ std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& pr
     // nesting, item and extent counts, memory blocks) are fixed when it is built.
     heif_context_set_maximum_image_size_limit(raw, Limits::heifSide);
     heif_error opened{};
+    // Shortening the pictures relies on how libheif 1.15 reads a file: it copies each item's
+    // data when it opens it and checks nothing else against those extents. Another version may
+    // check them, so it is handed the file as it is.
+    static const bool readsLike115 =
+        heif_get_version_number_major() == 1 && heif_get_version_number_minor() == 15;
     if (scanOnly) {
-        file->view = std::make_unique<HeifScanView>(bytes, pictureLengths(bytes));
+        file->view = std::make_unique<HeifScanView>(
+            bytes, readsLike115 ? pictureLengths(bytes)
+                                : std::vector<std::pair<std::size_t, std::size_t>>{});
         opened = heif_context_read_from_reader(raw, HeifScanView::functions(), file->view.get(),
                                                nullptr);
     } else {
