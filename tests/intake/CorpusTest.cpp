@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -131,7 +133,9 @@ TEST(HeifScan, AcceptsAndRefusesWhatTheFullReadDoes) {
     if (files.empty()) {
         GTEST_SKIP() << "corpus not available";
     }
-    const fs::path cut = fs::path(testing::TempDir()) / "heif-scan-cut.heic";
+    // Named for this process: another run of the suite may be cutting its own copy meanwhile.
+    const fs::path cut =
+        fs::path(testing::TempDir()) / ("heif-scan-cut-" + std::to_string(::getpid()) + ".heic");
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::string whole((std::istreambuf_iterator<char>(in)), {});
