@@ -223,16 +223,18 @@ TEST_F(Shards, TheKubernetesRecipeParsesAndItsCommandsMergeToTheWholeRun) {
     EXPECT_EQ(merger.at("/env/0"_json_pointer), worker.at("/env/0"_json_pointer));
 
     // The key: a secret, mounted read-only, owner-readable only (0400), where --key-file looks.
+    // A secret volume holds its files as links, which --key-file refuses; a mount of the one
+    // file through subPath is the file itself.
     const auto& volume = audit.at("/spec/template/spec/volumes/2"_json_pointer);
     EXPECT_EQ(volume.at("/secret/defaultMode"_json_pointer), 0400);
     const auto& mount = worker.at("/volumeMounts/2"_json_pointer);
     EXPECT_EQ(mount.at("name"), volume.at("name"));
     EXPECT_EQ(mount.at("readOnly"), true);
+    EXPECT_EQ(mount.at("subPath"), volume.at("/secret/items/0/path"_json_pointer));
     const auto command = worker.at("command").get<std::vector<std::string>>();
     const auto keyAt = std::find(command.begin(), command.end(), "--key-file");
     ASSERT_NE(keyAt, command.end());
-    EXPECT_EQ(*(keyAt + 1), mount.at("mountPath").get<std::string>() + "/" +
-                                volume.at("/secret/items/0/path"_json_pointer).get<std::string>());
+    EXPECT_EQ(*(keyAt + 1), mount.at("mountPath").get<std::string>());
 
     // The command lines as the pods would run them, with this test's folders for the volumes.
     const auto reports = scratch / "kubernetes";
