@@ -130,12 +130,15 @@ private:
             found_.findings.push_back({field, {}, {}});
             return;
         }
-        auto [where, detail] = words();
+        // Not a structured binding: clang before 16, which builds the fuzz target, cannot
+        // capture one in a lambda.
+        auto said = words();
         const bool known =
-            std::any_of(found_.findings.begin(), found_.findings.end(),
-                        [&](const Finding& f) { return f.field == field && f.where == where; });
+            std::any_of(found_.findings.begin(), found_.findings.end(), [&](const Finding& f) {
+                return f.field == field && f.where == said.first;
+            });
         if (!known) {
-            found_.findings.push_back({field, std::move(where), std::move(detail)});
+            found_.findings.push_back({field, std::move(said.first), std::move(said.second)});
         }
     }
 
