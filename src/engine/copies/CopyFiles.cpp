@@ -89,19 +89,32 @@ Draft Directory::writeNew(ByteView bytes, bool unnamed, std::string_view extensi
 }
 
 void Directory::publish(Draft& draft, const std::string& name) const {
+    // The bytes reach the disk before the name does: after a power cut, a file under a copy's
+    // name (and listed in audit.json) is the whole verified copy, never an empty or torn one.
+    if (::fsync(draft.file.get()) != 0) {
+        fail("Cannot write the copy", draft.name.empty() ? path_ : path_ / draft.name, errno);
+    }
     if (draft.name.empty()) {
         // linkat fails on an existing name, so nothing is ever replaced.
         if (const int error = Files::linkUnnamed(draft.file.get(), fd_.get(), name.c_str());
             error != 0) {
             fail("Cannot give the copy its final name", path_ / name, error);
         }
-        return;
+    } else {
+        if (const int error = Files::moveNoReplace(fd_.get(), draft.name.c_str(), name.c_str());
+            error != 0) {
+            fail("Cannot give the copy its final name", path_ / draft.name, path_ / name, error);
+        }
+        draft.name.clear();
     }
-    if (const int error = Files::moveNoReplace(fd_.get(), draft.name.c_str(), name.c_str());
-        error != 0) {
-        fail("Cannot give the copy its final name", path_ / draft.name, path_ / name, error);
+    // The name itself is durable only once the folder is; a copy whose name could be lost is
+    // taken back, so that no row stands for it. EINVAL: the file system cannot sync folders,
+    // and there is nothing more to do.
+    if (::fsync(fd_.get()) != 0 && errno != EINVAL) {
+        const int error = errno;
+        ::unlinkat(fd_.get(), name.c_str(), 0);
+        fail("Cannot give the copy its final name", path_ / name, error);
     }
-    draft.name.clear();
 }
 
 void Directory::discard(Draft& draft) const noexcept {

@@ -43,7 +43,8 @@ public:
     Draft writeNew(ByteView bytes, bool unnamed = true, std::string_view extension = ".png") const;
 
     // Gives the draft the name `name` unless that exists; an existing `name` is left as it is
-    // and the platform's error is thrown.
+    // and the platform's error is thrown. The draft is flushed to disk before it is named and
+    // the folder after, so a name that survives a power cut holds the whole copy.
     void publish(Draft& draft, const std::string& name) const;
 
     // Best effort: a named draft that cannot be removed stays, and nothing is reported.
