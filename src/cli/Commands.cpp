@@ -5,18 +5,23 @@
 #include "PhotoAudit.h"
 #include "ReportFiles.h"
 #include "Terminal.h"
+#include "files/Descriptor.h"
+#include "files/NewFile.h"
 #include "reports/Merge.h"
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
 #include "text/Sentence.h"
 #include "text/Unicode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -96,6 +101,32 @@ std::string explained(const PhotoAudit::AuditResult& result, const AuditRow& row
     return text;
 }
 
+std::string pathOf(const PhotoAudit::AuditResult& result, const std::string& id) {
+    const auto path = result.paths.find(id);
+    return path == result.paths.end() ? id : path->second;
+}
+
+// The rows in the order of their paths: a person looks for a file by its name, and an item ID
+// is only a digest. Reports keep the order of the IDs.
+std::vector<const AuditRow*> byPath(const PhotoAudit::AuditResult& result) {
+    std::vector<std::pair<std::string_view, const AuditRow*>> keyed;
+    keyed.reserve(result.rows.size());
+    for (const auto& row : result.rows) {
+        const auto path = result.paths.find(row.id());
+        keyed.emplace_back(path == result.paths.end() ? std::string_view(row.id())
+                                                      : std::string_view(path->second),
+                           &row);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const AuditRow*> rows;
+    rows.reserve(keyed.size());
+    for (const auto& [path, row] : keyed) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // The human listing: one line per image with its path below the audited folder, then the
 // files that could not be read and why. Paths and evidence are the user's own and shown only
 // here, never in a report.
@@ -104,7 +135,8 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
     const std::size_t fieldsWidth = std::string_view("C2PA, GPS, Prompt").size();
     std::string text =
         padded("Item ID", idWidth) + "  " + padded("Fields", fieldsWidth) + "  File\n";
-    for (const auto& row : result.rows) {
+    for (const AuditRow* listed : byPath(result)) {
+        const auto& row = *listed;
         const auto path = result.paths.find(row.id());
         const auto auditOnly = result.auditOnly.find(row.id());
         text += Terminal::printable(
@@ -128,11 +160,6 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
         text += Terminal::printable("not audited  " + file.path + ": " + file.reason) + "\n";
     }
     return text;
-}
-
-std::string pathOf(const PhotoAudit::AuditResult& result, const std::string& id) {
-    const auto path = result.paths.find(id);
-    return path == result.paths.end() ? id : path->second;
 }
 
 // The files named in `list` (a file, or "-" for stdin), in the walk's form of a relative path.
@@ -184,6 +211,33 @@ PhotoAudit::AuditResult runAudit(const FolderOptions& options) {
     return result;
 }
 
+// Whether `target` is a terminal, /dev/null or a pipe (a FIFO, a shell's process substitution
+// under /dev/fd), directly or through links such as /dev/stdout: a stream that is written as it
+// is, with nothing there to replace. A link to anything else is not.
+bool isStream(const std::string& target) {
+    struct stat info {};
+    return ::stat(target.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
+// Writes to the stream at `target`. What was opened is looked at again, so a regular file put
+// there since the check above is refused rather than written over in place.
+void writeStream(const std::string& target, const PhotoAudit::ReportProducer& produce) {
+    const PhotoAudit::Files::Descriptor stream(
+        ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!stream) {
+        throw std::system_error(errno, std::generic_category(), "Cannot open " + target);
+    }
+    struct stat info {};
+    if (::fstat(stream.get(), &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        throw ReportFiles::NotRegular("Cannot store a report at " + target + ": not a stream");
+    }
+    produce([&stream, &target](std::string_view piece) {
+        if (const int error = PhotoAudit::Files::writeAll(stream.get(), piece); error != 0) {
+            throw std::system_error(error, std::generic_category(), "Cannot write " + target);
+        }
+    });
+}
+
 // A report to the file a person named, or to stdout for "-", as it is made piece by piece.
 void deliver(const std::string& target, const PhotoAudit::ReportProducer& produce) {
     if (target == "-") {
@@ -192,7 +246,11 @@ void deliver(const std::string& target, const PhotoAudit::ReportProducer& produc
     }
     // The window's guard: a link or a special file at the target is left as it is.
     try {
-        ReportFiles::store(target, produce);
+        if (isStream(target)) {
+            writeStream(target, produce);
+        } else {
+            ReportFiles::store(target, produce);
+        }
     } catch (const ReportFiles::NotRegular&) {
         throw std::runtime_error(PhotoAudit::sentence("Did not save", target,
                                                       std::string(ReportFiles::notRegularReason) +
@@ -218,9 +276,16 @@ std::string keywordOf(const PhotoAudit::Bytes& chunk) {
         {reinterpret_cast<const char*>(chunk.data()) + dataStart, end - dataStart});
 }
 
-std::string describe(const std::string& path, bool pixels) {
+// One line of `inspect`, and whether the file could not be read.
+struct Description {
+    std::string line;
+    bool failed = false;
+};
+
+Description describe(const std::string& path, bool pixels) {
     using Json = nlohmann::ordered_json;
     Json line;
+    bool failed = false;
     line["path"] = path;
     try {
         const auto input = PhotoAudit::read(path);
@@ -260,11 +325,13 @@ std::string describe(const std::string& path, bool pixels) {
         }
     } catch (const std::exception& error) {
         line = Json{{"path", path}, {"error", PhotoAudit::imageReason(path, error)}};
+        failed = true;
     }
     // A path that is not UTF-8 still gets a line; its odd bytes show as U+FFFD. The library
     // escapes C0 controls but writes DEL and C1 controls as they are; printable() turns those
     // into JSON escapes too, so the line is still the same JSON.
-    return Terminal::printable(line.dump(-1, ' ', false, Json::error_handler_t::replace)) + "\n";
+    return {Terminal::printable(line.dump(-1, ' ', false, Json::error_handler_t::replace)) + "\n",
+            failed};
 }
 
 // Runs one command; whatever escapes it is said on stderr and the command fails.
@@ -308,15 +375,15 @@ int audit(const AuditOptions& options) {
                 found = true;
             }
         }
-        for (const auto& row : result.rows) {
+        for (const AuditRow* row : byPath(result)) {
             std::vector<Field> matched;
-            for (const auto field : row.before()) {
+            for (const auto field : row->before()) {
                 if (options.failOn.contains(field)) {
                     matched.push_back(field);
                 }
             }
             if (!matched.empty()) {
-                say("Found " + joinedRawValues(matched, ", ") + " in " + pathOf(result, row.id()));
+                say("Found " + joinedRawValues(matched, ", ") + " in " + pathOf(result, row->id()));
                 found = true;
             }
         }
@@ -346,7 +413,11 @@ int copy(const CopyOptions& options) {
             Terminal::control("Copying", options.jobs),
             options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg : PhotoAudit::CopyFormat::png);
         Terminal::clearProgress();
-        for (const auto& [id, reason] : result.skippedReasons) {
+        auto skipped = result.skippedReasons;
+        std::stable_sort(skipped.begin(), skipped.end(), [&audited](const auto& a, const auto& b) {
+            return pathOf(audited, a.first) < pathOf(audited, b.first);
+        });
+        for (const auto& [id, reason] : skipped) {
             say("skipped " + id + "  " + pathOf(audited, id) + ": " + reason);
         }
         writeStdout(PhotoAudit::copySummary(result) + "\n");
@@ -419,10 +490,15 @@ int merge(const MergeOptions& options) {
 
 int inspect(const InspectOptions& options) {
     return guarded([&] {
+        // Every file gets its line; a file that could not be read fails the command at the end,
+        // so a script learns of it without parsing the lines.
+        bool failed = false;
         for (const auto& file : options.files) {
-            writeStdout(describe(file, options.pixels));
+            const auto description = describe(file, options.pixels);
+            writeStdout(description.line);
+            failed = failed || description.failed;
         }
-        return Exit::ok;
+        return failed ? Exit::failure : Exit::ok;
     });
 }
 

@@ -28,20 +28,38 @@ namespace {
 // What a gate can fail on beyond the fields: a picture below the folder that was not audited.
 constexpr int unaudited = -1;
 
-// A comma-separated list of field names, split and converted by CLI11, so that a typo is a
-// usage error (status 2) with CLI11's own pointer to the option. `withUnaudited` also takes
-// the word "unaudited", which becomes the value `unaudited`.
+// A comma-separated list of field names, split and converted here, so that a typo is a usage
+// error (status 2) with CLI11's own pointer to the option. `withUnaudited` also takes the word
+// "unaudited", which becomes the value `unaudited`. Help and errors name the words only: the
+// numbers they become are ours, and are not accepted in their place.
 CLI::Option* addFields(CLI::App& command, const char* name, std::vector<int>& fields,
                        const char* help, bool withUnaudited = false) {
-    std::map<std::string, int> names{{"GPS", static_cast<int>(Field::gps)},
-                                     {"Prompt", static_cast<int>(Field::prompt)},
-                                     {"C2PA", static_cast<int>(Field::c2pa)}};
-    if (withUnaudited) {
-        names.emplace("unaudited", unaudited);
+    std::vector<std::pair<std::string, int>> names;
+    for (const Field field : allFields) {
+        names.emplace_back(rawValue(field), static_cast<int>(field));
     }
+    if (withUnaudited) {
+        names.emplace_back("unaudited", unaudited);
+    }
+    std::string words;
+    for (const auto& [word, value] : names) {
+        words += (words.empty() ? "{" : ",") + word;
+    }
+    words += "}";
+    CLI::Validator toValue(
+        [names, words](std::string& input) -> std::string {
+            for (const auto& [word, value] : names) {
+                if (input == word) {
+                    input = std::to_string(value);
+                    return {};
+                }
+            }
+            return "Check " + input + " value in " + words + " FAILED";
+        },
+        words);
     return command.add_option(name, fields, help)
         ->delimiter(',')
-        ->transform(CLI::CheckedTransformer(names))
+        ->transform(toValue)
         ->type_name("FIELDS");
 }
 
@@ -200,7 +218,8 @@ int main(int argc, char** argv) {
 
     Cli::InspectOptions inspectOptions;
     auto* inspect =
-        app.add_subcommand("inspect", "Print one JSON line of what the intake sees in each FILE");
+        app.add_subcommand("inspect", "Print one JSON line of what the intake sees in each FILE; "
+                                      "exit with status 1 when a FILE could not be read");
     inspect->add_option("FILE", inspectOptions.files, "Image files")->required();
     inspect->add_flag("--pixels", inspectOptions.pixels,
                       "Also decode each image and give its pixel digest and rendition size");

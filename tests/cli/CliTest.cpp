@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FieldInTheWrongCase", {"audit", "DIR", "--key-file", "KEY", "--fail-on", "gps"}, 2},
         StatusCase{
             "UnknownFieldToRemove", {"copy", "DIR", "--to", "SUB", "--remove", "GPS,Exif"}, 2},
+        StatusCase{"FieldByANumber", {"audit", "DIR", "--key-file", "KEY", "--fail-on", "0"}, 2},
         StatusCase{"EmptyFieldList", {"copy", "DIR", "--to", "SUB", "--remove", ""}, 2},
         StatusCase{"NoSubcommand", {}, 2}, StatusCase{"UnknownSubcommand", {"publish", "DIR"}, 2},
         StatusCase{"MissingDirectory", {"audit"}, 2},
@@ -270,24 +274,135 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ReportThatCannotBeStored",
                    {"audit", "DIR", "--key-file", "KEY", "--json", "/nonexistent/corvale/a.json"},
                    1},
-        StatusCase{
-            "ReportOntoADevice", {"audit", "DIR", "--key-file", "KEY", "--csv", "/dev/null"}, 1},
         StatusCase{"KeyFileThatIsAFolder", {"audit", "DIR", "--key-file", "SUB"}, 1}),
     CaseName{});
 
-// Replacing a link with the report would leave the file it points to stale and the link gone.
-TEST_F(Cli, AReportIsNotStoredOverALink) {
-    const auto real = scratch / "real.json";
-    const auto link = scratch / "link.json";
-    std::ofstream(real) << "[]";
-    fs::create_symlink(real, link);
-    const auto outcome =
-        run({"audit", tree.string(), "--key-file", keyFile.string(), "--json", link.string()});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("not a regular file"), std::string::npos) << outcome.err;
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(slurp(real), "[]");
+// The help names the words an option takes, never the numbers they become inside.
+TEST_F(Cli, HelpNamesTheFieldsAndWhenInspectFails) {
+    const auto audit = run({"audit", "--help"});
+    EXPECT_EQ(audit.status, 0);
+    EXPECT_THAT(audit.out, HasSubstr("--fail-on FIELDS:{GPS,Prompt,C2PA,unaudited} ..."));
+    const auto copy = run({"copy", "--help"});
+    EXPECT_THAT(copy.out, HasSubstr("--remove FIELDS:{GPS,Prompt,C2PA}=GPS,Prompt,C2PA ..."));
+    for (const auto* help : {&audit.out, &copy.out}) {
+        EXPECT_EQ(help->find("->"), std::string::npos) << *help;
+    }
+    EXPECT_THAT(run({"inspect", "--help"}).out,
+                HasSubstr("exit with status 1 when a FILE could not be read"));
 }
+
+struct StreamCase {
+    const char* name;
+    // A shell script: @RUN is the audit, @OUT and @ERR catch its output and errors, @FIFO is a
+    // FIFO, @LINK a link to it, @GOT where a reader puts what came through.
+    std::string script;
+    bool read; // whether the report is read back from @GOT
+    friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReportToStream : public Cli, public testing::WithParamInterface<StreamCase> {};
+
+// A device or a pipe, named directly or through a link, is written to as it is: there is no file
+// there to replace, and a shell hands pipes over under /dev/fd.
+TEST_P(ReportToStream, IsWrittenStraightThrough) {
+    const auto here = scratch / "streams" / GetParam().name;
+    fs::remove_all(here);
+    fs::create_directories(here);
+    ASSERT_EQ(::mkfifo((here / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(here / "fifo", here / "link");
+    const std::string runCommand = quoted(CORVALE_CLI) + " audit " + quoted(tree.string()) +
+                                   " --key-file " + quoted(keyFile.string());
+    std::string script = GetParam().script;
+    for (const auto& [marker, value] : std::vector<std::pair<std::string, std::string>>{
+             {"@RUN", runCommand},
+             {"@OUT", ">" + quoted((here / "out").string())},
+             {"@ERR", "2>" + quoted((here / "err").string())},
+             {"@FIFO", quoted((here / "fifo").string())},
+             {"@LINK", quoted((here / "link").string())},
+             {"@GOT", quoted((here / "got").string())},
+             {"@STATUS", quoted((here / "status").string())}}) {
+        script = replaced(script, marker, value);
+    }
+    const int raw = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << slurp(here / "err");
+    EXPECT_EQ(slurp(here / "err"), statusLine);
+    EXPECT_EQ(slurp(here / "out"), slurp(fs::path(CORVALE_GOLDEN_DIR) / "table.txt"));
+    if (GetParam().read) {
+        EXPECT_EQ(slurp(here / "got"), golden("audit.csv"));
+    }
+    EXPECT_EQ(fs::status(here / "fifo").type(), fs::file_type::fifo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ReportToStream,
+    testing::Values(
+        StreamCase{"NullDevice", "@RUN --csv /dev/null </dev/null @OUT @ERR", false},
+        // The reader gives up after a minute, so a run that never opens the FIFO cannot hang.
+        StreamCase{"Fifo",
+                   "timeout 60 cat @FIFO >@GOT & @RUN --csv @FIFO @OUT @ERR; s=$?; wait; exit $s",
+                   true},
+        StreamCase{"LinkToAFifo",
+                   "timeout 60 cat @FIFO >@GOT & @RUN --csv @LINK @OUT @ERR; s=$?; wait; exit $s",
+                   true},
+        // What `--csv >(cat)` hands over: a pipe's end, open as descriptor 3.
+        StreamCase{"PipeUnderDevFd",
+                   "{ @RUN --csv /dev/fd/3 3>&1 @OUT @ERR; echo $? >@STATUS; } | cat >@GOT; "
+                   "exit $(cat @STATUS)",
+                   true}),
+    CaseName{});
+
+struct RefusedTargetCase {
+    const char* name;
+    const char* target; // below the case's folder, or an absolute path
+    friend void PrintTo(const RefusedTargetCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedTarget : public Cli, public testing::WithParamInterface<RefusedTargetCase> {};
+
+// Replacing a link with the report would leave what it points to stale and the link gone; a
+// folder or a socket cannot take a report. Standard output redirected to a file is such a link.
+TEST_P(RefusedTarget, IsLeftAsItIs) {
+    const auto here = scratch / "refused" / GetParam().name;
+    fs::remove_all(here);
+    fs::create_directories(here / "folder");
+    std::ofstream(here / "real.json") << "[]";
+    fs::create_symlink(here / "real.json", here / "link.json");
+    fs::create_symlink(here / "folder", here / "folder-link");
+    fs::create_symlink(here / "nowhere", here / "dangling");
+    const auto socket = here / "socket";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const fs::path target = fs::path(GetParam().target).is_absolute() ? fs::path(GetParam().target)
+                                                                      : here / GetParam().target;
+    const auto before = fs::symlink_status(target).type();
+    const auto outcome =
+        run({"audit", tree.string(), "--key-file", keyFile.string(), "--json", target.string()});
+    ::close(listening);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, statusLine + "Did not save \u201c" + target.filename().string() +
+                               "\u201d: it is a link or a special file, not a regular file, so "
+                               "it was left as it is (use - for standard output).\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fs::symlink_status(target).type(), before);
+    EXPECT_EQ(slurp(here / "real.json"), "[]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedTarget,
+                         testing::Values(RefusedTargetCase{"LinkToAFile", "link.json"},
+                                         RefusedTargetCase{"StdoutRedirectedToAFile",
+                                                           "/dev/stdout"},
+                                         RefusedTargetCase{"Folder", "folder"},
+                                         RefusedTargetCase{"LinkToAFolder", "folder-link"},
+                                         RefusedTargetCase{"DanglingLink", "dangling"},
+                                         RefusedTargetCase{"Socket", "socket"}),
+                         CaseName{});
 
 TEST_F(Cli, AKeyFileIsCreatedPrivatelyAndGivesTheSameIdsNextTime) {
     const auto fresh = scratch / "keys/fresh.key";
@@ -895,7 +1010,8 @@ TEST_F(Cli, InspectLinesCarryNoRawControlsAndStayJson) {
 TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
     const auto outcome = run({"inspect", (tree / "a.jpg").string(), (tree / "b.PNG").string(),
                               (tree / "x.jpg").string(), "--pixels"});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // Every file gets its line; the one that could not be read fails the command.
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
     std::istringstream lines(outcome.out);
     std::vector<nlohmann::ordered_json> objects;
     for (std::string line; std::getline(lines, line);) {
@@ -940,7 +1056,7 @@ TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
 TEST_F(Cli, InspectNamesAnImageTheSystemCannotRead) {
     const auto gone = scratch / "gone.jpg";
     const auto outcome = run({"inspect", gone.string()});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_EQ(nlohmann::json::parse(outcome.out),
               (nlohmann::json{{"path", gone.string()},
                               {"error", "Cannot read \u201cgone.jpg\u201d: no such file or "
@@ -958,10 +1074,12 @@ TEST_F(Cli, ExplainShowsWhereEachFieldWasFoundUnderItsFile) {
 }
 
 TEST_F(Cli, FailOnNamesTheFilesThatMatchedAndLeavesTheReportAlone) {
-    const auto outcome = run({"audit", tree.string(), "--fail-on", "C2PA,Prompt", "--json", "-",
+    const auto outcome = run({"audit", tree.string(), "--fail-on", "C2PA,Prompt,GPS", "--json", "-",
                               "--key-file", keyFile.string()});
     EXPECT_EQ(outcome.status, 3);
-    EXPECT_EQ(outcome.err, statusLine + "Found Prompt in b.PNG\nFound C2PA in claims/d.png\n");
+    // In the order of the paths, as the listing is.
+    EXPECT_EQ(outcome.err, statusLine + "Found GPS in a.jpg\nFound Prompt in b.PNG\nFound C2PA in "
+                                        "claims/d.png\n");
     EXPECT_EQ(outcome.out, golden("audit.json"));
 }
 
