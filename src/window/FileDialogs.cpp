@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +51,54 @@ std::optional<std::filesystem::path> answer(QFileDialog& dialog, const char* kin
     return std::filesystem::path(QFile::encodeName(chosen).toStdString());
 }
 
+// The chooser of where copies go. Qt's own dialog accepts only a folder that exists and answers
+// a typed new name with "Directory not found."; here a typed name that does not exist yet, in a
+// folder that does, is made and chosen, as the dialog's new-folder button would have made it.
+class DestinationDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !madeOrRefused(chosen.front())) {
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    // False when the dialog must stay open: the name is taken by something that is not a
+    // folder, or the folder could not be made; the user is told which and why.
+    bool madeOrRefused(const QString& path) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            return true; // a folder that exists, as Qt's dialog takes it
+        }
+        // Not exists() alone: it follows links, and a link, even a dangling one, is nothing to
+        // make a folder through.
+        if (info.exists() || info.isSymLink()) {
+            refuse(QObject::tr("\u201c%1\u201d is not a folder. Choose a folder, or type the name "
+                               "of a new one.")
+                       .arg(info.fileName()));
+            return false;
+        }
+        if (info.fileName().isEmpty() || !QFileInfo(info.path()).isDir()) {
+            return true; // no folder to make it in: Qt's own message says so
+        }
+        // mkdir never follows a link in the name it makes. The mode is the umask's, as for any
+        // folder the user makes; the copies' own folder inside is made the same way.
+        if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0777) != 0) {
+            const int error = errno;
+            refuse(QObject::tr("Could not make the folder \u201c%1\u201d: %2.")
+                       .arg(info.fileName(), QString::fromLocal8Bit(std::strerror(error))));
+            return false;
+        }
+        return true;
+    }
+
+    void refuse(const QString& sentence) { QMessageBox::warning(this, windowTitle(), sentence); }
+};
+
 } // namespace
 
 std::optional<std::filesystem::path> FileDialogs::chooseDirectory() {
@@ -60,7 +111,7 @@ std::optional<std::filesystem::path> FileDialogs::chooseDirectory() {
 }
 
 std::optional<std::filesystem::path> FileDialogs::chooseDestination() {
-    QFileDialog dialog(window_);
+    DestinationDialog dialog(window_);
     startWhereLastUsed(dialog, "copies");
     dialog.setWindowTitle(QObject::tr("Choose Where to Save Verified Copies"));
     dialog.setFileMode(QFileDialog::Directory);

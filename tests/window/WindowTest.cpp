@@ -2,6 +2,7 @@
 // dialogs answered from a script.
 
 #include "CorvaleWindow.h"
+#include "FileDialogs.h"
 #include "Presentation.h"
 #include "RowsModel.h"
 #include "Widgets.h"
@@ -11,20 +12,25 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGraphicsEffect>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 using testing::MatchesRegex;
 
@@ -1271,3 +1277,70 @@ TEST(WindowStart, AuditsTheExamplePhotosWhenFirstShown) {
     EXPECT_EQ(text(heading), "Audit results");
 }
 #endif
+
+// The real chooser of where copies go, answered as a user would: a name typed into it, then
+// "Save Here"; any warning it raises meanwhile is read and dismissed.
+TEST(CopiesChooser, MakesATypedNewFolderAndRefusesANameTakenByAnythingElse) {
+    QStandardPaths::setTestModeEnabled(true); // the remembered folders stay out of the user's
+    struct Case {
+        const char* typed;
+        const char* takenBy; // what already has the name: nothing, a file or a dangling link
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"New photos", "", ""},
+        {"notes.txt", "file",
+         "\u201cnotes.txt\u201d is not a folder. Choose a folder, or type the "
+         "name of a new one."},
+        {"gone", "link",
+         "\u201cgone\u201d is not a folder. Choose a folder, or type the name of a "
+         "new one."},
+    };
+    for (const Case& c : cases) {
+        const QTemporaryDir temp;
+        const fs::path parent = temp.path().toStdString();
+        const std::string taken = c.takenBy;
+        if (taken == "file") {
+            ImageMaker::writeFile(parent / c.typed, ImageMaker::view("not a folder"));
+        } else if (taken == "link") {
+            fs::create_directory_symlink(parent / "elsewhere", parent / c.typed);
+        }
+        QString warning;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QString::fromStdString(parent.string()));
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QString::fromUtf8(c.typed));
+            QTimer::singleShot(0, [&warning] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    warning = box->text();
+                    box->accept();
+                }
+            });
+            static_cast<QDialog*>(dialog)->accept(); // "Save Here"
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) {
+                dialog->reject();
+            }
+        });
+        FileDialogs dialogs;
+        const auto chosen = dialogs.chooseDestination();
+
+        EXPECT_EQ(warning.toStdString(), c.warning) << c.typed;
+        if (taken.empty()) {
+            ASSERT_EQ(chosen, parent / c.typed);
+            EXPECT_TRUE(fs::is_directory(*chosen));
+            // Made as any folder of the user's is: the mode that the umask leaves.
+            const mode_t umask = ::umask(0);
+            ::umask(umask);
+            EXPECT_EQ(static_cast<mode_t>(fs::status(*chosen).permissions()), 0777 & ~umask);
+        } else {
+            EXPECT_TRUE(stayedOpen) << c.typed;
+            EXPECT_EQ(chosen, std::nullopt) << c.typed;
+            EXPECT_FALSE(fs::exists(parent / "elsewhere")) << "nothing is made through a link";
+            EXPECT_FALSE(fs::is_directory(parent / c.typed)) << c.typed;
+        }
+    }
+}
