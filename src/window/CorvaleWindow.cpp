@@ -326,6 +326,7 @@ QLayout* CorvaleWindow::buildMainRow() {
     results->addLayout(folderRow);
     results->addWidget(table_, 1);
     results->addWidget(detailArea_);
+    table_->setMinimumHeight(tableHeightKept());
     column->installEventFilter(this);
 
     row->addWidget(column, 1);
@@ -744,16 +745,25 @@ bool CorvaleWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The table keeps room for `tableLinesKept` lines when the window has it; the detail lines get
-// the rest, at least a few lines, and scroll within it.
+// The table keeps room for `tableLinesKept` lines: that is its minimum, which the window's
+// minimum follows, so no state squeezes it. The detail lines get the rest, at least a few lines,
+// and scroll within it. The room is taken from the table's own parts rather than predicted from
+// the layout's spacings, which the layout rounds in its own way.
+int CorvaleWindow::tableHeightKept() const {
+    return table_->horizontalHeader()->sizeHint().height() +
+           tableLinesKept * table_->verticalHeader()->defaultSectionSize() +
+           2 * table_->frameWidth();
+}
+
 void CorvaleWindow::shareResultsHeight() {
-    const int line = table_->verticalHeader()->defaultSectionSize();
-    const int table = table_->horizontalHeader()->sizeHint().height() + tableLinesKept * line +
-                      2 * table_->frameWidth();
+    const int kept = tableHeightKept();
+    if (table_->minimumHeight() != kept) {
+        table_->setMinimumHeight(kept);
+    }
     const QWidget* column = table_->parentWidget();
     const int spacing = column->layout()->spacing();
     const int above = heading_->sizeHint().height() + folder_->sizeHint().height() + 3 * spacing;
-    const int room = std::max(detailArea_->minimumHeight(), column->height() - above - table);
+    const int room = std::max(detailArea_->minimumHeight(), column->height() - above - kept);
     detailArea_->setMaximumHeight(room);
 }
 

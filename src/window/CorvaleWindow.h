@@ -82,6 +82,7 @@ private:
     void showLineMenu();
     void changeChosen(int line);
     void tileClicked(Field field);
+    int tableHeightKept() const;
     void shareResultsHeight();
 
     Corvale& workspace_;

@@ -1179,52 +1179,71 @@ TEST_F(WindowTest, EveryControlShowsItsFocusAndShiftF10OpensTheLinesMenu) {
     EXPECT_EQ(menuShown, "Show in File Manager");
 }
 
-// Every region the window can show at once: at about the default size the table keeps most of
-// the room, and at the smallest size the window allows nothing overlaps.
+// Every region the window can show at once: at the default size the table keeps room for
+// `tableLinesKept` lines, the window growing for the fullest states only, and at the smallest
+// size the window allows nothing overlaps.
 TEST_F(WindowTest, TheDefaultSizeHoldsEveryStateAndNothingOverlapsAtTheMinimum) {
     for (int i = 0; i < 12; ++i) {
         ImageMaker::writeFile(folder.root / ("more" + std::to_string(i) + ".jpg"),
                               ImageMaker::jpeg({}));
+        // Enough unreadable files to fill the problems list to its full height.
+        ImageMaker::writeFile(folder.root / ("bad" + std::to_string(i) + ".png"),
+                              ImageMaker::view(""));
     }
+    // At the default size, or as little above it as the state needs: a window that grows lets
+    // the user see it whole, but never past what a 768-pixel-high screen leaves a window below
+    // its title bar and above a panel.
+    const auto atTheDefaultSize = [&](const std::string& state, bool mayGrow) {
+        window.resize(CorvaleWindow::defaultWidth, CorvaleWindow::defaultHeight);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (mayGrow) {
+            EXPECT_LE(window.height(), 700) << state;
+        } else {
+            EXPECT_EQ(window.size(),
+                      QSize(CorvaleWindow::defaultWidth, CorvaleWindow::defaultHeight))
+                << state;
+        }
+        const int lineHeight = table()->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(table()->viewport()->height(), CorvaleWindow::tableLinesKept * lineHeight)
+            << state;
+        EXPECT_GE(CorvaleWindow::tableLinesKept, 8);
+        expectRoomForEverythingAtTheMinimum(state);
+    };
     auditThroughTheButton();
+    table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
+    finishDetail(workspace);
+    ASSERT_FALSE(find<QWidget>("detailArea")->isHidden());
+    atTheDefaultSize("a selected line", false);
+
+    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+    ASSERT_FALSE(label("filterLine")->isHidden());
+    atTheDefaultSize("a filter and a selected line", false);
+    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+
     dialogs.directories.push_back(folder.outside("copies"));
     QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
     finishRun(workspace);
-    table()->selectRow(0);
-    finishDetail(workspace);
     const fs::path reports = folder.outside("reports");
     PhotoAudit::storeAtomically(reports / "other.json",
                                 PhotoAudit::writeManifest({AuditRow({.id = "0"})}));
     dialogs.opens.push_back(reports / "other.json");
     QTest::mouseClick(button("compare"), Qt::LeftButton);
     ASSERT_FALSE(label("changesNote")->isHidden());
-    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
-    QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
-
-    const auto fullestState = [&](const std::string& state) {
-        window.resize(CorvaleWindow::defaultWidth, CorvaleWindow::defaultHeight);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        // The window may grow a little to hold the fullest states (the side panel with "Keep
-        // JPEG" beside a comparison), never past what a 768-pixel-high screen leaves a window
-        // below its title bar and above a panel.
-        EXPECT_LE(window.height(), 700) << state;
-        const int lineHeight = table()->verticalHeader()->defaultSectionSize();
-        EXPECT_GE(table()->viewport()->height(), 6 * lineHeight) << state;
-        expectRoomForEverythingAtTheMinimum(state);
-    };
-    fullestState("copies, a selected line, a comparison and its note");
+    ASSERT_EQ(find<QWidget>("changes")->height(), CorvaleWindow::changesMaximumHeight);
+    atTheDefaultSize("copies, a selected line, a comparison and its note", true);
 
     QTest::mouseClick(button("problems"), Qt::LeftButton);
-    fullestState("the problems list");
+    ASSERT_EQ(find<QWidget>("changes")->height(), CorvaleWindow::changesMaximumHeight);
+    atTheDefaultSize("the problems list", true);
 
     QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
-    fullestState("a filter");
+    atTheDefaultSize("the problems list and a filter", true);
     QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
 
     workspace.setRuns(auditHeldAtTheSecondFile());
     workspace.scan(folder.root, false);
     ASSERT_TRUE(waitUntil([&] { return find<QProgressBar>("progress")->isVisible(); }));
-    fullestState("an audit under way");
+    atTheDefaultSize("an audit under way", true);
     workspace.cancel();
     finishRun(workspace);
 }
