@@ -48,10 +48,12 @@ class AtomicStore : public testing::Test {
 protected:
     void SetUp() override {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        // Parameterised names contain '/', which must not become nested folders.
+        // Parameterised names contain '/', which must not become nested folders. The process
+        // is named too: another run of the suite may be storing into its own copy meanwhile.
         std::string name = std::string(test->test_suite_name()) + "-" + test->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        folder = fs::path(testing::TempDir()) / ("store-" + name);
+        folder =
+            fs::path(testing::TempDir()) / ("store-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
         previousMask = ::umask(022);
