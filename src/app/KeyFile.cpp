@@ -88,18 +88,18 @@ std::optional<StoredKey> readKeyFile(const fs::path& file) {
     if (::fstat(fd.get(), &info) != 0) {
         throwErrno(errno, "Cannot read the key file", file);
     }
-    return StoredKey{QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
+    return StoredKey{std::move(bytes),
                      (info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0};
 }
 
-bool createKeyFile(const fs::path& file, const QByteArray& bytes) {
+bool createKeyFile(const fs::path& file, const std::string& bytes) {
     const fs::path folderPath = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const Files::Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
         throwErrno(errno, "Cannot create the key file", file);
     }
     const std::string name = file.filename().string();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string_view text(bytes);
     const auto write = [&](const Files::Descriptor& fd) {
         if (const int error = Files::writeAll(fd.get(), text); error != 0) {
             throwErrno(error, "Cannot write the key file", file);
@@ -158,7 +158,7 @@ bool createKeyFile(const fs::path& file, const QByteArray& bytes) {
 
 FileStore::FileStore(fs::path file) : file_(std::move(file)) {}
 
-QByteArray FileStore::key() {
+std::string FileStore::key() {
     const auto use = [this](StoredKey stored) {
         requireStrong(stored.bytes, "The key file " + PhotoAudit::quotedName(file_),
                       "Remove the file to have a new 32-byte key made, or give a longer one.");

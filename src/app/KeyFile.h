@@ -2,7 +2,6 @@
 
 // The key file's operations that the choice of store needs beside FileStore.
 
-#include <QByteArray>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@ void makeKeyFolder(const std::filesystem::path& folder);
 
 // An existing key file: its bytes, and whether users other than its owner may read or write it.
 struct StoredKey {
-    QByteArray bytes;
+    std::string bytes;
     bool shared = false;
 };
 
@@ -24,10 +23,10 @@ std::optional<StoredKey> readKeyFile(const std::filesystem::path& file);
 
 // Throws WeakKey, "<holder> holds N bytes; a key needs at least 16 random bytes. <mend>", when
 // `key` is shorter than Limits::keyMinimumBytes.
-void requireStrong(const QByteArray& key, const std::string& holder, const std::string& mend);
+void requireStrong(const std::string& key, const std::string& holder, const std::string& mend);
 
 // Makes `file` (mode 0600) with `bytes` unless another process made it first; never replaces
 // it and never shows it half-written. False when the file already existed.
-bool createKeyFile(const std::filesystem::path& file, const QByteArray& bytes);
+bool createKeyFile(const std::filesystem::path& file, const std::string& bytes);
 
 } // namespace IdentifierKey

@@ -16,7 +16,7 @@ namespace {
 // Records that the secret store holds the installation's key.
 constexpr const char* choiceRecord = "keyStore";
 
-QByteArray strongStored(QByteArray key) {
+std::string strongStored(std::string key) {
     requireStrong(key, "The key in the desktop's secret store",
                   std::string("Remove its entry \u201c") + entryName +
                       "\u201d to have a new 32-byte key made, or store a longer one.");
@@ -25,9 +25,9 @@ QByteArray strongStored(QByteArray key) {
 
 } // namespace
 
-void requireStrong(const QByteArray& key, const std::string& holder, const std::string& mend) {
+void requireStrong(const std::string& key, const std::string& holder, const std::string& mend) {
     constexpr auto minimum = PhotoAudit::Limits::keyMinimumBytes;
-    if (key.size() >= minimum) {
+    if (key.size() >= static_cast<std::size_t>(minimum)) {
         return;
     }
     throw WeakKey(holder + " holds " + std::to_string(key.size()) +
@@ -35,15 +35,15 @@ void requireStrong(const QByteArray& key, const std::string& holder, const std::
                   std::to_string(minimum) + " random bytes. " + mend);
 }
 
-QByteArray randomKey() {
-    QByteArray key(newKeySize, '\0');
+std::string randomKey() {
+    std::string key(newKeySize, '\0');
     if (!PhotoAudit::randomBytes({reinterpret_cast<std::uint8_t*>(key.data()), newKeySize})) {
         throw Unavailable("The system's random generator is not available.");
     }
     return key;
 }
 
-QByteArray SecretStore::key() {
+std::string SecretStore::key() {
     auto [answer, bytes] = read();
     if (answer == Answer::found) {
         return strongStored(std::move(bytes));
@@ -57,17 +57,17 @@ QByteArray SecretStore::key() {
     throw Unavailable("The secret store did not answer.");
 }
 
-MemoryStore::MemoryStore(std::optional<QByteArray> stored, bool answers)
+MemoryStore::MemoryStore(std::optional<std::string> stored, bool answers)
     : stored_(std::move(stored)), answers_(answers) {}
 
-std::pair<SecretStore::Answer, QByteArray> MemoryStore::read() {
+std::pair<SecretStore::Answer, std::string> MemoryStore::read() {
     if (!answers_) {
         return {Answer::silent, {}};
     }
-    return stored_ ? std::pair{Answer::found, *stored_} : std::pair{Answer::missing, QByteArray{}};
+    return stored_ ? std::pair{Answer::found, *stored_} : std::pair{Answer::missing, std::string{}};
 }
 
-bool MemoryStore::write(const QByteArray& bytes) {
+bool MemoryStore::write(const std::string& bytes) {
     if (!answers_) {
         return false;
     }
@@ -79,7 +79,7 @@ bool MemoryStore::write(const QByteArray& bytes) {
 InstallationKey::InstallationKey(fs::path folder, std::unique_ptr<SecretStore> secrets)
     : folder_(std::move(folder)), secrets_(std::move(secrets)) {}
 
-QByteArray InstallationKey::key() {
+std::string InstallationKey::key() {
     const auto file = folder_ / entryName;
     const auto record = folder_ / choiceRecord;
     std::error_code ec;
@@ -101,7 +101,7 @@ QByteArray InstallationKey::key() {
         }
         try {
             makeKeyFolder(folder_);
-            createKeyFile(record, QByteArrayLiteral("secret store\n"));
+            createKeyFile(record, "secret store\n");
         } catch (const std::exception&) {
         }
     };
@@ -124,8 +124,30 @@ QByteArray InstallationKey::key() {
     return fromFile();
 }
 
-std::unique_ptr<Source> forInstallation() {
-    return std::make_unique<InstallationKey>(dataFolder(), std::make_unique<KeychainStore>());
+KeychainStore::KeychainStore(Door door, std::chrono::milliseconds timeout)
+    : door_(door), timeout_(timeout) {}
+
+std::pair<SecretStore::Answer, std::string> KeychainStore::read() {
+    std::string bytes;
+    const auto take = [](void* context, const char* data, std::size_t size) {
+        static_cast<std::string*>(context)->assign(data, size);
+    };
+    switch (door_()->read(static_cast<long>(timeout_.count()), take, &bytes)) {
+    case corvaleKeychainFound:
+        return {Answer::found, std::move(bytes)};
+    case corvaleKeychainMissing:
+        return {Answer::missing, {}};
+    default:
+        return {Answer::silent, {}};
+    }
+}
+
+bool KeychainStore::write(const std::string& bytes) {
+    return door_()->write(static_cast<long>(timeout_.count()), bytes.data(), bytes.size()) == 1;
+}
+
+std::unique_ptr<Source> forInstallation(KeychainStore::Door door) {
+    return std::make_unique<InstallationKey>(dataFolder(), std::make_unique<KeychainStore>(door));
 }
 
 PhotoAudit::Bytes obtain(Source& source) {

@@ -5,10 +5,9 @@
 // `InstallationKey` is the one place that decides which store holds it, and it keeps to that
 // decision once made.
 
+#include "Keychain.h"
 #include "PhotoAudit.h"
 
-#include <QByteArray>
-#include <QString>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,10 +21,6 @@ namespace IdentifierKey {
 // The bytes of a newly made key. A stored key of another length is used as it is when it holds
 // at least Limits::keyMinimumBytes, and refused (WeakKey) when it holds fewer.
 inline constexpr int newKeySize = 32;
-
-// The entry's name in every store, and the secret store's service name.
-inline constexpr const char* entryName = "manifestKey";
-inline constexpr const char* serviceName = "Corvale";
 
 // Raised when a store cannot hand out a key; what() is a sentence for the user.
 class Unavailable : public std::runtime_error {
@@ -50,7 +45,7 @@ public:
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
-    virtual QByteArray key() = 0;
+    virtual std::string key() = 0;
 
     // After key(): a sentence for the user about a key that works but is less private than it
     // should be (a key file that other users may read), or none.
@@ -66,24 +61,27 @@ public:
     enum class Answer { found, missing, silent };
 
     // `silent`: no store answered in time, or it refused; the entry's state is unknown.
-    virtual std::pair<Answer, QByteArray> read() = 0;
+    virtual std::pair<Answer, std::string> read() = 0;
     // True once the store has confirmed that it holds `bytes` under the entry.
-    virtual bool write(const QByteArray& bytes) = 0;
+    virtual bool write(const std::string& bytes) = 0;
 
     // found: the bytes; missing: a new key, written; silent or a failed write: Unavailable.
-    QByteArray key() override;
+    std::string key() override;
 };
 
-// The desktop's secret store through QtKeychain (Secret Service, Keychain, Credential Manager).
-// A QCoreApplication must exist; without one the store stays silent. Each request waits at most
-// `timeout`, so a session whose bus has no secret service costs a second, never a hang.
+// The desktop's secret store through its door (Keychain.h), which `door` hands out when first
+// asked: the door linked in, or one that loads it. `door` may throw Unavailable, which the
+// store's request passes on. Each request waits at most `timeout`, so a session whose bus has no
+// secret service costs a second, never a hang.
 class KeychainStore final : public SecretStore {
 public:
-    explicit KeychainStore(std::chrono::milliseconds timeout = std::chrono::seconds(1));
-    std::pair<Answer, QByteArray> read() override;
-    bool write(const QByteArray& bytes) override;
+    using Door = const CorvaleKeychain* (*)();
+    explicit KeychainStore(Door door, std::chrono::milliseconds timeout = std::chrono::seconds(1));
+    std::pair<Answer, std::string> read() override;
+    bool write(const std::string& bytes) override;
 
 private:
+    Door door_;
     std::chrono::milliseconds timeout_;
 };
 
@@ -91,15 +89,15 @@ private:
 class MemoryStore final : public SecretStore {
 public:
     // `answers` false makes a store that stays silent, like a session without a secret service.
-    explicit MemoryStore(std::optional<QByteArray> stored = {}, bool answers = true);
-    std::pair<Answer, QByteArray> read() override;
-    bool write(const QByteArray& bytes) override;
+    explicit MemoryStore(std::optional<std::string> stored = {}, bool answers = true);
+    std::pair<Answer, std::string> read() override;
+    bool write(const std::string& bytes) override;
 
-    const std::optional<QByteArray>& stored() const noexcept { return stored_; }
+    const std::optional<std::string>& stored() const noexcept { return stored_; }
     int writes() const noexcept { return writes_; }
 
 private:
-    std::optional<QByteArray> stored_;
+    std::optional<std::string> stored_;
     bool answers_;
     int writes_ = 0;
 };
@@ -112,7 +110,7 @@ private:
 class FileStore final : public Source {
 public:
     explicit FileStore(std::filesystem::path file);
-    QByteArray key() override;
+    std::string key() override;
     const std::filesystem::path& file() const noexcept { return file_; }
 
 private:
@@ -131,23 +129,19 @@ std::filesystem::path dataFolder();
 class InstallationKey final : public Source {
 public:
     InstallationKey(std::filesystem::path folder, std::unique_ptr<SecretStore> secrets);
-    QByteArray key() override;
+    std::string key() override;
 
 private:
     std::filesystem::path folder_;
     std::unique_ptr<SecretStore> secrets_;
 };
 
-// The key store of this user's installation: dataFolder() and the desktop's secret store.
-std::unique_ptr<Source> forInstallation();
-
-// True while a request to the desktop's secret store is still without an answer (one that
-// timed out, most likely on a bus that accepts connections but never replies). Qt's shutdown
-// would then wait for the bus; a command-line process may prefer to end without it.
-bool lookupUnanswered();
+// The key store of this user's installation: dataFolder() and the desktop's secret store behind
+// `door`.
+std::unique_ptr<Source> forInstallation(KeychainStore::Door door);
 
 // 32 bytes from the engine's random generator. Throws Unavailable if it has no entropy.
-QByteArray randomKey();
+std::string randomKey();
 
 // The key for one audit: the store's key, or, when the store cannot give one, a fresh random
 // key that is used for this audit only (its item IDs will match no other audit). Whatever the
@@ -156,9 +150,9 @@ QByteArray randomKey();
 // key is empty.
 PhotoAudit::Bytes obtain(Source& source);
 
-inline PhotoAudit::Bytes toBytes(const QByteArray& key) {
-    return {reinterpret_cast<const std::uint8_t*>(key.constData()),
-            reinterpret_cast<const std::uint8_t*>(key.constData()) + key.size()};
+inline PhotoAudit::Bytes toBytes(const std::string& key) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(key.data());
+    return {bytes, bytes + key.size()};
 }
 
 } // namespace IdentifierKey

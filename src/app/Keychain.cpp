@@ -1,7 +1,8 @@
 // The bridge to the desktop's secret store: the application layer's one door to QtKeychain.
 
-#include "KeyStore.h"
+#include "Keychain.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <qt6keychain/keychain.h>
 
 namespace IdentifierKey {
@@ -103,39 +105,54 @@ std::optional<JobOutcome> runJob(Make make, std::chrono::milliseconds timeout) {
     return outcome.get();
 }
 
+int read(long timeoutMs, void (*take)(void*, const char*, size_t), void* context) {
+    try {
+        const auto outcome =
+            runJob([] { return new QKeychain::ReadPasswordJob(QString::fromLatin1(serviceName)); },
+                   std::chrono::milliseconds(timeoutMs));
+        if (!outcome) {
+            return corvaleKeychainSilent;
+        }
+        switch (outcome->error) {
+        case QKeychain::NoError:
+            take(context, outcome->data.constData(), static_cast<size_t>(outcome->data.size()));
+            return corvaleKeychainFound;
+        case QKeychain::EntryNotFound:
+            return corvaleKeychainMissing;
+        default:
+            return corvaleKeychainSilent;
+        }
+    } catch (...) {
+        // Nothing may cross the C table; a store that cannot be asked is a silent one.
+        return corvaleKeychainSilent;
+    }
+}
+
+int write(long timeoutMs, const char* bytes, size_t size) {
+    try {
+        const QByteArray data(bytes, static_cast<qsizetype>(size));
+        const auto outcome = runJob(
+            [data] {
+                auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(serviceName));
+                job->setBinaryData(data);
+                return job;
+            },
+            std::chrono::milliseconds(timeoutMs));
+        return outcome && outcome->error == QKeychain::NoError ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int unanswered() {
+    return KeychainThread::unanswered.load() > 0 ? 1 : 0;
+}
+
+constexpr CorvaleKeychain door{read, write, unanswered};
+
 } // namespace
-
-bool lookupUnanswered() {
-    return KeychainThread::unanswered.load() > 0;
-}
-
-KeychainStore::KeychainStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
-
-std::pair<SecretStore::Answer, QByteArray> KeychainStore::read() {
-    const auto outcome = runJob(
-        [] { return new QKeychain::ReadPasswordJob(QString::fromLatin1(serviceName)); }, timeout_);
-    if (!outcome) {
-        return {Answer::silent, {}};
-    }
-    switch (outcome->error) {
-    case QKeychain::NoError:
-        return {Answer::found, outcome->data};
-    case QKeychain::EntryNotFound:
-        return {Answer::missing, {}};
-    default:
-        return {Answer::silent, {}};
-    }
-}
-
-bool KeychainStore::write(const QByteArray& bytes) {
-    const auto outcome = runJob(
-        [bytes] {
-            auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(serviceName));
-            job->setBinaryData(bytes);
-            return job;
-        },
-        timeout_);
-    return outcome && outcome->error == QKeychain::NoError;
-}
-
 } // namespace IdentifierKey
+
+const CorvaleKeychain* corvale_keychain() {
+    return &IdentifierKey::door;
+}

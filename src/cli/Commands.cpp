@@ -2,6 +2,7 @@
 
 #include "Failures.h"
 #include "KeyStore.h"
+#include "KeystoreModule.h"
 #include "PhotoAudit.h"
 #include "ReportFiles.h"
 #include "Terminal.h"
@@ -53,8 +54,8 @@ void warnOnce(const IdentifierKey::Source& store) {
 }
 
 // The key for this run. A --key-file is strict: a file that can be neither read nor created is
-// an error, since the caller asked for reproducible IDs. The installation's store needs the
-// QCoreApplication that main() makes for its bus connection.
+// an error, since the caller asked for reproducible IDs. The installation's store loads the
+// keystore module only if it has to ask the desktop's secret store.
 PhotoAudit::Bytes obtainKey(const KeyChoice& choice) {
     if (choice.keyFile) {
         IdentifierKey::FileStore store(*choice.keyFile);
@@ -62,7 +63,7 @@ PhotoAudit::Bytes obtainKey(const KeyChoice& choice) {
         warnOnce(store);
         return key;
     }
-    const auto store = IdentifierKey::forInstallation();
+    const auto store = IdentifierKey::forInstallation(KeystoreModule::door);
     try {
         auto key = IdentifierKey::toBytes(store->key());
         warnOnce(*store);

@@ -2,13 +2,12 @@
 // for batches, scripts and publishing pipelines.
 
 #include "Commands.h"
-#include "KeyStore.h"
+#include "KeystoreModule.h"
 #include "PhotoAudit.h"
 #include "Terminal.h"
 #include "Version.h"
 
 #include <CLI/CLI.hpp>
-#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -243,16 +242,6 @@ int main(int argc, char** argv) {
         return shown == 0 ? Cli::Exit::ok : Cli::Exit::usage;
     }
 
-    // The installation's key store talks to the desktop's secret store over the session bus,
-    // which needs an application object for the whole run.
-    std::optional<QCoreApplication> application;
-    const bool installationKey = (audit->parsed() && !auditOptions.key.keyFile) ||
-                                 (copy->parsed() && !copyOptions.key.keyFile) ||
-                                 (compare->parsed() && !compareOptions.key.keyFile);
-    if (installationKey) {
-        application.emplace(argc, argv);
-    }
-
     Terminal::catchInterrupt();
     int status = Cli::Exit::ok;
     if (audit->parsed()) {
@@ -270,11 +259,6 @@ int main(int argc, char** argv) {
     } else {
         status = Cli::inspect(inspectOptions);
     }
-    if (IdentifierKey::lookupUnanswered()) {
-        // A session bus that never answered holds threads inside QtDBus that Qt's shutdown
-        // would wait for; every file is written and closed by now, so end without it.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    KeystoreModule::finish(status);
     return status;
 }

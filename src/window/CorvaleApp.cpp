@@ -30,7 +30,7 @@ int CorvaleApp::run(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("corvale"));
     QApplication::setWindowIcon(applicationIcon());
 
-    const auto keys = IdentifierKey::forInstallation();
+    const auto keys = IdentifierKey::forInstallation(corvale_keychain);
     FileDialogs dialogs;
     Corvale workspace(
         dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resourceDirectory());

@@ -29,14 +29,15 @@ protected:
         ::stat(path.c_str(), &info);
         return info.st_mode & 07777u;
     }
-    static QByteArray contents(const fs::path& path) {
+    static std::string contents(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        return QByteArray::fromStdString(bytes);
+        return bytes;
     }
-    static void put(const fs::path& path, const QByteArray& bytes) {
+    static void put(const fs::path& path, const std::string& bytes) {
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
     fs::path root;
@@ -46,7 +47,7 @@ TEST_F(KeyStoreTest, AKeyFileIsCreatedOnceAndPrivately) {
     const auto file = root / "corvale" / "manifestKey";
     FileStore store(file);
     const auto key = store.key();
-    EXPECT_EQ(key.size(), newKeySize);
+    EXPECT_EQ(key.size(), static_cast<std::size_t>(newKeySize));
     EXPECT_EQ(contents(file), key);
     EXPECT_EQ(mode(file), 0600u);
     EXPECT_EQ(mode(file.parent_path()), 0700u);
@@ -55,7 +56,7 @@ TEST_F(KeyStoreTest, AKeyFileIsCreatedOnceAndPrivately) {
 }
 
 TEST_F(KeyStoreTest, StoredKeysOfSixteenBytesOrMoreAreUsedAsTheyAre) {
-    for (const auto& stored : {QByteArray("sixteen bytes!!!"), QByteArray(33, '\0')}) {
+    for (const auto& stored : {std::string("sixteen bytes!!!"), std::string(33, '\0')}) {
         const auto file = root / ("key" + std::to_string(stored.size()));
         put(file, stored);
         ::chmod(file.c_str(), 0600);
@@ -73,12 +74,12 @@ TEST_F(KeyStoreTest, StoredKeysOfSixteenBytesOrMoreAreUsedAsTheyAre) {
 // Anyone could compute the item ID of a guessed path under a short key, so it is refused, never
 // replaced: a new key would change every ID without a word.
 TEST_F(KeyStoreTest, AShortStoredKeyIsRefusedAndLeftAsItIs) {
-    const QByteArray fifteen(15, 'k');
+    const std::string fifteen(15, 'k');
     put(root / "manifestKey", fifteen);
     EXPECT_THROW(FileStore(root / "manifestKey").key(), WeakKey);
     EXPECT_EQ(contents(root / "manifestKey"), fifteen);
 
-    MemoryStore memory(QByteArray("abc"));
+    MemoryStore memory(std::string("abc"));
     try {
         memory.key();
         ADD_FAILURE() << "a 3-byte key was used";
@@ -90,7 +91,7 @@ TEST_F(KeyStoreTest, AShortStoredKeyIsRefusedAndLeftAsItIs) {
     }
     EXPECT_EQ(memory.writes(), 0);
 
-    auto desktop = std::make_unique<MemoryStore>(QByteArray());
+    auto desktop = std::make_unique<MemoryStore>(std::string());
     InstallationKey installation(root / "other", std::move(desktop));
     EXPECT_THROW(installation.key(), WeakKey);
     EXPECT_FALSE(fs::exists(root / "other" / "keyStore"));
@@ -102,7 +103,7 @@ TEST_F(KeyStoreTest, AShortStoredKeyIsRefusedAndLeftAsItIs) {
 
 TEST_F(KeyStoreTest, ProcessesThatRaceAgreeOnOneKey) {
     const auto file = root / "shared" / "manifestKey";
-    std::vector<QByteArray> keys(8);
+    std::vector<std::string> keys(8);
     {
         std::vector<std::jthread> racers;
         for (auto& key : keys) {
@@ -129,7 +130,7 @@ TEST_F(KeyStoreTest, AKeyFileThatCannotBeUsedIsAnError) {
 TEST_F(KeyStoreTest, AMemoryStoreMakesAKeyWhenEmpty) {
     MemoryStore memory;
     const auto key = memory.key();
-    EXPECT_EQ(key.size(), newKeySize);
+    EXPECT_EQ(key.size(), static_cast<std::size_t>(newKeySize));
     EXPECT_EQ(memory.stored(), key);
     EXPECT_EQ(memory.key(), key);
     EXPECT_EQ(memory.writes(), 1);
@@ -143,7 +144,7 @@ struct Installation {
     MemoryStore* secrets = nullptr;
 };
 
-Installation installation(const fs::path& folder, std::optional<QByteArray> stored, bool answers) {
+Installation installation(const fs::path& folder, std::optional<std::string> stored, bool answers) {
     auto secrets = std::make_unique<MemoryStore>(std::move(stored), answers);
     Installation made;
     made.secrets = secrets.get();
@@ -153,15 +154,15 @@ Installation installation(const fs::path& folder, std::optional<QByteArray> stor
 
 TEST_F(KeyStoreTest, AnExistingKeyFileWinsOverTheSecretStore) {
     put(root / "manifestKey", "from the key file");
-    auto made = installation(root, QByteArray("from the secret store"), true);
-    EXPECT_EQ(made.key->key(), QByteArray("from the key file"));
+    auto made = installation(root, std::string("from the secret store"), true);
+    EXPECT_EQ(made.key->key(), std::string("from the key file"));
     EXPECT_EQ(made.secrets->writes(), 0);
 }
 
 TEST_F(KeyStoreTest, AnAnsweringSecretStoreKeepsTheKeyAndNoFileIsMade) {
     auto made = installation(root, std::nullopt, true);
     const auto key = made.key->key();
-    EXPECT_EQ(key.size(), newKeySize);
+    EXPECT_EQ(key.size(), static_cast<std::size_t>(newKeySize));
     EXPECT_EQ(made.secrets->stored(), key);
     EXPECT_FALSE(fs::exists(root / "manifestKey"));
     EXPECT_EQ(made.key->key(), key);
@@ -178,7 +179,7 @@ TEST_F(KeyStoreTest, WithoutASecretStoreTheKeyFileIsCreated) {
 TEST_F(KeyStoreTest, ASilentSecretStoreThatHoldsTheKeyIsNotReplacedByAFile) {
     // Once the secret store holds the key, a session that cannot reach it must not quietly
     // make a second key: every item ID would change.
-    installation(root, QByteArray("the desktop store key"), true).key->key();
+    installation(root, std::string("the desktop store key"), true).key->key();
     auto later = installation(root, std::nullopt, false);
     EXPECT_THROW(later.key->key(), Unavailable);
     EXPECT_FALSE(fs::exists(root / "manifestKey"));
@@ -206,7 +207,7 @@ TEST_F(KeyStoreTest, TheDataFolderFollowsXdgDataHome) {
 
 TEST_F(KeyStoreTest, TheDesktopStoreStaysSilentWithoutASessionBus) {
     // No application object: nothing to ask, answered at once.
-    EXPECT_EQ(KeychainStore().read().first, SecretStore::Answer::silent);
+    EXPECT_EQ(KeychainStore(corvale_keychain).read().first, SecretStore::Answer::silent);
 
     // A bus address that leads nowhere, so that no real store can be reached from a test.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), 1);
@@ -214,7 +215,7 @@ TEST_F(KeyStoreTest, TheDesktopStoreStaysSilentWithoutASessionBus) {
     char name[] = "app_tests";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    KeychainStore store;
+    KeychainStore store(corvale_keychain);
     EXPECT_EQ(store.read().first, SecretStore::Answer::silent);
     EXPECT_FALSE(store.write("anything"));
 }

@@ -36,7 +36,7 @@ namespace {
 class ThrowingStore final : public IdentifierKey::Source {
 public:
     explicit ThrowingStore(bool standard) : standard_(standard) {}
-    QByteArray key() override {
+    std::string key() override {
         if (standard_) {
             throw IdentifierKey::Unavailable("The secret store did not answer.");
         }

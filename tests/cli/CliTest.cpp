@@ -92,11 +92,14 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(scratch); }
 
-    static Outcome run(const std::vector<std::string>& arguments) {
+    // `environment`: assignments put before the command, as a shell takes them.
+    static Outcome run(const std::vector<std::string>& arguments,
+                       const std::string& program = CORVALE_CLI,
+                       const std::string& environment = "") {
         static int counter = 0;
         const auto out = scratch / ("out" + std::to_string(++counter));
         const auto err = scratch / ("err" + std::to_string(counter));
-        std::string command = quoted(CORVALE_CLI);
+        std::string command = environment + " " + quoted(program);
         for (const auto& argument : arguments) {
             command += " " + quoted(argument);
         }
@@ -434,6 +437,57 @@ TEST_F(Cli, WithoutAKeyFileTheInstallationsKeyFileIsMadeOnceAndKept) {
         run({"audit", tree.string(), "--json", "-", "--key-file", (data / "manifestKey").string()})
             .out,
         first.out);
+}
+
+TEST_F(Cli, QtAndTheKeychainAreLoadedOnlyToAskTheSecretStore) {
+    // The loader's own account of what it loaded (glibc's LD_DEBUG), so that a link to Qt that
+    // creeps back shows here rather than in a slower start.
+    const auto loads = [](const Outcome& outcome, const std::string& library) {
+        return outcome.err.find("calling init: ") != std::string::npos &&
+               std::regex_search(outcome.err, std::regex("calling init: [^\n]*/" + library));
+    };
+    const auto fresh = "XDG_DATA_HOME=" + quoted((scratch / "fresh-data").string());
+    const auto version = run({"--version"}, CORVALE_CLI, "LD_DEBUG=libs");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_FALSE(loads(version, "libQt6Core")) << version.err;
+    const auto withKeyFile =
+        run({"audit", tree.string(), "--json", "-", "--key-file", keyFile.string()}, CORVALE_CLI,
+            "LD_DEBUG=libs " + fresh);
+    EXPECT_EQ(withKeyFile.status, 0);
+    EXPECT_TRUE(loads(withKeyFile, "libc.so")); // the account is there to be read
+    EXPECT_FALSE(loads(withKeyFile, "libQt6Core")) << withKeyFile.err;
+    EXPECT_FALSE(loads(withKeyFile, "libcorvale-keystore"));
+    // No key file in the data folder yet: the secret store is asked, through the module.
+    const auto installation =
+        run({"audit", tree.string(), "--json", "-"}, CORVALE_CLI, "LD_DEBUG=libs " + fresh);
+    EXPECT_EQ(installation.status, 0);
+    EXPECT_TRUE(loads(installation, "libcorvale-keystore.so"));
+    EXPECT_TRUE(fs::exists(scratch / "fresh-data/corvale/manifestKey"));
+}
+
+TEST_F(Cli, WithoutItsKeystoreModuleOnlyTheSecretStoreIsOutOfReach) {
+    // The program alone in a folder, as after a broken installation: nothing but the
+    // installation's key needs the module, and that says which file is missing.
+    const auto alone = scratch / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(CORVALE_CLI, alone / "corvale-cli", fs::copy_options::overwrite_existing);
+    const auto program = (alone / "corvale-cli").string();
+    const auto fresh = "XDG_DATA_HOME=" + quoted((scratch / "alone-data").string());
+
+    EXPECT_EQ(run({"--version"}, program).status, 0);
+    const auto withKeyFile =
+        run({"audit", tree.string(), "--json", "-", "--key-file", keyFile.string()}, program);
+    EXPECT_EQ(withKeyFile.status, 0) << withKeyFile.err;
+    EXPECT_EQ(withKeyFile.out, golden("audit.json"));
+
+    const auto installation = run({"audit", tree.string(), "--json", "-"}, program, fresh);
+    EXPECT_EQ(installation.status, 1);
+    EXPECT_EQ(installation.out, "");
+    EXPECT_EQ(installation.err, "The desktop's secret store cannot be asked without its module "
+                                "\u201clibcorvale-keystore.so\u201d: it is not in " +
+                                    (scratch / "lib/corvale").string() +
+                                    ". Use --key-file to give a key file instead.\n");
+    EXPECT_FALSE(fs::exists(scratch / "alone-data/corvale/manifestKey"));
 }
 
 struct KeyFileCase {
