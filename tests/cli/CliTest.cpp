@@ -439,7 +439,7 @@ TEST_F(Cli, WithoutAKeyFileTheInstallationsKeyFileIsMadeOnceAndKept) {
         first.out);
 }
 
-TEST_F(Cli, QtAndTheKeychainAreLoadedOnlyToAskTheSecretStore) {
+TEST_F(Cli, QtTheKeychainAndLibheifAreLoadedOnlyWhenTheRunNeedsThem) {
     // The loader's own account of what it loaded (glibc's LD_DEBUG), so that a link to Qt that
     // creeps back shows here rather than in a slower start.
     const auto loads = [](const Outcome& outcome, const std::string& library) {
@@ -450,6 +450,7 @@ TEST_F(Cli, QtAndTheKeychainAreLoadedOnlyToAskTheSecretStore) {
     const auto version = run({"--version"}, CORVALE_CLI, "LD_DEBUG=libs");
     EXPECT_EQ(version.status, 0);
     EXPECT_FALSE(loads(version, "libQt6Core")) << version.err;
+    EXPECT_FALSE(loads(version, "libheif")) << version.err; // and its codecs with it
     const auto withKeyFile =
         run({"audit", tree.string(), "--json", "-", "--key-file", keyFile.string()}, CORVALE_CLI,
             "LD_DEBUG=libs " + fresh);
@@ -457,6 +458,7 @@ TEST_F(Cli, QtAndTheKeychainAreLoadedOnlyToAskTheSecretStore) {
     EXPECT_TRUE(loads(withKeyFile, "libc.so")); // the account is there to be read
     EXPECT_FALSE(loads(withKeyFile, "libQt6Core")) << withKeyFile.err;
     EXPECT_FALSE(loads(withKeyFile, "libcorvale-keystore"));
+    EXPECT_FALSE(loads(withKeyFile, "libheif")); // no HEIF or AVIF file in the tree
     // No key file in the data folder yet: the secret store is asked, through the module.
     const auto installation =
         run({"audit", tree.string(), "--json", "-"}, CORVALE_CLI, "LD_DEBUG=libs " + fresh);
@@ -483,10 +485,11 @@ TEST_F(Cli, WithoutItsKeystoreModuleOnlyTheSecretStoreIsOutOfReach) {
     const auto installation = run({"audit", tree.string(), "--json", "-"}, program, fresh);
     EXPECT_EQ(installation.status, 1);
     EXPECT_EQ(installation.out, "");
-    EXPECT_EQ(installation.err, "The desktop's secret store cannot be asked without its module "
-                                "\u201clibcorvale-keystore.so\u201d: it is not in " +
-                                    (scratch / "lib/corvale").string() +
-                                    ". Use --key-file to give a key file instead.\n");
+    EXPECT_EQ(installation.err,
+              "The desktop's secret store cannot be asked without its module "
+              "\u201clibcorvale-keystore.so\u201d: it is not in " +
+                  (alone / CORVALE_KEYSTORE_FROM_BINDIR).lexically_normal().string() +
+                  ". Use --key-file to give a key file instead.\n");
     EXPECT_FALSE(fs::exists(scratch / "alone-data/corvale/manifestKey"));
 }
 

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <libheif/heif.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace PhotoAudit {
@@ -35,6 +37,74 @@ public:
 };
 
 namespace {
+
+// ---- Loading libheif ----
+//
+// libheif is loaded with the first HEIF or AVIF file, not when the program starts: linked, it
+// brings its codec libraries (x265, libaom, dav1d, libde265) and their initialisers into every
+// run of both programs, --version's included, where they cost more than the rest of the start
+// together. Each function keeps libheif's own name, so the code below reads as libheif's API:
+// these pointers hide the header's declarations, which nothing links.
+#define CORVALE_LIBHEIF_FUNCTIONS(F)                                                               \
+    F(heif_context_alloc)                                                                          \
+    F(heif_context_free)                                                                           \
+    F(heif_context_get_list_of_top_level_image_IDs)                                                \
+    F(heif_context_get_number_of_top_level_images)                                                 \
+    F(heif_context_get_primary_image_handle)                                                       \
+    F(heif_context_read_from_memory)                                                               \
+    F(heif_context_read_from_reader)                                                               \
+    F(heif_context_set_maximum_image_size_limit)                                                   \
+    F(heif_decode_image)                                                                           \
+    F(heif_get_version_number_major)                                                               \
+    F(heif_get_version_number_minor)                                                               \
+    F(heif_image_get_bits_per_pixel_range)                                                         \
+    F(heif_image_get_height)                                                                       \
+    F(heif_image_get_plane_readonly)                                                               \
+    F(heif_image_get_width)                                                                        \
+    F(heif_image_handle_get_chroma_bits_per_pixel)                                                 \
+    F(heif_image_handle_get_color_profile_type)                                                    \
+    F(heif_image_handle_get_height)                                                                \
+    F(heif_image_handle_get_list_of_metadata_block_IDs)                                            \
+    F(heif_image_handle_get_luma_bits_per_pixel)                                                   \
+    F(heif_image_handle_get_metadata)                                                              \
+    F(heif_image_handle_get_metadata_content_type)                                                 \
+    F(heif_image_handle_get_metadata_size)                                                         \
+    F(heif_image_handle_get_metadata_type)                                                         \
+    F(heif_image_handle_get_number_of_metadata_blocks)                                             \
+    F(heif_image_handle_get_raw_color_profile)                                                     \
+    F(heif_image_handle_get_raw_color_profile_size)                                                \
+    F(heif_image_handle_get_width)                                                                 \
+    F(heif_image_handle_has_alpha_channel)                                                         \
+    F(heif_image_handle_is_premultiplied_alpha)                                                    \
+    F(heif_image_handle_release)                                                                   \
+    F(heif_image_release)
+
+#define CORVALE_DECLARE(name) decltype(&::name) name = nullptr;
+CORVALE_LIBHEIF_FUNCTIONS(CORVALE_DECLARE)
+#undef CORVALE_DECLARE
+
+// Loads libheif once for every thread; a later call sees every pointer set. Throws PhotoFault
+// when the library or one of its functions is missing.
+void loadLibheif() {
+    static const bool loaded = [] {
+        // Never closed: a context or a decoded image may outlive any one caller.
+        void* library = ::dlopen(CORVALE_LIBHEIF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return false;
+        }
+        bool all = true;
+#define CORVALE_RESOLVE(name)                                                                      \
+    name = reinterpret_cast<decltype(name)>(::dlsym(library, #name));                              \
+    all = all && name != nullptr;
+        CORVALE_LIBHEIF_FUNCTIONS(CORVALE_RESOLVE)
+#undef CORVALE_RESOLVE
+        return all;
+    }();
+    if (!loaded) {
+        throw PhotoFault(std::string("HEIF and AVIF files cannot be read: the system's ") +
+                         CORVALE_LIBHEIF_SONAME + " could not be loaded.");
+    }
+}
 
 struct ReleaseHandle {
     void operator()(heif_image_handle* h) const noexcept { heif_image_handle_release(h); }
@@ -346,6 +416,7 @@ HeifImage::~HeifImage() = default;
 namespace Heif {
 
 std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& primary) {
+    loadLibheif();
     heif_context* raw = heif_context_alloc();
     if (raw == nullptr) {
         throw std::bad_alloc();
