@@ -118,6 +118,22 @@ inline Corvale::Runs heldCopyRuns() {
     return runs;
 }
 
+// `control`, but its progress holds before the run's second file until the run is told to
+// stop, so that a test can look at a run under way and stop it between two files. `control`
+// must outlive the run.
+inline PhotoAudit::RunControl heldAtTheSecondFile(const PhotoAudit::RunControl& control) {
+    auto held = control;
+    held.progress = [&control](std::size_t done, std::optional<std::size_t> total,
+                               const fs::path& current) {
+        control.progress(done, total, current);
+        for (int i = 0; i < 120'000 && done == 1 && !current.empty() && !control.cancel->load();
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    return held;
+}
+
 // The engine's runs, but a copy run that holds before its second image until it is told to
 // stop, so that a test can stop it between two files.
 inline Corvale::Runs copyRunsHeldAtTheSecondImage() {
@@ -126,16 +142,7 @@ inline Corvale::Runs copyRunsHeldAtTheSecondImage() {
                     const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
                     const fs::path& root, const FieldSet& remove, const fs::path& folder,
                     const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
-        auto held = control;
-        held.progress = [&control](std::size_t done, std::optional<std::size_t> total,
-                                   const fs::path& current) {
-            control.progress(done, total, current);
-            for (int i = 0; i < 120'000 && done == 1 && !current.empty() && !control.cancel->load();
-                 ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        };
-        return copy(rows, files, root, remove, folder, held, format);
+        return copy(rows, files, root, remove, folder, heldAtTheSecondFile(control), format);
     };
     return runs;
 }

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +104,29 @@ INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expectations(TestCorpu
 INSTANTIATE_TEST_SUITE_P(Formats, Corpus,
                          testing::ValuesIn(expectations(TestCorpus::formatsFolder)), CaseName{});
 
+// The files below `roots` (those that exist) whose extension, in any letter case, is one of
+// `extensions`, in path order.
+std::vector<fs::path> filesUnder(std::initializer_list<fs::path> roots,
+                                 std::initializer_list<std::string_view> extensions) {
+    std::vector<fs::path> files;
+    for (const fs::path& root : roots) {
+        if (!fs::is_directory(root)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (entry.is_regular_file() &&
+                std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // What the intake makes of a file, for comparing two ways of reading it.
 template <class Read>
 std::string outcome(Read read) {
@@ -116,20 +141,8 @@ std::string outcome(Read read) {
 // scan, which has libheif read the pictures' extents as empty, accepts and refuses exactly what
 // the full read does, with the same fields.
 TEST(HeifScan, AcceptsAndRefusesWhatTheFullReadDoes) {
-    std::vector<fs::path> files;
-    for (const fs::path& folder : {corpus, fs::path(CORVALE_HOSTILE_DIR)}) {
-        if (!fs::is_directory(folder)) {
-            continue;
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            std::string extension = entry.path().extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (entry.is_regular_file() && (extension == ".heic" || extension == ".heif")) {
-                files.push_back(entry.path());
-            }
-        }
-    }
+    const std::vector<fs::path> files =
+        filesUnder({corpus, fs::path(CORVALE_HOSTILE_DIR)}, {".heic", ".heif"});
     if (files.empty()) {
         GTEST_SKIP() << "corpus not available";
     }
@@ -193,27 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- HEIF frames
 
-const fs::path formats = corpus.parent_path() / "corpus-formats";
-
-// Every ISO-BMFF still (HEIC, HEIF, AVIF) of both corpora, relative to its corpus.
+// Every ISO-BMFF still (HEIC, HEIF, AVIF) of both corpora.
 std::vector<fs::path> heifFiles() {
-    std::vector<fs::path> files;
-    for (const fs::path& root : {corpus, formats}) {
-        if (!fs::is_directory(root)) {
-            continue;
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            std::string extension = entry.path().extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (entry.is_regular_file() &&
-                (extension == ".heic" || extension == ".heif" || extension == ".avif")) {
-                files.push_back(entry.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return filesUnder({corpus, TestCorpus::formatsFolder}, {".heic", ".heif", ".avif"});
 }
 
 // Our count of pictures against libheif's count of top-level images, file by file. They differ
@@ -250,7 +245,7 @@ TEST(HeifFrames, AgreeWithLibheifExceptForUnhiddenTiles) {
 // A phone photo whose primary image is a grid with a thumbnail and an ISO gain map: a tone map
 // derived from the primary and from a hidden gain-map grid. One picture, with its location.
 TEST(HeifFrames, PhoneHeicWithAGainMapIsOnePictureWithItsLocation) {
-    const fs::path file = formats / "heic/galaxy-gainmap.heic";
+    const fs::path file = TestCorpus::formatsFolder / "heic/galaxy-gainmap.heic";
     if (!fs::exists(file)) {
         GTEST_SKIP() << "corpus not available";
     }

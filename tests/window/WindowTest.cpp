@@ -868,16 +868,7 @@ Corvale::Runs auditHeldAtTheSecondFile() {
     auto runs = Corvale::engineRuns();
     runs.audit = [audit = runs.audit](const fs::path& root, const PhotoAudit::Bytes& key,
                                       const PhotoAudit::RunControl& control) {
-        auto held = control;
-        held.progress = [&control](std::size_t done, std::optional<std::size_t> total,
-                                   const fs::path& current) {
-            control.progress(done, total, current);
-            for (int i = 0; i < 120'000 && done == 1 && !current.empty() && !control.cancel->load();
-                 ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        };
-        return audit(root, key, held);
+        return audit(root, key, heldAtTheSecondFile(control));
     };
     return runs;
 }

@@ -13,6 +13,8 @@
 
 #include "copies/KeptJpeg.h"
 
+#include "intake/Container.h"
+
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -46,31 +48,6 @@ struct Piece {
     ByteView content;  // a segment's content after its length field
     bool whole = true; // false for a segment that the end of the file cuts short
 };
-
-// Where the entropy-coded data that starts at `at` ends: at the 0xFF of the marker that ends it,
-// or at the end of the file.
-std::size_t dataEnd(ByteView b, std::size_t at) {
-    const std::size_t n = b.size();
-    while (at < n) {
-        const void* hit = std::memchr(b.data() + at, 0xFF, n - at);
-        if (hit == nullptr) {
-            return n;
-        }
-        const auto ff = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b.data());
-        if (ff + 1 >= n) {
-            return n;
-        }
-        const std::uint8_t next = b[ff + 1];
-        if (next == 0x00 || isRestart(next)) {
-            at = ff + 2;
-        } else if (next == 0xFF) {
-            at = ff + 1; // a fill byte; the marker follows
-        } else {
-            return ff;
-        }
-    }
-    return n;
-}
 
 // The pieces of the first stream in `b`, in file order, from SOI through the first EOI, or to
 // the end of a file cut short: its last piece then runs to the end. Fill bytes and stray bytes
@@ -108,7 +85,7 @@ std::vector<Piece> piecesOf(ByteView b) {
             {marker, b.subspan(start, 2 + length), b.subspan(pos + 2, length - 2), true});
         pos += length;
         if (marker == SOS) {
-            const std::size_t end = dataEnd(b, pos);
+            const std::size_t end = detail::jpegScanEnd(b, pos);
             if (end > pos) {
                 pieces.push_back({entropyCoded, b.subspan(pos, end - pos), {}, true});
             }

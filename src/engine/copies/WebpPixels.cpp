@@ -38,13 +38,7 @@ public:
 
 // libwebp decodes straight into our buffer: rows of width * 4 bytes, red, green, blue and
 // straight alpha, as every decoder hands its pixels over.
-void decodeStill(ByteView bytes, Decoded& image) {
-    WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config) ||
-        WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK ||
-        config.input.width != image.width || config.input.height != image.height) {
-        refuse();
-    }
+VP8StatusCode decodeInto(ByteView bytes, WebPDecoderConfig& config, Decoded& image) {
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = image.pixels.data();
@@ -52,7 +46,17 @@ void decodeStill(ByteView bytes, Decoded& image) {
     config.output.u.RGBA.size = image.pixels.size();
     const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
     WebPFreeDecBuffer(&config.output); // frees nothing of ours: the memory is external
-    if (status != VP8_STATUS_OK) {
+    return status;
+}
+
+void decodeStill(ByteView bytes, Decoded& image) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) ||
+        WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK ||
+        config.input.width != image.width || config.input.height != image.height) {
+        refuse();
+    }
+    if (decodeInto(bytes, config, image) != VP8_STATUS_OK) {
         refuse();
     }
     image.opaque = config.input.has_alpha == 0;
@@ -107,14 +111,7 @@ std::optional<Decoded> decodeWebpTop(ByteView bytes, std::uint32_t rows) {
     }
     image.pixels.resize(pixelBytes(static_cast<std::uint64_t>(image.width),
                                    static_cast<std::uint64_t>(image.height)));
-    config.output.colorspace = MODE_RGBA;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = image.pixels.data();
-    config.output.u.RGBA.stride = image.width * static_cast<int>(bytesPerPixel);
-    config.output.u.RGBA.size = image.pixels.size();
-    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
-    WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK) {
+    if (decodeInto(bytes, config, image) != VP8_STATUS_OK) {
         return std::nullopt;
     }
     return image;

@@ -187,6 +187,10 @@ bool isMetadataKeyword(std::string_view keyword);
 std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_t keywordEnd,
                                 std::size_t& budget, Bytes& inflated);
 
+// Where the JPEG entropy-coded data that starts at `at` ends: at the 0xFF of the marker that
+// ends it, past stuffed zeros, restart markers and fill bytes, or at the end of `b`.
+std::size_t jpegScanEnd(ByteView b, std::size_t at);
+
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);
 Container walkPng(ByteView bytes);

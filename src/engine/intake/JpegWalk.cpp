@@ -32,30 +32,6 @@ bool standsAlone(std::uint8_t m) {
     return m == TEM || m == SOI || m == EOI || (m >= 0xD0 && m <= 0xD7) || m == 0x00;
 }
 
-// Skips entropy-coded data from `at` and returns the offset of the marker that ends it.
-std::size_t skipScan(ByteView b, std::size_t at) {
-    const std::size_t n = b.size();
-    while (at < n) {
-        const void* hit = std::memchr(b.data() + at, 0xFF, n - at);
-        if (hit == nullptr) {
-            return n;
-        }
-        const auto ff = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b.data());
-        if (ff + 1 >= n) {
-            return n;
-        }
-        const std::uint8_t next = b[ff + 1];
-        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-            at = ff + 2; // stuffed zero or restart marker: still scan data
-        } else if (next == 0xFF) {
-            at = ff + 1; // fill byte before a marker
-        } else {
-            return ff;
-        }
-    }
-    return n;
-}
-
 struct ExtendedPart {
     std::uint32_t offset;
     ByteView data;
@@ -111,7 +87,7 @@ public:
                 if (primary && !frame_) {
                     refuse();
                 }
-                const std::size_t end = skipScan(b_, pos);
+                const std::size_t end = jpegScanEnd(b_, pos);
                 if (end > pos) {
                     c_.payload.push_back({pos, end});
                 }
@@ -203,6 +179,29 @@ bool startsStream(ByteView b, std::size_t at) {
 }
 
 } // namespace
+
+std::size_t jpegScanEnd(ByteView b, std::size_t at) {
+    const std::size_t n = b.size();
+    while (at < n) {
+        const void* hit = std::memchr(b.data() + at, 0xFF, n - at);
+        if (hit == nullptr) {
+            return n;
+        }
+        const auto ff = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b.data());
+        if (ff + 1 >= n) {
+            return n;
+        }
+        const std::uint8_t next = b[ff + 1];
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+            at = ff + 2; // stuffed zero or restart marker: still scan data
+        } else if (next == 0xFF) {
+            at = ff + 1; // fill byte before a marker
+        } else {
+            return ff;
+        }
+    }
+    return n;
+}
 
 Container walkJpeg(ByteView bytes) {
     Container c;
