@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PhotoAudit.h"
-#include "intake/Deflate.h"
+#include "compression/Deflate.h"
 
 #include <functional>
 

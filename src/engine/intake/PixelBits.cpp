@@ -17,7 +17,7 @@
 #include "PixelBits.h"
 
 #include "Container.h"
-#include "Deflate.h"
+#include "compression/Deflate.h"
 #include "Limits.h"
 #include "copies/Pixels.h"
 

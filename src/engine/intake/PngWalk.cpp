@@ -6,7 +6,7 @@
 // keyword, zero, UTF-8 text, zlib-compressed when the flag is set).
 
 #include "Container.h"
-#include "Deflate.h"
+#include "compression/Deflate.h"
 #include "Limits.h"
 
 #include <algorithm>

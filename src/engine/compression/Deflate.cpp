@@ -1,6 +1,6 @@
-#include "intake/Deflate.h"
+#include "compression/Deflate.h"
 
-#include "intake/DeflateBlocks.h"
+#include "compression/DeflateBlocks.h"
 #include "records/PhotoFault.h"
 
 #include <algorithm>

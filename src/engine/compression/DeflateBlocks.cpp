@@ -1,4 +1,4 @@
-#include "intake/DeflateBlocks.h"
+#include "compression/DeflateBlocks.h"
 
 #include <algorithm>
 #include <array>

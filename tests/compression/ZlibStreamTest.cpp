@@ -1,8 +1,8 @@
 // The copy's zlib stream is compressed in pieces and joined by hand. The join is checked
 // against libdeflate's own decoder here, and against libpng's (zlib) in the writer's tests.
 
-#include "intake/Deflate.h"
-#include "intake/DeflateBlocks.h"
+#include "compression/Deflate.h"
+#include "compression/DeflateBlocks.h"
 #include "support/CaseName.h"
 
 #include <atomic>
