@@ -12,6 +12,8 @@
 #include <atomic>
 #include <fstream>
 #include <gmock/gmock.h>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -133,14 +135,27 @@ TEST_F(WorkspaceTest, ChooseAuditsThePickedDirectoryAndCancelChangesNothing) {
 TEST(WorkspaceLifetime, ARunOutlivingItsWorkspaceIsDroppedSafely) {
     PhotoFolder folder;
     ScriptedDialogs dialogs;
+    // The audit holds before its second file until it is told to stop, so the workspace dies
+    // while it is under way; what it hands back is kept here, out of the workspace's reach.
+    auto ended = std::make_shared<std::optional<PhotoAudit::AuditResult>>();
+    auto runs = Corvale::engineRuns();
+    runs.audit = [audit = runs.audit, ended](const fs::path& root, const PhotoAudit::Bytes& key,
+                                             const PhotoAudit::RunControl& control) {
+        auto result = audit(root, key, heldAtTheSecondFile(control));
+        *ended = result;
+        return result;
+    };
     {
         Corvale workspace(dialogs, fixedKey(), std::nullopt);
+        workspace.setRuns(runs);
         workspace.scan(folder.root, false);
         ASSERT_TRUE(workspace.busy());
     }
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    SUCCEED();
+    // The workspace's end stopped the run after the file it was on.
+    ASSERT_TRUE(ended->has_value()) << "the run never ended";
+    EXPECT_TRUE((*ended)->cancelled);
 }
 
 TEST_F(WorkspaceTest, ANewAuditHidesTheLastComparison) {

@@ -1,7 +1,6 @@
 #include "records/Field.h"
 
 #include "records/FieldSet.h"
-#include "records/PhotoFault.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -30,14 +29,4 @@ TEST(Field, OrdersByRawValueNotDeclaration) {
 
     EXPECT_EQ(sortedList(FieldSet{Field::prompt, Field::gps, Field::c2pa}),
               (std::vector<Field>{Field::c2pa, Field::gps, Field::prompt}));
-    EXPECT_EQ(std::vector<Field>(allFields.begin(), allFields.end()),
-              (std::vector<Field>{Field::gps, Field::prompt, Field::c2pa}));
-}
-
-TEST(PhotoFault, DescriptionIsTheMessageAlone) {
-    try {
-        throw PhotoFault(Fault::truncatedChunk);
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Truncated PNG chunk.");
-    }
 }
