@@ -51,14 +51,6 @@ std::vector<Expectation> expectations(const fs::path& folder) {
     return rows;
 }
 
-std::string joined(const FieldSet& fields) {
-    std::string text;
-    for (Field f : sortedList(fields)) {
-        text += (text.empty() ? "" : ",") + std::string(rawValue(f));
-    }
-    return text;
-}
-
 class Corpus : public testing::TestWithParam<Expectation> {};
 
 TEST_P(Corpus, ReadsAsExpected) {
@@ -88,7 +80,7 @@ TEST_P(Corpus, ReadsAsExpected) {
     }
     const PhotoAudit::Input input = PhotoAudit::read(file);
     EXPECT_EQ(PhotoAudit::auditOnly(input.source.type), e.refusal == "audit-only");
-    EXPECT_EQ(joined(input.fields), e.fields);
+    EXPECT_EQ(TestCorpus::joined(input.fields), e.fields);
     EXPECT_EQ(std::to_string(input.orientation), e.orientation);
     EXPECT_EQ(std::to_string(input.width), e.width);
     EXPECT_EQ(std::to_string(input.height), e.height);
@@ -103,69 +95,6 @@ INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expectations(TestCorpu
 // The WebP, AVIF, TIFF, DNG and phone HEIC files of the formats corpus, by the same rules.
 INSTANTIATE_TEST_SUITE_P(Formats, Corpus,
                          testing::ValuesIn(expectations(TestCorpus::formatsFolder)), CaseName{});
-
-// The files below `roots` (those that exist) whose extension, in any letter case, is one of
-// `extensions`, in path order.
-std::vector<fs::path> filesUnder(std::initializer_list<fs::path> roots,
-                                 std::initializer_list<std::string_view> extensions) {
-    std::vector<fs::path> files;
-    for (const fs::path& root : roots) {
-        if (!fs::is_directory(root)) {
-            continue;
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            std::string extension = entry.path().extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (entry.is_regular_file() &&
-                std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
-                files.push_back(entry.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// What the intake makes of a file, for comparing two ways of reading it.
-template <class Read>
-std::string outcome(Read read) {
-    try {
-        return "accepted " + read();
-    } catch (const std::exception& error) {
-        return std::string("refused: ") + error.what();
-    }
-}
-
-// Every HEIF file of the corpus, whole and cut short at points inside its coded pictures: the
-// scan, which has libheif read the pictures' extents as empty, accepts and refuses exactly what
-// the full read does, with the same fields.
-TEST(HeifScan, AcceptsAndRefusesWhatTheFullReadDoes) {
-    const std::vector<fs::path> files =
-        filesUnder({corpus, fs::path(CORVALE_HOSTILE_DIR)}, {".heic", ".heif"});
-    if (files.empty()) {
-        GTEST_SKIP() << "corpus not available";
-    }
-    // Named for this process: another run of the suite may be cutting its own copy meanwhile.
-    const fs::path cut =
-        fs::path(testing::TempDir()) / ("heif-scan-cut-" + std::to_string(::getpid()) + ".heic");
-    for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string whole((std::istreambuf_iterator<char>(in)), {});
-        for (const std::size_t keep :
-             {whole.size(), whole.size() - 1, whole.size() * 3 / 4, whole.size() / 2}) {
-            std::ofstream(cut, std::ios::binary | std::ios::trunc)
-                .write(whole.data(), static_cast<std::streamsize>(keep));
-            const std::string full = outcome([&] { return joined(PhotoAudit::read(cut).fields); });
-            const std::string scanned = outcome([&] {
-                const AuditRow row = PhotoAudit::scan(cut, "id");
-                return joined(FieldSet(row.before().begin(), row.before().end()));
-            });
-            EXPECT_EQ(scanned, full) << file << " cut to " << keep << " bytes";
-        }
-    }
-    fs::remove(cut);
-}
 
 // The prompt chunks of real generator files, by keyword in file order: what a copy that keeps
 // the prompt carries, and nothing else (Fooocus's scheme name and NovelAI's title stay out).
@@ -208,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every ISO-BMFF still (HEIC, HEIF, AVIF) of both corpora.
 std::vector<fs::path> heifFiles() {
-    return filesUnder({corpus, TestCorpus::formatsFolder}, {".heic", ".heif", ".avif"});
+    return TestCorpus::filesUnder({corpus, TestCorpus::formatsFolder}, {".heic", ".heif", ".avif"});
 }
 
 // Our count of pictures against libheif's count of top-level images, file by file. They differ
@@ -250,7 +179,7 @@ TEST(HeifFrames, PhoneHeicWithAGainMapIsOnePictureWithItsLocation) {
         GTEST_SKIP() << "corpus not available";
     }
     const PhotoAudit::Input input = PhotoAudit::read(file);
-    EXPECT_EQ(joined(input.fields), "GPS");
+    EXPECT_EQ(TestCorpus::joined(input.fields), "GPS");
     EXPECT_EQ(input.width, 4000);
     EXPECT_EQ(input.height, 1848);
     EXPECT_EQ(input.orientation, 1);

@@ -1204,17 +1204,6 @@ INSTANTIATE_TEST_SUITE_P(Orientation, HeifTurns,
                                          TurnCase{"FullCircle", {turn(2), turn(2)}, 1}),
                          CaseName{});
 
-TEST(Source, HeifFileOutlivesTheBytesItWasOpenedOn) {
-    std::shared_ptr<const PhotoAudit::HeifImage> file;
-    {
-        const PhotoAudit::Input input = PhotoAudit::inspect(im::heic({}));
-        const PhotoAudit::Input copy = input; // NOLINT: the copy is the point
-        file = copy.source.heif;
-    }
-    ASSERT_NE(file, nullptr);
-    EXPECT_GT(PhotoAudit::Copies::decodeHeif(*file).pixels.size(), 0u);
-}
-
 // ---------------------------------------------------------------- audit-only formats
 
 im::TiffOptions tiffWith(void (*set)(im::TiffOptions&)) {

@@ -1,8 +1,8 @@
 #include "runs/Enumeration.h"
 
 #include "Fixtures.h"
-#include "TempTree.h"
 #include "support/CaseName.h"
+#include "support/TempTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 // Images for the run tests: one per kind of field, made by the shared fixture maker.
 
-#include "TempTree.h"
 #include "support/ImageMaker.h"
+#include "support/TempTree.h"
 
 #include <string>
 #include <sys/types.h>

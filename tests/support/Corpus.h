@@ -3,10 +3,14 @@
 // The real-world image corpus beside the repository and its expected.tsv, read one way for
 // every test that walks it. Tests skip when the folder is absent.
 
+#include "records/FieldSet.h"
+
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -111,6 +115,39 @@ inline std::vector<Entry> entries(const std::filesystem::path& corpus = folder) 
         amend(rows.back());
     }
     return rows;
+}
+
+// Fields as the fields column writes them: raw values, sorted, joined by ",".
+inline std::string joined(const FieldSet& fields) {
+    std::string text;
+    for (Field f : sortedList(fields)) {
+        text += (text.empty() ? "" : ",") + std::string(rawValue(f));
+    }
+    return text;
+}
+
+// The files below `roots` (those that exist) whose extension, in any letter case, is one of
+// `extensions`, in path order.
+inline std::vector<std::filesystem::path>
+filesUnder(std::initializer_list<std::filesystem::path> roots,
+           std::initializer_list<std::string_view> extensions) {
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::path& root : roots) {
+        if (!std::filesystem::is_directory(root)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (entry.is_regular_file() &&
+                std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 } // namespace TestCorpus

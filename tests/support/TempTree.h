@@ -18,7 +18,7 @@
 class TempTree {
 public:
     TempTree() {
-        auto pattern = (std::filesystem::temp_directory_path() / "corvale-runs-XXXXXX").string();
+        auto pattern = (std::filesystem::temp_directory_path() / "corvale-tree-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::system_error(errno, std::generic_category(), "mkdtemp");
         }

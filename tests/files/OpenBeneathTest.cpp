@@ -1,8 +1,8 @@
 // Opening below a folder held open: what is reached, and what is refused with which error, by
 // the kernel's resolution and by the walk one name at a time that stands in for it.
 
-#include "TempTree.h"
 #include "files/Descriptor.h"
+#include "support/TempTree.h"
 
 #include <cerrno>
 #include <cstring>
