@@ -1,6 +1,8 @@
 #include "files/WholeFile.h"
 
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace PhotoAudit::Files {
@@ -10,6 +12,9 @@ namespace {
 // not one is refused before a byte is read.
 constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
+// Below this a buffer takes a few faults at most, fewer than the calls that would save them.
+constexpr std::size_t prefaultFrom = std::size_t{256} << 10;
+
 } // namespace
 
 Descriptor openToRead(const std::filesystem::path& path) noexcept {
@@ -18,6 +23,24 @@ Descriptor openToRead(const std::filesystem::path& path) noexcept {
 
 Descriptor openToRead(int folder, std::string_view relative) noexcept {
     return openBeneath(folder, relative, readFlags);
+}
+
+void prefault(void* data, std::size_t bytes) noexcept {
+    if (bytes < prefaultFrom) {
+        return;
+    }
+    // Only whole pages inside the buffer: the pages at its ends may hold the allocator's or
+    // someone else's bytes, and the hint is about this buffer alone.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end <= first) {
+        return;
+    }
+    void* const interior = reinterpret_cast<void*>(first);
+    ::madvise(interior, end - first, MADV_HUGEPAGE);
+    ::madvise(interior, end - first, MADV_POPULATE_WRITE);
 }
 
 std::size_t regularSize(const Descriptor& file, std::uint64_t limit) {

@@ -38,6 +38,12 @@ struct ReadFailure {
 // holds more than `limit` bytes.
 std::size_t regularSize(const Descriptor& file, std::uint64_t limit);
 
+// Faults in the pages of a buffer that is about to be filled, in one call rather than one trap
+// per page, and with huge pages where they fit: on a virtual machine a fresh 12 MP photo's
+// thousand page faults cost more than reading and hashing its bytes. Only a hint: a kernel
+// that knows neither request leaves the buffer as it was.
+void prefault(void* data, std::size_t bytes) noexcept;
+
 // Reads all of `file` from its start into `into` (anything with data() and resize()), which
 // ends up exactly as long as the file. A file that grows while it is read is read as it then
 // is, within the same limit. Throws ReadFailure.
@@ -45,6 +51,12 @@ template <class Buffer>
 void readWhole(const Descriptor& file, std::uint64_t limit, Buffer& into) {
     const std::size_t expected = regularSize(file, limit);
     // One byte more than announced, so that growth shows without an extra call at the end.
+    if constexpr (requires { into.reserve(expected); }) {
+        if (into.capacity() < expected + 1) {
+            into.reserve(expected + 1);
+            prefault(into.data(), into.capacity());
+        }
+    }
     into.resize(expected + 1);
     std::size_t total = 0;
     for (;;) {
