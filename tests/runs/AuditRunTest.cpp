@@ -1,11 +1,16 @@
 #include "Fixtures.h"
+#include "files/Descriptor.h"
+#include "intake/SourceFile.h"
 #include "runs/Runs.h"
 #include "support/Corpus.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 
 using namespace runs_test;
 using PhotoAudit::auditDirectory;
@@ -269,3 +274,46 @@ TEST(AuditRun, MatchesTheCorpusExpectations) {
 }
 
 } // namespace
+
+// The read-ahead that a one-job run uses where a second core is free: whatever order the files
+// are asked for in, and whether or not the next one was announced, each row and each failure is
+// the one a plain scan gives.
+TEST(AuditRun, AScanThatReadsAheadGivesWhatAPlainScanGives) {
+    TempTree tree;
+    layOut(tree);
+    const PhotoAudit::Files::Descriptor folder(::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(folder);
+    const std::vector<std::string> names{"a.jpg", "x.jpg",      "y.png",
+                                         "b.PNG", "album.jpeg", "sub/name.jpg"};
+    const auto plain = [&](const std::string& name) -> std::string {
+        try {
+            std::string_view type;
+            return PhotoAudit::writeManifest(
+                {PhotoAudit::scan(PhotoAudit::SourceFile{folder.get(), name}, name, type)});
+        } catch (const std::exception& e) {
+            return PhotoAudit::imageReason(name, e);
+        }
+    };
+    // In order with each next file announced; then skipping about, so that what was read ahead
+    // is sometimes not what is asked for next.
+    const std::vector<std::pair<std::size_t, std::optional<std::size_t>>> orders{
+        {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, {}}, {0, 2}, {1, 5}, {3, {}}, {2, 0}, {0, {}}};
+    PhotoAudit::ReadAhead ahead;
+    for (const auto& [asked, next] : orders) {
+        const auto& name = names[asked];
+        std::optional<PhotoAudit::SourceFile> announced;
+        if (next) {
+            announced = PhotoAudit::SourceFile{folder.get(), names[*next]};
+        }
+        std::string got;
+        try {
+            std::string_view type;
+            got = PhotoAudit::writeManifest(
+                {ahead.scan(PhotoAudit::SourceFile{folder.get(), name}, name, type,
+                            announced ? &*announced : nullptr)});
+        } catch (const std::exception& e) {
+            got = PhotoAudit::imageReason(name, e);
+        }
+        EXPECT_EQ(got, plain(name)) << name;
+    }
+}

@@ -415,6 +415,14 @@ HeifImage::~HeifImage() = default;
 
 namespace Heif {
 
+void warmUp() noexcept {
+    try {
+        loadLibheif();
+    } catch (...) {
+        // `open` says why, for the file that needed the library.
+    }
+}
+
 std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& primary) {
     loadLibheif();
     heif_context* raw = heif_context_alloc();

@@ -35,4 +35,10 @@ struct Primary {
 // when libheif cannot read the file or finds no primary image.
 std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& primary);
 
+// Loads libheif now rather than with the first file that needs it. Loading it, with the codecs
+// it links, costs more than reading a dozen photos, so a run that will meet HEIF or AVIF files
+// does it on a core of its own while its first files are read. Any failure is left for `open`
+// to report; calling this is never required.
+void warmUp() noexcept;
+
 } // namespace PhotoAudit::Heif

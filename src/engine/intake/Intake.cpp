@@ -10,11 +10,15 @@
 #include "intake/SourceFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -410,18 +414,25 @@ Input readFrom(const Location& location, bool explained) {
     return inputOf(std::move(bytes), explained);
 }
 
-template <class Location>
-AuditRow scanFrom(const Location& location, const std::string& id, std::string_view* type) {
-    thread_local detail::ReadBuffer scratch;
-    detail::readAll(location, scratch);
-    const ByteView bytes(scratch.data(), scratch.size());
+// The part of a scan that follows the read.
+AuditRow scanRead(ByteView bytes, const std::string& id, std::string_view* type) {
+    // Hashed before it is inspected: the first HEIF file of a run is then hashed while libheif
+    // may still be loading on another core.
+    std::string hash = digest(bytes);
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
     const detail::Inspection in = detail::inspectBytes(bytes, true, false);
     if (type != nullptr) {
         *type = in.container.type;
     }
     return AuditRow(
-        {.id = id, .originalHash = digest(bytes), .before = sortedList(in.found.fields)});
+        {.id = id, .originalHash = std::move(hash), .before = sortedList(in.found.fields)});
+}
+
+template <class Location>
+AuditRow scanFrom(const Location& location, const std::string& id, std::string_view* type) {
+    thread_local detail::ReadBuffer scratch;
+    detail::readAll(location, scratch);
+    return scanRead({scratch.data(), scratch.size()}, id, type);
 }
 
 } // namespace
@@ -471,6 +482,90 @@ AuditRow scan(const SourceFile& source, const std::string& id) {
 
 AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type) {
     return scanFrom(source, id, &type);
+}
+
+// The reader's side: one file at a time, into the buffer it is given.
+struct ReadAhead::Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<SourceFile> wanted; // set by the scan, taken by the reader
+    std::size_t into = 0;             // which buffer
+    bool busy = false;                // a read is under way or its result not yet taken
+    bool stopping = false;
+    std::exception_ptr failure; // what reading the last file met
+    std::array<detail::ReadBuffer, 2> buffers;
+};
+
+ReadAhead::ReadAhead() : shared_(std::make_unique<Shared>()) {
+    reader_ = std::jthread([shared = shared_.get()] {
+        std::unique_lock lock(shared->lock);
+        for (;;) {
+            shared->changed.wait(lock, [&] { return shared->stopping || shared->wanted; });
+            if (shared->stopping) {
+                return;
+            }
+            const SourceFile source = std::move(*shared->wanted);
+            shared->wanted.reset();
+            detail::ReadBuffer& buffer = shared->buffers[shared->into];
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                detail::readAll(source, buffer);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            shared->failure = failure;
+            shared->busy = false;
+            shared->changed.notify_all();
+        }
+    });
+}
+
+ReadAhead::~ReadAhead() {
+    {
+        std::lock_guard lock(shared_->lock);
+        shared_->stopping = true;
+    }
+    shared_->changed.notify_all();
+    reader_.join(); // before the buffers it may be writing go
+}
+
+AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::string_view& type,
+                         const SourceFile* next) {
+    std::size_t current = 1 - pendingBuffer_;
+    std::exception_ptr failure;
+    {
+        std::unique_lock lock(shared_->lock);
+        shared_->changed.wait(lock, [&] { return !shared_->busy; });
+        const bool readAlready =
+            pending_ && pending_->folder == source.folder && pending_->relative == source.relative;
+        pending_.reset();
+        if (readAlready) {
+            current = pendingBuffer_;
+            failure = shared_->failure;
+        }
+        shared_->failure = nullptr;
+        if (!readAlready) {
+            lock.unlock();
+            // Read here, into the buffer the reader is not about to use.
+            detail::readAll(source, shared_->buffers[current]);
+            lock.lock();
+        }
+        if (next != nullptr) {
+            pending_ = *next;
+            pendingBuffer_ = 1 - current;
+            shared_->wanted = *next;
+            shared_->into = pendingBuffer_;
+            shared_->busy = true;
+            shared_->changed.notify_all();
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    detail::ReadBuffer& buffer = shared_->buffers[current];
+    return scanRead({buffer.data(), buffer.size()}, id, &type);
 }
 
 void readBytes(const SourceFile& source, Bytes& into) {

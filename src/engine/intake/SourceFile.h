@@ -6,7 +6,10 @@
 
 #include "PhotoAudit.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace PhotoAudit {
 
@@ -21,6 +24,30 @@ Input read(const SourceFile& source);
 AuditRow scan(const SourceFile& source, const std::string& id);
 // The same, also giving the content type that the intake recognised in the file.
 AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type);
+
+// A scan for a run on one core that has another to spare: while one file is inspected and
+// hashed, the next is read on a thread of its own, into the second of two buffers. Reading a
+// file is a quarter of what its scan costs; done beside the hashing, a run on one core takes
+// about the time of the hashing alone. Rows, failures and their order are those of `scan`.
+class ReadAhead {
+public:
+    ReadAhead();
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // `scan(source, id, type)`, and then reading `next` (when given) starts at once. A file
+    // that was read ahead is scanned from those bytes; any other is read first.
+    AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
+                  const SourceFile* next);
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+    std::optional<SourceFile> pending_; // what the reader was last asked for
+    std::size_t pendingBuffer_ = 1;
+    std::jthread reader_;
+};
 
 // The file's bytes as they are now, opened under the intake's rules and not inspected: the
 // copy's second reading of its source. `into` is resized to the file's length.

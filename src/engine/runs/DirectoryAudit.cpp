@@ -1,6 +1,7 @@
 // The directory audit: find the candidates, audit each, sort the rows by item ID.
 
 #include "files/Descriptor.h"
+#include "heif/Libheif.h"
 #include "intake/SourceFile.h"
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace PhotoAudit {
 namespace {
@@ -22,6 +24,20 @@ namespace {
 std::string folderFault(const std::filesystem::path& root, int error) {
     return sentence("Cannot read the folder", root,
                     systemReason(std::error_code(error, std::generic_category())));
+}
+
+// Whether the name promises a file that only libheif reads. The name only decides when the
+// library is loaded; what a file is still comes from its bytes.
+bool heifNamed(std::string_view relative) {
+    const auto dot = relative.rfind('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    std::string extension(relative.substr(dot + 1));
+    for (char& c : extension) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return extension == "heic" || extension == "heif" || extension == "hif" || extension == "avif";
 }
 
 } // namespace
@@ -75,20 +91,40 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         found.candidates = std::move(own);
     }
     const auto& candidates = found.candidates;
+    // Joined when the audit returns, by which time the workers have long used the library.
+    std::jthread warming;
+    if (std::any_of(candidates.begin(), candidates.end(),
+                    [](const Candidate& c) { return heifNamed(c.relative); })) {
+        warming = std::jthread(Heif::warmUp);
+    }
 
     // One slot per candidate; an empty slot is a file that could not be audited. Rows are a few
     // hundred bytes, so the slots grow with the folder while image bytes never outlive a call.
     std::vector<std::optional<AuditRow>> slots(candidates.size());
     std::vector<std::string> reasons(candidates.size());
     std::vector<std::string_view> types(candidates.size());
+    // One job on a machine with a core to spare: the next file is read while this one is
+    // hashed. Several jobs already keep the cores busy.
+    std::optional<ReadAhead> ahead;
+    if (control.jobs <= 1 && candidates.size() > 1 && std::thread::hardware_concurrency() > 1) {
+        ahead.emplace();
+    }
     const auto handedOut = forEachItem(
         candidates.size(), control, [&](std::size_t i) { return candidates[i].location; },
         [&](std::size_t i) {
             const auto& candidate = candidates[i];
             try {
-                slots[i] =
-                    scan(SourceFile{folder.get(), candidate.relative},
-                         selection.shard ? ids[i] : identifier(candidate.relative, key), types[i]);
+                const SourceFile source{folder.get(), candidate.relative};
+                const auto id = selection.shard ? ids[i] : identifier(candidate.relative, key);
+                if (ahead) {
+                    std::optional<SourceFile> next;
+                    if (i + 1 < candidates.size()) {
+                        next = SourceFile{folder.get(), candidates[i + 1].relative};
+                    }
+                    slots[i] = ahead->scan(source, id, types[i], next ? &*next : nullptr);
+                } else {
+                    slots[i] = scan(source, id, types[i]);
+                }
             } catch (const std::exception& error) {
                 // One bad file must not stop the audit of the others.
                 reasons[i] = imageReason(candidate.relative, error);
