@@ -6,8 +6,8 @@
 // folder is made once and kept between runs.
 
 #include "PhotoAudit.h"
+#include "imagemaker/ImageMaker.h"
 #include "runs/Runs.h"
-#include "support/ImageMaker.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

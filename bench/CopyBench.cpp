@@ -13,8 +13,8 @@
 #include "copies/Pixels.h"
 #include "copies/PngWriter.h"
 #include "copies/Scratch.h"
+#include "imagemaker/ImageMaker.h"
 #include "intake/SourceFile.h"
-#include "support/ImageMaker.h"
 
 #include <array>
 #include <benchmark/benchmark.h>

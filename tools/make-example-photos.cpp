@@ -4,7 +4,7 @@
 //
 // Usage: make-example-photos <directory>   (created if missing; existing files are replaced)
 
-#include "support/ImageMaker.h"
+#include "imagemaker/ImageMaker.h"
 
 #include <array>
 #include <cstdint>
@@ -133,10 +133,9 @@ std::vector<Example> examples() {
         auto exif = camera();
         exif.gps = ImageMaker::Gps{60.3913, 5.3221, 12.0};
         auto options = photo(11);
-        options.exif = ImageMaker::exifTiff(exif);
         options.xmp = ImageMaker::xmpPacket(R"(exif:GPSLatitude="60,23.478N")"
                                             R"( exif:GPSLongitude="5,19.326E")");
-        out.push_back({"harbour-gps.jpg", ImageMaker::jpeg(options)});
+        out.push_back({"harbour-gps.jpg", ImageMaker::gpsJpeg(exif, options)});
     }
     {
         // Stored sideways: a viewer turns it a quarter clockwise to show it upright.
@@ -148,10 +147,10 @@ std::vector<Example> examples() {
     }
     {
         // The location lives only in the XMP packet, as some editors write it.
-        auto options = photo(13);
-        options.xmp = ImageMaker::xmpPacket(R"(exif:GPSLatitude="46,33.6N")"
-                                            R"( exif:GPSLongitude="7,58.9E")");
-        out.push_back({"trail-xmp-location.jpg", ImageMaker::jpeg(options)});
+        out.push_back(
+            {"trail-xmp-location.jpg", ImageMaker::xmpJpeg(R"(exif:GPSLatitude="46,33.6N")"
+                                                           R"( exif:GPSLongitude="7,58.9E")",
+                                                           {}, photo(13))});
     }
     out.push_back(
         {"generated-parameters.png",

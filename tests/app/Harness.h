@@ -4,7 +4,7 @@
 // key, a small folder of photos, and a way to let a background run come back.
 
 #include "Corvale.h"
-#include "support/ImageMaker.h"
+#include "imagemaker/ImageMaker.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,11 +1,12 @@
 // End-to-end tests of the built corvale-cli on trees made here, with a fixed key file so that
 // item IDs, and with them whole reports, are byte-stable.
 
+#include "CliRun.h"
 #include "PhotoAudit.h"
+#include "imagemaker/ImageMaker.h"
 #include "records/PhotoFault.h"
 #include "runs/Fixtures.h"
 #include "support/CaseName.h"
-#include "support/ImageMaker.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -24,31 +25,11 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace cli_test;
 using testing::HasSubstr;
 using testing::StartsWith;
 
 namespace {
-
-std::string text(const ImageMaker::Bytes& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
-
-std::string slurp(const fs::path& path) {
-    return text(ImageMaker::readFile(path));
-}
-
-void put(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    ImageMaker::writeFile(path, ImageMaker::view(bytes));
-}
-
-std::string quoted(const std::string& argument) {
-    std::string result = "'";
-    for (const char c : argument) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
 
 // Two prompt chunks around one that is not, so that the keywords' order and filter show.
 std::string promptPng() {
@@ -57,27 +38,13 @@ std::string promptPng() {
     options.afterImage = {ImageMaker::textChunk("parameters", "a lighthouse"),
                           ImageMaker::textChunk("Comment", "kept out"),
                           ImageMaker::textChunk("workflow", "{}")};
-    return text(ImageMaker::png(options));
+    return runs_test::text(ImageMaker::png(options));
 }
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class Cli : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        auto pattern = (fs::temp_directory_path() / "corvale-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        // The children inherit these: no test may reach the user's home or secret store, even
-        // one that forgets --key-file.
-        ::setenv("HOME", (scratch / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (scratch / "no-bus").string()).c_str(),
-                 1);
+        scratch = isolatedScratch("corvale-cli");
 
         tree = scratch / "photos";
         put(tree / "a.jpg", runs_test::gpsJpeg());
@@ -97,19 +64,8 @@ protected:
                        const std::string& program = CORVALE_CLI,
                        const std::string& environment = "") {
         static int counter = 0;
-        const auto out = scratch / ("out" + std::to_string(++counter));
-        const auto err = scratch / ("err" + std::to_string(counter));
-        std::string command = environment + " " + quoted(program);
-        for (const auto& argument : arguments) {
-            command += " " + quoted(argument);
-        }
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
-        const int raw = std::system(command.c_str());
-        Outcome outcome;
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        outcome.out = slurp(out);
-        outcome.err = slurp(err);
-        return outcome;
+        return runCli(scratch / ("run" + std::to_string(++counter)),
+                      {arguments, std::nullopt, program, environment});
     }
 
     static std::string id(const std::string& relative) {
@@ -676,20 +632,15 @@ TEST_F(Cli, AFolderThatCannotBeReadFailsTheAudit) {
     std::vector<std::string> arguments{"audit",      (open / "Locked").string(),
                                        "--key-file", (open / "key").string(),
                                        "--fail-on",  "unaudited"};
-    std::string command = quoted(CORVALE_CLI);
-    if (::geteuid() == 0) {
-        command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
-    }
-    for (const auto& argument : arguments) {
-        command += " " + quoted(argument);
-    }
-    const auto err = scratch / "locked.err";
-    const int raw = std::system((command + " 2>" + quoted(err.string()) + " >/dev/null").c_str());
+    const auto outcome =
+        runCli(scratch / "locked",
+               {arguments, std::nullopt, CORVALE_CLI,
+                ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""});
     fs::permissions(open / "Locked", fs::perms::owner_all);
     fs::permissions(scratch, fs::perms::owner_all);
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
-    EXPECT_EQ(slurp(err), "Cannot read the folder \u201cLocked\u201d: permission denied.\n");
+    ASSERT_NE(outcome.status, -1) << "did not exit";
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Cannot read the folder \u201cLocked\u201d: permission denied.\n");
 }
 
 TEST_F(Cli, CopyWithKeepJpegCopiesJpegPhotosAsJpegAndSaysHowMany) {

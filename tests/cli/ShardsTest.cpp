@@ -1,11 +1,12 @@
 // Parts of a folder through the command line: --shard, --files-from and merge, for audits and
 // copies, each checked against a single run over the whole folder with the same key.
 
+#include "CliRun.h"
 #include "PhotoAudit.h"
+#include "imagemaker/ImageMaker.h"
 #include "records/PhotoFault.h"
 #include "runs/Fixtures.h"
 #include "support/CaseName.h"
-#include "support/ImageMaker.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,42 +20,15 @@
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using namespace cli_test;
 using testing::HasSubstr;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void put(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string quoted(const std::string& argument) {
-    std::string result = "'";
-    for (const char c : argument) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class Shards : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        auto pattern = (fs::temp_directory_path() / "corvale-shards-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        ::setenv("HOME", (scratch / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+        scratch = isolatedScratch("corvale-shards");
 
         tree = scratch / "photos";
         put(tree / "a.jpg", runs_test::gpsJpeg());
@@ -77,17 +51,8 @@ protected:
 
     static Outcome run(const std::vector<std::string>& arguments, const std::string& input = {}) {
         static int counter = 0;
-        const auto stem = scratch / ("run" + std::to_string(++counter));
-        put(fs::path(stem.string() + ".in"), input);
-        std::string command = quoted(CORVALE_CLI);
-        for (const auto& argument : arguments) {
-            command += " " + quoted(argument);
-        }
-        command += " >" + quoted(stem.string() + ".out") + " 2>" + quoted(stem.string() + ".err") +
-                   " <" + quoted(stem.string() + ".in");
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(stem.string() + ".out"),
-                slurp(stem.string() + ".err")};
+        return runCli(scratch / ("run" + std::to_string(++counter)),
+                      {arguments, input, CORVALE_CLI, ""});
     }
 
     static Outcome audit(std::vector<std::string> options, const std::string& input = {}) {

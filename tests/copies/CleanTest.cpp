@@ -33,17 +33,11 @@ const Bytes novelAiPng = ImageMaker::png(
 const std::string id = "0123456789abcdef01234567";
 const std::string finalName = "Photo-" + id + ".png";
 
-Bytes gpsJpeg(int orientation = 1) {
-    ImageMaker::ExifOptions exif{.gps = ImageMaker::Gps{.altitude = 35.0}, .make = "Camera"};
-    if (orientation != 1) {
-        exif.orientation = orientation;
-    }
-    return ImageMaker::jpeg({.exif = ImageMaker::exifTiff(exif)});
-}
+// A camera's photo with its height: nothing but the position may travel into a copy.
+const Bytes cameraGpsJpeg =
+    ImageMaker::gpsJpeg({.gps = ImageMaker::Gps{.altitude = 35.0}, .make = "Camera"});
 
-Bytes xmpJpeg(std::string_view attributes) {
-    return ImageMaker::jpeg({.xmp = ImageMaker::xmpPacket(attributes)});
-}
+using ImageMaker::xmpJpeg;
 
 const Bytes promptChunk = textChunk("parameters", "a lighthouse at dusk, Steps: 20");
 const Bytes promptPng = ImageMaker::png({.colorType = 2, .afterImage = {promptChunk}});
@@ -71,27 +65,10 @@ protected:
     }
 };
 
-struct RefusalCase {
-    const char* name;
-    Bytes bytes;
-    FieldSet remove;
-    const char* message;
-    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class Refusal : public Clean, public testing::WithParamInterface<RefusalCase> {};
+class Refusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, NamesTheReasonAndWritesNothing) {
-    const RefusalCase& c = GetParam();
-    const std::filesystem::path path = source(c.bytes);
-    try {
-        PhotoAudit::clean(path, target.path(), id, c.remove);
-        FAIL() << "no refusal";
-    } catch (const PhotoFault& fault) {
-        EXPECT_STREQ(fault.what(), c.message);
-    }
-    EXPECT_TRUE(target.names().empty());
-    EXPECT_EQ(ImageMaker::readFile(path), c.bytes);
+    expectRefusedCopy(GetParam(), id, PhotoAudit::CopyFormat::png);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,9 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
     Values, Copies,
     testing::Values(
         CopyCase{"NoFields", ImageMaker::png({.colorType = 6}), {Field::gps}, {}, {}, 16, 12},
-        CopyCase{"OrientationSixTurnsUpright", gpsJpeg(6), {Field::gps}, {Field::gps}, {}, 48, 64},
-        CopyCase{"GpsKept", gpsJpeg(), {Field::prompt}, {Field::gps}, {Field::gps}, 64, 48},
-        CopyCase{"GpsRemoved", gpsJpeg(), {Field::gps}, {Field::gps}, {}, 64, 48},
+        CopyCase{"OrientationSixTurnsUpright",
+                 ImageMaker::gpsJpeg({.gps = ImageMaker::Gps{.altitude = 35.0},
+                                      .orientation = 6,
+                                      .make = "Camera"}),
+                 {Field::gps},
+                 {Field::gps},
+                 {},
+                 48,
+                 64},
+        CopyCase{"GpsKept", cameraGpsJpeg, {Field::prompt}, {Field::gps}, {Field::gps}, 64, 48},
+        CopyCase{"GpsRemoved", cameraGpsJpeg, {Field::gps}, {Field::gps}, {}, 64, 48},
         CopyCase{"XmpOnlyGpsRemoved",
                  xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
                  {Field::gps},
@@ -226,7 +211,7 @@ TEST_F(Clean, KeptPromptChunksStandByteForByteDirectlyBeforeIend) {
 }
 
 TEST_F(Clean, KeptGpsReadsBackAsTheSameGroup) {
-    const std::filesystem::path path = source(gpsJpeg());
+    const std::filesystem::path path = source(cameraGpsJpeg);
     const auto [row, location] = PhotoAudit::clean(path, target.path(), id, {Field::prompt});
     const PhotoAudit::Input before = PhotoAudit::read(path);
     const PhotoAudit::Input after = PhotoAudit::read(location);
@@ -246,7 +231,7 @@ TEST_F(Clean, KeptGpsReadsBackAsTheSameGroup) {
 TEST_F(Clean, SourceChangedBeforeTheNameLeavesNothing) {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named draft" : "unnamed draft");
-        const std::filesystem::path path = source(gpsJpeg());
+        const std::filesystem::path path = source(cameraGpsJpeg);
         std::filesystem::path seen;
         PhotoAudit::Copies::CleanProbe probe;
         probe.namedDraft = named;
@@ -277,7 +262,7 @@ TEST_F(Clean, SourceChangedBeforeTheNameLeavesNothing) {
 // A copy run ended by SIGKILL while the copy is written but not yet verified: nothing of it
 // may stay in the folder, since nothing would say that it was never verified.
 TEST_F(Clean, AProcessKilledBeforeTheCopyIsVerifiedLeavesNothing) {
-    const std::filesystem::path path = source(gpsJpeg());
+    const std::filesystem::path path = source(cameraGpsJpeg);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -1,6 +1,7 @@
 #include "CopyFixtures.h"
 
 #include "heif/Libheif.h"
+#include "support/Refusal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,17 @@ std::set<std::string> ScratchDir::names() const {
         out.insert(entry.path().filename().string());
     }
     return out;
+}
+
+void expectRefusedCopy(const RefusalCase& c, const std::string& id, PhotoAudit::CopyFormat format) {
+    ScratchDir sources;
+    ScratchDir target;
+    const auto path = sources / "source";
+    ImageMaker::writeFile(path, c.bytes);
+    EXPECT_EQ(refusalOf([&] { PhotoAudit::clean(path, target.path(), id, c.remove, format); }),
+              c.message);
+    EXPECT_TRUE(target.names().empty());
+    EXPECT_EQ(ImageMaker::readFile(path), c.bytes);
 }
 
 } // namespace CopyFixtures

@@ -5,9 +5,10 @@
 // built by hand (so that normalisation is tested apart from the intake), a scratch directory.
 
 #include "PhotoAudit.h"
-#include "support/ImageMaker.h"
+#include "imagemaker/ImageMaker.h"
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -54,6 +55,19 @@ using ImageMaker::iccSegment;
 
 // An Input as the intake would build it, for the decoder and orientation alone.
 PhotoAudit::Input inputOf(Bytes bytes, std::string_view type, std::int64_t orientation = 1);
+
+// A source the verified copy must refuse, with the message it must say.
+struct RefusalCase {
+    const char* name;
+    Bytes bytes;
+    FieldSet remove;
+    const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Copies `c.bytes` as item `id` in `format` and expects the refusal: its message, nothing
+// written into the target, the source as it was.
+void expectRefusedCopy(const RefusalCase& c, const std::string& id, PhotoAudit::CopyFormat format);
 
 // True when `needle` occurs in `haystack`.
 bool contains(ByteView haystack, ByteView needle);

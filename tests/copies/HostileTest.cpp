@@ -2,6 +2,7 @@
 // that the decoder is given before the work adds up.
 
 #include "CopyFixtures.h"
+#include "support/Refusal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,16 +14,6 @@ using namespace CopyFixtures;
 namespace ContentType = PhotoAudit::ContentType;
 
 const std::filesystem::path hostile{CORVALE_HOSTILE_DIR};
-
-template <class Call>
-std::string refusalOf(Call call) {
-    try {
-        call();
-    } catch (const PhotoFault& fault) {
-        return fault.what();
-    }
-    return "no refusal";
-}
 
 // A progressive JPEG followed by copies of its last scan until it holds `scans` scans. The
 // copies repeat a refinement that is already done, which libjpeg takes with a warning; what

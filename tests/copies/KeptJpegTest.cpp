@@ -4,6 +4,7 @@
 
 #include "CopyFixtures.h"
 #include "copies/CleanProbe.h"
+#include "support/Bytes.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
 
@@ -22,14 +23,11 @@ namespace {
 
 using namespace CopyFixtures;
 using PhotoAudit::CopyFormat;
+using TestBytes::bytesOf;
 
 const std::string id = "0123456789abcdef01234567";
 const std::string jpegName = "Photo-" + id + ".jpg";
 const FieldSet everything{Field::gps, Field::prompt, Field::c2pa};
-
-Bytes bytesOf(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
 
 Bytes joined(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -367,30 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // The refusals are the PNG copy's, with its messages, and leave nothing behind.
-struct RefusalCase {
-    const char* name;
-    Bytes bytes;
-    FieldSet remove;
-    const char* message;
-    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-};
-
 class KeepJpegRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(KeepJpegRefusal, NamesTheReasonAndWritesNothing) {
-    const RefusalCase& c = GetParam();
-    ScratchDir sources;
-    ScratchDir target;
-    const auto path = sources / "source.jpg";
-    ImageMaker::writeFile(path, c.bytes);
-    try {
-        PhotoAudit::clean(path, target.path(), id, c.remove, CopyFormat::keepJpeg);
-        FAIL() << "no refusal";
-    } catch (const PhotoFault& fault) {
-        EXPECT_STREQ(fault.what(), c.message);
-    }
-    EXPECT_TRUE(target.names().empty());
-    EXPECT_EQ(ImageMaker::readFile(path), c.bytes);
+    expectRefusedCopy(GetParam(), id, CopyFormat::keepJpeg);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -402,16 +380,14 @@ INSTANTIATE_TEST_SUITE_P(
                         {.segments = {{0xEB, bytesOf(std::string_view("JP\0\x01jumbc2pa", 12))}}}),
                     {Field::gps, Field::prompt},
                     Fault::provenanceKept},
-        RefusalCase{
-            "LocationOnlyInXmpKept",
-            ImageMaker::jpeg({.xmp = ImageMaker::xmpPacket(R"(exif:GPSLatitude="48,51.5N")")}),
-            {Field::prompt},
-            Fault::xmpOnlyLocation},
-        RefusalCase{
-            "PromptOnlyInXmpKept",
-            ImageMaker::jpeg({.xmp = ImageMaker::xmpPacket(R"(xmp:CreatorTool="comfyui")")}),
-            {Field::gps},
-            Fault::promptEncoding},
+        RefusalCase{"LocationOnlyInXmpKept",
+                    ImageMaker::xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
+                    {Field::prompt},
+                    Fault::xmpOnlyLocation},
+        RefusalCase{"PromptOnlyInXmpKept",
+                    ImageMaker::xmpJpeg(R"(xmp:CreatorTool="comfyui")"),
+                    {Field::gps},
+                    Fault::promptEncoding},
         // Only the UserComment travels; a prompt in another tag cannot be kept on its own.
         RefusalCase{"PromptInImageDescriptionKept",
                     ImageMaker::jpeg({.exif = ImageMaker::exifTiff({.imageDescription = prompt})}),

@@ -1,13 +1,12 @@
 #include "PhotoAudit.h"
+#include "support/Bytes.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-PhotoAudit::Bytes bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+using TestBytes::bytesOf;
 
 PhotoAudit::Bytes repeated(std::uint8_t value, std::size_t count) {
     return PhotoAudit::Bytes(count, value);

@@ -3,8 +3,8 @@
 
 #include "PhotoAudit.h"
 #include "copies/Pixels.h"
+#include "imagemaker/ImageMaker.h"
 #include "support/Corpus.h"
-#include "support/ImageMaker.h"
 
 #include <filesystem>
 #include <fstream>

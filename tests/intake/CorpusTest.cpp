@@ -4,9 +4,9 @@
 
 #include "PhotoAudit.h"
 #include "heif/Libheif.h"
+#include "imagemaker/ImageMaker.h"
 #include "intake/Container.h"
 #include "support/CaseName.h"
-#include "support/ImageMaker.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,13 +2,14 @@
 // the places the corpus lacks, and the excerpts' escaping.
 
 #include "intake/Evidence.h"
-#include "intake/FindingText.h"
 
 #include "PhotoAudit.h"
+#include "imagemaker/ImageMaker.h"
+#include "intake/FindingText.h"
 #include "runs/Runs.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
-#include "support/ImageMaker.h"
+#include "support/TempTree.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -136,19 +137,8 @@ struct MadeCase {
     friend void PrintTo(const MadeCase& c, std::ostream* os) { *os << c.name; }
 };
 
-PhotoAudit::Bytes gpsJpeg() {
-    im::ExifOptions exif;
-    exif.gps = im::Gps{};
-    im::JpegOptions options;
-    options.exif = im::exifTiff(exif);
-    return im::jpeg(options);
-}
-
-PhotoAudit::Bytes xmpJpeg(std::string_view attributes, std::string_view elements = {}) {
-    im::JpegOptions options;
-    options.xmp = im::xmpPacket(attributes, elements);
-    return im::jpeg(options);
-}
+using ImageMaker::gpsJpeg;
+using ImageMaker::xmpJpeg;
 
 std::string box(std::string_view type, const std::string& body) {
     const auto size = static_cast<std::uint32_t>(body.size() + 8);
@@ -267,10 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
         MadeCase{"UpperCaseProvenanceInXmp",
                  xmpJpeg(R"(dc:source="C2PA manifest")"),
                  {{Field::c2pa, "XMP dc:source", "C2PA manifest"}}},
-        MadeCase{
-            "ControlsEscaped",
-            hostilePng(),
-            {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\n\\t\\u007f\u00e9"}}}),
+        MadeCase{"ControlsEscaped",
+                 hostilePng(),
+                 {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\n\\t\\u007f\u00e9"}}}),
     CaseName{});
 
 // Edit history is what an editor did to a photo, not generative text: its words do not make a
@@ -380,14 +369,12 @@ TEST(CorpusEvidenceCoverage, NoReportCarriesAPathAnExcerptOrAPosition) {
     const std::vector<std::string> files{"gps/DSCN0010.jpg", "prompts/automatic1111_cropped.png",
                                          "prompts/automatic1111_cropped.jpg",
                                          "c2pa/no_manifest.jpg"};
-    auto pattern = (fs::temp_directory_path() / "corvale-evidence-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    const TempTree tree;
+    const fs::path& root = tree.root();
     std::vector<std::string> secrets;
     for (const std::string& relative : files) {
         const fs::path source = TestCorpus::folder / relative;
         if (!fs::exists(source)) {
-            fs::remove_all(root);
             GTEST_SKIP() << "corpus not available";
         }
         fs::create_directories((root / relative).parent_path());
@@ -405,11 +392,8 @@ TEST(CorpusEvidenceCoverage, NoReportCarriesAPathAnExcerptOrAPosition) {
     secrets.push_back("11.885127");
     secrets.push_back("photo of a duck");
 
-    const std::string keyText = "evidence key";
-    const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
-                                   keyText.size());
+    const PhotoAudit::ByteView key = im::view("evidence key");
     const PhotoAudit::AuditResult result = PhotoAudit::auditDirectory(root, key);
-    fs::remove_all(root);
     ASSERT_EQ(result.rows.size(), files.size());
     std::string reports = PhotoAudit::writeManifest(result.rows) + PhotoAudit::csv(result.rows);
     for (const std::string& line : PhotoAudit::diff({}, result.rows)) {

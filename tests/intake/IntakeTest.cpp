@@ -2,10 +2,13 @@
 
 #include "Limits.h"
 #include "PhotoAudit.h"
+#include "Signs.h"
 #include "copies/Pixels.h"
+#include "imagemaker/ImageMaker.h"
 #include "intake/Container.h"
+#include "support/Bytes.h"
 #include "support/CaseName.h"
-#include "support/ImageMaker.h"
+#include "support/Refusal.h"
 
 #include <algorithm>
 #include <exiv2/exiv2.hpp>
@@ -29,20 +32,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace im = ImageMaker;
 using PhotoAudit::Bytes;
+using namespace TestBytes;
+using namespace intake_test;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using namespace std::string_view_literals;
 
 // ---------------------------------------------------------------- fixtures made here
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
 
 Bytes be32(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -105,12 +101,6 @@ Bytes jpegWith(const std::vector<std::pair<std::uint8_t, Bytes>>& segments, Byte
     return im::jpeg(options);
 }
 
-Bytes gpsExif() {
-    im::ExifOptions options;
-    options.gps = im::Gps{};
-    return im::exifTiff(options);
-}
-
 // EXIF whose UserComment holds `raw` exactly (charset header included): ImageMaker writes
 // ASCII comments only, and generators write UTF-16 of either byte order.
 Bytes userCommentExif(const Bytes& raw) {
@@ -132,27 +122,8 @@ Bytes utf16(std::string_view ascii, bool bigEndian) {
     return out;
 }
 
-// Offset of the first occurrence of `what` in `bytes`.
-std::size_t offsetOf(const Bytes& bytes, std::string_view what) {
-    const auto at =
-        std::search(bytes.begin(), bytes.end(), what.begin(), what.end(),
-                    [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
-    if (at == bytes.end()) {
-        throw std::logic_error("fixture lacks the bytes to patch");
-    }
-    return static_cast<std::size_t>(at - bytes.begin());
-}
-
 void overwrite(Bytes& bytes, std::size_t at, std::string_view with) {
     std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-std::string fieldsOf(const PhotoAudit::Input& input) {
-    std::string text;
-    for (Field f : sortedList(input.fields)) {
-        text += (text.empty() ? "" : ",") + std::string(rawValue(f));
-    }
-    return text;
 }
 
 // The fields are the fields of the findings: no field without the place that shows it.
@@ -165,12 +136,7 @@ void expectFieldsOfFindings(const PhotoAudit::Input& input) {
 }
 
 void expectFault(const Bytes& bytes, const char* message) {
-    try {
-        PhotoAudit::inspect(bytes);
-        ADD_FAILURE() << "accepted; expected \"" << message << "\"";
-    } catch (const PhotoFault& fault) {
-        EXPECT_STREQ(fault.what(), message);
-    }
+    EXPECT_EQ(refusalOf([&] { PhotoAudit::inspect(bytes); }), message);
 }
 
 // ---------------------------------------------------------------- content type and frames
@@ -827,13 +793,6 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 // ---------------------------------------------------------------- signs in metadata
-
-struct SignCase {
-    const char* name;
-    Bytes bytes;
-    std::string fields;
-    friend void PrintTo(const SignCase& c, std::ostream* os) { *os << c.name; }
-};
 
 class Signs : public testing::TestWithParam<SignCase> {};
 

@@ -1,9 +1,9 @@
 // Prompts that generators hide in the low bits of a PNG's pixels.
 
 #include "PhotoAudit.h"
+#include "imagemaker/ImageMaker.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
-#include "support/ImageMaker.h"
 
 #include <gtest/gtest.h>
 #include <random>

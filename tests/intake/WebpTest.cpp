@@ -2,9 +2,12 @@
 // chunks and where it says it found them, and AVIF through the ISO-BMFF path.
 
 #include "PhotoAudit.h"
+#include "Signs.h"
+#include "imagemaker/ImageMaker.h"
+#include "support/Bytes.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
-#include "support/ImageMaker.h"
+#include "support/Refusal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,15 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace im = ImageMaker;
 using PhotoAudit::Bytes;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+using namespace TestBytes;
+using namespace intake_test;
 
 Bytes le32(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
@@ -48,16 +44,6 @@ Bytes vp8x(std::uint8_t flags, std::uint32_t width, std::uint32_t height) {
     return im::riffChunk("VP8X", data);
 }
 
-std::size_t offsetOf(const Bytes& bytes, std::string_view what, std::size_t from = 0) {
-    const auto at = std::search(
-        bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), what.begin(), what.end(),
-        [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
-    if (at == bytes.end()) {
-        throw std::logic_error("fixture lacks the bytes to patch");
-    }
-    return static_cast<std::size_t>(at - bytes.begin());
-}
-
 // `bytes` with `with` written over it at `at`.
 Bytes patched(Bytes bytes, std::size_t at, const Bytes& with) {
     std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
@@ -70,12 +56,6 @@ Bytes wordInside(const Bytes& file, std::string_view chunk) {
     const std::size_t at = offsetOf(file, chunk);
     const std::size_t length = file[at + 4] | (file[at + 5] << 8);
     return patched(file, at + 8 + std::min<std::size_t>(40, length - 4), bytesOf("c2pa"));
-}
-
-Bytes gpsExif() {
-    im::ExifOptions options;
-    options.gps = im::Gps{};
-    return im::exifTiff(options);
 }
 
 Bytes promptExif() {
@@ -93,14 +73,6 @@ Bytes stealthWebp() {
 
 const Bytes exifHeader = bytesOf(std::string_view("Exif\0\0", 6));
 
-std::string fieldsOf(const PhotoAudit::Input& input) {
-    std::string text;
-    for (Field f : sortedList(input.fields)) {
-        text += (text.empty() ? "" : ",") + std::string(rawValue(f));
-    }
-    return text;
-}
-
 // ---------------------------------------------------------------- layouts and refusals
 
 struct LayoutCase {
@@ -116,12 +88,7 @@ class WebpLayouts : public testing::TestWithParam<LayoutCase> {};
 TEST_P(WebpLayouts, AreReadOrRefusedBeforeAnyPixelIsDecoded) {
     const LayoutCase& c = GetParam();
     if (c.width == 0) {
-        try {
-            PhotoAudit::inspect(c.bytes);
-            FAIL() << "accepted";
-        } catch (const PhotoFault& fault) {
-            EXPECT_STREQ(fault.what(), Fault::notSingleImage);
-        }
+        EXPECT_EQ(refusalOf([&] { PhotoAudit::inspect(c.bytes); }), Fault::notSingleImage);
         return;
     }
     const PhotoAudit::Input input = PhotoAudit::inspect(c.bytes);
@@ -212,13 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- signs
 
-struct SignCase {
-    const char* name;
-    Bytes bytes;
-    std::string fields;
-    friend void PrintTo(const SignCase& c, std::ostream* os) { *os << c.name; }
-};
-
 class WebpSigns : public testing::TestWithParam<SignCase> {};
 
 TEST_P(WebpSigns, AreFoundInTheirChunksAndNotInThePictureData) {
@@ -300,12 +260,7 @@ class AvifTypes : public testing::TestWithParam<AvifCase> {};
 TEST_P(AvifTypes, TakeTheHeifPath) {
     const AvifCase& c = GetParam();
     if (!c.accepted) {
-        try {
-            PhotoAudit::inspect(c.bytes);
-            FAIL() << "accepted";
-        } catch (const PhotoFault& fault) {
-            EXPECT_STREQ(fault.what(), Fault::notSingleImage);
-        }
+        EXPECT_EQ(refusalOf([&] { PhotoAudit::inspect(c.bytes); }), Fault::notSingleImage);
         return;
     }
     const PhotoAudit::Input input = PhotoAudit::inspect(c.bytes);

@@ -5,6 +5,7 @@
 #include "PhotoAudit.h"
 #include "reports/Manifest.h"
 #include "support/CaseName.h"
+#include "support/TempTree.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -20,23 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ManifestFile : public testing::Test {
-protected:
-    void SetUp() override {
-        auto pattern = (fs::temp_directory_path() / "corvale-manifest-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path put(const std::string& name, std::string_view bytes) const {
-        const fs::path file = folder / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-
-    fs::path folder;
-};
+using ManifestFile = ScratchFolderTest;
 
 TEST_F(ManifestFile, ReadsARegularFileAsItsBytes) {
     const std::string bytes = R"([{"id":"a","originalHash":"h","before":["GPS"]}])";

@@ -5,6 +5,7 @@
 
 #include "PhotoAudit.h"
 #include "Rows.h"
+#include "support/TempTree.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,20 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace reports_test;
 
-class Merge : public testing::Test {
+class Merge : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        auto pattern = (fs::temp_directory_path() / "corvale-merge-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path put(const std::string& name, std::string_view bytes) const {
-        const fs::path file = folder / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
+    using ScratchFolderTest::put;
     fs::path put(const std::string& name, const std::vector<AuditRow>& list) const {
         return put(name, PhotoAudit::writeManifest(list));
     }
@@ -47,8 +37,6 @@ protected:
             return std::string("failed: ") + error.what();
         }
     }
-
-    fs::path folder;
 };
 
 const Row copied{.id = "2b",

@@ -18,9 +18,7 @@ using testing::ElementsAre;
 
 namespace {
 
-const std::string keyText = "a fixed key for the run tests";
-const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
-                               keyText.size());
+const PhotoAudit::ByteView key = ImageMaker::view("a fixed key for the run tests");
 
 // A tree with three readable images, three items that look like images but are not readable
 // as such, and items the audit must not see at all.

@@ -14,9 +14,7 @@ using testing::ElementsAre;
 
 namespace {
 
-const std::string keyText = "a fixed key for the copy tests";
-const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
-                               keyText.size());
+const PhotoAudit::ByteView key = ImageMaker::view("a fixed key for the copy tests");
 const FieldSet everything{allFields.begin(), allFields.end()};
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {

@@ -2,7 +2,7 @@
 
 // Images for the run tests: one per kind of field, made by the shared fixture maker.
 
-#include "support/ImageMaker.h"
+#include "imagemaker/ImageMaker.h"
 #include "support/TempTree.h"
 
 #include <string>
@@ -42,13 +42,11 @@ inline std::string plainJpeg(std::uint32_t seed = 1) {
     return text(ImageMaker::jpeg(options));
 }
 
+// The shared GPS JPEG over a picture of its own, so that its pixels differ from plainJpeg's.
 inline std::string gpsJpeg() {
-    ImageMaker::ExifOptions exif;
-    exif.gps = ImageMaker::Gps{};
     ImageMaker::JpegOptions options;
     options.seed = 2;
-    options.exif = ImageMaker::exifTiff(exif);
-    return text(ImageMaker::jpeg(options));
+    return text(ImageMaker::gpsJpeg({}, options));
 }
 
 inline std::string promptPng() {

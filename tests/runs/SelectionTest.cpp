@@ -19,9 +19,7 @@ using PhotoAudit::Shard;
 
 namespace {
 
-const std::string keyText = "a fixed key for the selection tests";
-const PhotoAudit::ByteView key(reinterpret_cast<const std::uint8_t*>(keyText.data()),
-                               keyText.size());
+const PhotoAudit::ByteView key = ImageMaker::view("a fixed key for the selection tests");
 
 std::map<std::string, AuditRow> byId(const std::vector<AuditRow>& rows) {
     std::map<std::string, AuditRow> map;

@@ -117,3 +117,14 @@ private:
 
     std::filesystem::path root_;
 };
+
+// A test with a scratch folder of its own, for tests that put a few files in it and read them.
+class ScratchFolderTest : public testing::Test {
+protected:
+    std::filesystem::path put(std::string_view name, std::string_view bytes) const {
+        return tree.file(name, bytes);
+    }
+
+    TempTree tree;
+    const std::filesystem::path& folder = tree.root();
+};

@@ -1,4 +1,4 @@
-#include "support/ImageMaker.h"
+#include "imagemaker/ImageMaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -392,6 +392,19 @@ Bytes jpeg(const JpegOptions& options) {
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+Bytes gpsJpeg(ExifOptions exif, JpegOptions options) {
+    if (!exif.gps) {
+        exif.gps = Gps{};
+    }
+    options.exif = exifTiff(exif);
+    return jpeg(options);
+}
+
+Bytes xmpJpeg(std::string_view attributes, std::string_view elements, JpegOptions options) {
+    options.xmp = xmpPacket(attributes, elements);
+    return jpeg(options);
 }
 
 Bytes pngChunk(std::string_view type, ByteView data) {

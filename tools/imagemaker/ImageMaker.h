@@ -82,6 +82,16 @@ struct JpegOptions {
 
 Bytes jpeg(const JpegOptions& options);
 
+// A JPEG whose EXIF holds a GPS position, the commonest thing a photo gives away. `exif` says
+// what else the EXIF holds (a camera, an orientation) and may place the position elsewhere; it
+// is the default Gps without one. `options` is the rest of the JPEG.
+Bytes gpsJpeg(ExifOptions exif = {}, JpegOptions options = {});
+
+// A JPEG whose XMP packet carries `attributes` and `elements` (see xmpPacket), as editors write
+// a location or a generator's name there alone.
+Bytes xmpJpeg(std::string_view attributes, std::string_view elements = {},
+              JpegOptions options = {});
+
 // One complete PNG chunk: length, type, data, CRC-32.
 Bytes pngChunk(std::string_view type, ByteView data);
 // A tEXt chunk: keyword, zero byte, text.
