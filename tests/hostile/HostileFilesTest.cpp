@@ -1,0 +1,121 @@
+// Every file in this folder is a fault that was once found in the intake or the copy, kept as a
+// small reproducer and listed in README.md with what it broke. Each is replayed through the
+// doors a person's file goes through: the read, the audit's scan and, when the read accepts it,
+// the verified copy. Each must come out refused with our own sentence or handled, never as a
+// crash or a hang; the sanitizer build also catches a read past the end of a buffer here.
+
+#include "PhotoAudit.h"
+#include "records/PhotoFault.h"
+#include "support/CaseName.h"
+#include "support/Corpus.h"
+#include "support/TempTree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path folder = fs::path(CORVALE_SOURCE_DIR) / "tests" / "hostile";
+
+struct HostileFile {
+    const char* name;
+    const char* file;
+    // "accepted" and the fields found, or the message of the refusal.
+    std::string read;
+    // "copied", or the message of the refusal; empty where the read refuses the file or its
+    // format is audited only.
+    std::string copy;
+    friend void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.file; }
+};
+
+template <class Read>
+std::string outcome(Read read) {
+    try {
+        return read();
+    } catch (const PhotoFault& fault) {
+        return fault.what();
+    }
+}
+
+class HostileFiles : public testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileFiles, AreRefusedOrHandledAtEveryDoor) {
+    const HostileFile& c = GetParam();
+    const fs::path file = folder / c.file;
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(
+        outcome([&] { return "accepted " + TestCorpus::joined(PhotoAudit::read(file).fields); }),
+        c.read);
+    // The audit reads into reused scratch and lets libheif skip pictures: the same verdict.
+    EXPECT_EQ(outcome([&] {
+                  const AuditRow row = PhotoAudit::scan(file, "id");
+                  return "accepted " +
+                         TestCorpus::joined(FieldSet(row.before().begin(), row.before().end()));
+              }),
+              c.read);
+    if (c.copy.empty()) {
+        return;
+    }
+    const TempTree target;
+    const FieldSet everything{allFields.begin(), allFields.end()};
+    EXPECT_EQ(outcome([&] {
+                  PhotoAudit::clean(file, target.root(), "0123456789abcdef01234567", everything);
+                  return std::string("copied");
+              }),
+              c.copy);
+}
+
+const std::string notSingleImage = Fault::notSingleImage;
+
+const std::vector<HostileFile> files{
+    HostileFile{"InflationOverTwoChunks", "png-inflation-over-two-chunks.png", "accepted ",
+                "copied"},
+    HostileFile{"GpsInTheNinthExif", "jpeg-gps-in-ninth-exif.jpg", "accepted ", "copied"},
+    HostileFile{"TwoHundredFiftySevenScans", "jpeg-257-scans.jpg", "accepted ",
+                Fault::notStandardRendition},
+    HostileFile{"ExifEntriesPastTheEnd", "jpeg-exif-entries-past-end.jpg", "accepted ", "copied"},
+    HostileFile{"PngWithoutEnd", "png-without-end.png", "accepted ", "copied"},
+    HostileFile{"GammaOfWrongLength", "png-gamma-of-wrong-length.png", "accepted ", "copied"},
+    HostileFile{"KeywordOver79Bytes", "png-keyword-over-79-bytes.png", "accepted ", "copied"},
+    HostileFile{"SideOverTheLimit", "png-side-over-limit.png", notSingleImage, ""},
+    HostileFile{"WidthBeyondInt", "png-width-beyond-int.png", notSingleImage, ""},
+    HostileFile{"ChunkPastTheEnd", "png-chunk-past-the-end.png", Fault::truncatedChunk, ""},
+    HostileFile{"AnimationOfTwo", "png-animation-of-two.png", notSingleImage, ""},
+    HostileFile{"WebpDamagedStartCode", "webp-damaged-start-code.webp", notSingleImage, ""},
+    HostileFile{"WebpCanvasOverTheSideLimit", "webp-canvas-over-side-limit.webp", notSingleImage,
+                ""},
+    HostileFile{"HeicCutShort", "heic-cut-short.heic", notSingleImage, ""},
+    HostileFile{"TiffIfdPastTheEnd", "tiff-ifd0-past-the-end.tif", Fault::damaged("TIFF"), ""},
+    HostileFile{"TiffCutInsideIfd", "tiff-cut-inside-ifd0.tif", Fault::damaged("TIFF"), ""}};
+
+INSTANTIATE_TEST_SUITE_P(Folder, HostileFiles, testing::ValuesIn(files), CaseName{});
+
+// A reproducer added to the folder is replayed and explained: it has a case above and a line in
+// README.md.
+TEST(HostileFolder, EveryFileIsReplayedAndExplained) {
+    std::set<std::string> replayed;
+    for (const HostileFile& c : files) {
+        replayed.insert(c.file);
+    }
+    std::ifstream in(folder / "README.md");
+    const std::string readme{std::istreambuf_iterator<char>(in), {}};
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "README.md" || name == "CMakeLists.txt" || entry.path().extension() == ".cpp") {
+            continue;
+        }
+        EXPECT_TRUE(replayed.contains(name)) << name << " has no case";
+        EXPECT_NE(readme.find("`" + name + "`"), std::string::npos)
+            << name << " is not in README.md";
+    }
+}
+
+} // namespace
