@@ -3,10 +3,10 @@
 #include "AsyncTask.h"
 #include "Failures.h"
 #include "Presentation.h"
-#include "ReportFiles.h"
 #include "files/NewFile.h"
 #include "reports/DiffLine.h"
 #include "reports/Manifest.h"
+#include "reports/ReportFiles.h"
 #include "text/Sentence.h"
 
 #include <algorithm>
@@ -29,66 +29,6 @@ using AsyncTask::Outcome;
 
 using Failures::reason;
 using PhotoAudit::sentence;
-
-// Leaves the note of an interrupted run in its folder. Created new and never through a link, so
-// it cannot replace anything. Best effort: the status line says the same, and a run that wrote
-// its copies and manifest must not turn into a failure for want of a note.
-void leaveInterruptedNote(const fs::path& folder) noexcept {
-    const PhotoAudit::Files::Descriptor open(
-        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const auto note = PhotoAudit::Files::createNew(open.get(), InterruptedNote::name, 0666);
-    if (note) {
-        PhotoAudit::Files::writeAll(note.get(), InterruptedNote::text);
-    }
-}
-
-// The rendition shrunk to fit `maxWidth` by `maxHeight`, each pixel the mean of the pixels it
-// covers: a preview is a glance, and averaging keeps fine detail from turning into noise.
-// Premultiplied values average correctly as they are.
-PhotoAudit::Rendition shrink(const PhotoAudit::Rendition& full, int maxWidth, int maxHeight) {
-    if (full.width <= 0 || full.height <= 0) {
-        return {};
-    }
-    const double scale = std::min({1.0, static_cast<double>(maxWidth) / full.width,
-                                   static_cast<double>(maxHeight) / full.height});
-    const auto fit = [scale](int side) {
-        return std::max(1, static_cast<int>(std::lround(side * scale)));
-    };
-    PhotoAudit::Rendition small{fit(full.width), fit(full.height), {}};
-    const auto smallWidth = static_cast<std::size_t>(small.width);
-    small.pixels.resize(smallWidth * static_cast<std::size_t>(small.height) * 4);
-    const auto span = [](int index, int from, int to) {
-        const auto start = static_cast<std::int64_t>(index) * from / to;
-        const auto end = static_cast<std::int64_t>(index + 1) * from / to;
-        return std::pair{start, std::max(end, start + 1)};
-    };
-    const auto stride = static_cast<std::size_t>(full.width) * 4;
-    for (int y = 0; y < small.height; ++y) {
-        const auto [top, bottom] = span(y, full.height, small.height);
-        for (int x = 0; x < small.width; ++x) {
-            const auto [left, right] = span(x, full.width, small.width);
-            std::array<std::uint64_t, 4> sum{};
-            for (auto row = top; row < bottom; ++row) {
-                const std::uint8_t* pixel = full.pixels.data() +
-                                            static_cast<std::size_t>(row) * stride +
-                                            static_cast<std::size_t>(left) * 4;
-                for (auto column = left; column < right; ++column, pixel += 4) {
-                    for (std::size_t c = 0; c < 4; ++c) {
-                        sum[c] += pixel[c];
-                    }
-                }
-            }
-            const auto count = static_cast<std::uint64_t>((bottom - top) * (right - left));
-            std::uint8_t* out =
-                small.pixels.data() +
-                (static_cast<std::size_t>(y) * smallWidth + static_cast<std::size_t>(x)) * 4;
-            for (std::size_t c = 0; c < 4; ++c) {
-                out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
-            }
-        }
-    }
-    return small;
-}
 
 // "Copying 12 of 105…": the image under way, counted from 1.
 std::string copyingStatus(std::size_t done, std::size_t total) {
@@ -144,8 +84,8 @@ Corvale::Runs Corvale::engineRuns() {
                     if (stale()) {
                         return read;
                     }
-                    read.preview =
-                        shrink(PhotoAudit::rendition(input), previewWidth, previewHeight);
+                    read.preview = PhotoAudit::shrink(PhotoAudit::rendition(input), previewWidth,
+                                                      previewHeight);
                 } catch (const std::exception& e) {
                     read.refusal = PhotoAudit::imageReason(file, e);
                 }
@@ -495,11 +435,7 @@ void Corvale::clean() {
                 progress->done = done;
                 progress->total = total.value_or(0);
             };
-            auto result = copy(rows, files, root, remove, folder, control, format);
-            if (result.cancelled) {
-                leaveInterruptedNote(result.folder);
-            }
-            return result;
+            return copy(rows, files, root, remove, folder, control, format);
         },
         [this, destination = *destination](Outcome<PhotoAudit::CopyResult> outcome) {
             progressTimer_->stop();
@@ -540,7 +476,7 @@ void Corvale::save(bool json) {
     }
     try {
         const std::string bytes = json ? PhotoAudit::writeManifest(rows_) : PhotoAudit::csv(rows_);
-        ReportFiles::store(*target, bytes);
+        PhotoAudit::ReportFiles::store(*target, bytes);
         status_ = StatusText::saved;
     } catch (const std::exception& e) {
         status_ = Failures::saveFailure(*target, e);

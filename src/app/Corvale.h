@@ -55,16 +55,6 @@ struct ItemDetail {
     std::string refusal; // why there is no preview
 };
 
-// The note that a copy run stopped part way leaves in its folder, beside audit.json, so that the
-// folder is never taken for a finished run.
-namespace InterruptedNote {
-inline constexpr const char* name = "INTERRUPTED.txt";
-inline constexpr const char* text =
-    "This copy run was stopped before it reached every image.\n"
-    "audit.json lists every audited image; only the rows with a copy digest have a verified copy "
-    "in this folder.\n";
-} // namespace InterruptedNote
-
 class Corvale : public QObject {
     Q_OBJECT
 

@@ -1,8 +1,8 @@
 #include "Failures.h"
 
 #include "PhotoAudit.h"
-#include "ReportFiles.h"
 #include "reports/Manifest.h"
+#include "reports/ReportFiles.h"
 #include "text/Sentence.h"
 
 #include <new>
@@ -44,8 +44,9 @@ std::string manifestFailure(const std::string& failed, const std::filesystem::pa
 }
 
 std::string saveFailure(const std::filesystem::path& target, const std::exception& error) {
-    if (dynamic_cast<const ReportFiles::NotRegular*>(&error) != nullptr) {
-        return PhotoAudit::sentence("Did not save", target, ReportFiles::notRegularReason);
+    if (dynamic_cast<const PhotoAudit::ReportFiles::NotRegular*>(&error) != nullptr) {
+        return PhotoAudit::sentence("Did not save", target,
+                                    PhotoAudit::ReportFiles::notRegularReason);
     }
     return PhotoAudit::sentence("Could not save", target, reason(error));
 }

@@ -4,11 +4,11 @@
 #include "KeyStore.h"
 #include "KeystoreModule.h"
 #include "PhotoAudit.h"
-#include "ReportFiles.h"
 #include "Terminal.h"
 #include "files/Descriptor.h"
 #include "files/NewFile.h"
 #include "reports/Merge.h"
+#include "reports/ReportFiles.h"
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
 #include "text/Sentence.h"
@@ -230,7 +230,8 @@ void writeStream(const std::string& target, const PhotoAudit::ReportProducer& pr
     }
     struct stat info {};
     if (::fstat(stream.get(), &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
-        throw ReportFiles::NotRegular("Cannot store a report at " + target + ": not a stream");
+        throw PhotoAudit::ReportFiles::NotRegular("Cannot store a report at " + target +
+                                                  ": not a stream");
     }
     produce([&stream, &target](std::string_view piece) {
         if (const int error = PhotoAudit::Files::writeAll(stream.get(), piece); error != 0) {
@@ -250,12 +251,13 @@ void deliver(const std::string& target, const PhotoAudit::ReportProducer& produc
         if (isStream(target)) {
             writeStream(target, produce);
         } else {
-            ReportFiles::store(target, produce);
+            PhotoAudit::ReportFiles::store(target, produce);
         }
-    } catch (const ReportFiles::NotRegular&) {
-        throw std::runtime_error(PhotoAudit::sentence("Did not save", target,
-                                                      std::string(ReportFiles::notRegularReason) +
-                                                          " (use - for standard output)"));
+    } catch (const PhotoAudit::ReportFiles::NotRegular&) {
+        throw std::runtime_error(
+            PhotoAudit::sentence("Did not save", target,
+                                 std::string(PhotoAudit::ReportFiles::notRegularReason) +
+                                     " (use - for standard output)"));
     } catch (const std::exception& error) {
         throw std::runtime_error(Failures::saveFailure(target, error));
     }

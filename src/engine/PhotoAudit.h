@@ -155,6 +155,10 @@ struct Rendition {
 // look at the picture. Throws what `raster` throws.
 Rendition rendition(const Input& input);
 
+// `full` shrunk to fit `maxWidth` by `maxHeight` with its proportions kept, each side at least
+// one pixel; never enlarged. A rendition without pixels gives an empty one.
+Rendition shrink(const Rendition& full, int maxWidth, int maxHeight);
+
 // Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
 std::pair<Rendition, std::string> raster(const Input& input);
 

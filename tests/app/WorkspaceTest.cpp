@@ -246,7 +246,7 @@ TEST_F(WorkspaceTest, AnInterruptedCopyRunSaysSoInItsStatusAndItsFolder) {
                 MatchesRegex("Interrupted \u00b7 0 of 2 verified copies \u00b7 0 skipped \u00b7 "
                              "Verified photos [0-9A-F]{8}"));
     const fs::path copies = copiesFolder(workspace, destination);
-    EXPECT_EQ(readText(copies / "INTERRUPTED.txt"), InterruptedNote::text);
+    EXPECT_EQ(readText(copies / "INTERRUPTED.txt"), PhotoAudit::InterruptedNote::text);
     EXPECT_TRUE(fs::exists(copies / "audit.json"));
 
     // A run that is not stopped leaves no note.

@@ -6,6 +6,7 @@
 #include "imagemaker/ImageMaker.h"
 #include "records/PhotoFault.h"
 #include "runs/Fixtures.h"
+#include "runs/Runs.h"
 #include "support/CaseName.h"
 
 #include <csignal>
@@ -716,6 +717,97 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                          SignalCase{"Terminate", SIGTERM},
                                          SignalCase{"HangUp", SIGHUP}),
                          CaseName());
+
+// Stopped while it copies, the command finishes the images under way, stores the manifest and
+// leaves the note that the folder is not a finished run, as the window's stop does. The tree is
+// large enough that the signal, sent once the first copy exists, finds images still waiting.
+TEST_F(Cli, CopyStoppedWhileCopyingLeavesTheNoteAndAManifestOfTheCopiesItMade) {
+    const auto photos = scratch / "many";
+    constexpr int count = 240;
+    ImageMaker::JpegOptions options;
+    options.width = 320;
+    options.height = 240;
+    const auto jpeg = runs_test::text(ImageMaker::jpeg(options));
+    for (int i = 0; i < count; ++i) {
+        put(photos / ("p" + std::to_string(i) + ".jpg"), jpeg);
+    }
+    const auto destination = scratch / "stopped-while-copying";
+    fs::create_directories(destination);
+    const auto err = destination.string() + ".err";
+    const std::vector<std::string> arguments{
+        CORVALE_CLI,          "copy",       photos.string(), "--to",
+        destination.string(), "--key-file", keyFile.string()};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int nullFd = ::open("/dev/null", O_RDWR);
+        ::dup2(nullFd, STDIN_FILENO);
+        ::dup2(nullFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(CORVALE_CLI, argv.data());
+        ::_exit(127);
+    }
+    // Waits for the first finished copy: a copy gets its name only once it is verified. The
+    // bound only guards against a hang.
+    const auto firstCopy = [&destination] {
+        std::error_code ec;
+        for (const auto& folder : fs::directory_iterator(destination, ec)) {
+            for (const auto& file : fs::directory_iterator(folder.path(), ec)) {
+                if (file.path().filename().string().starts_with("Photo-")) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    int status = 0;
+    bool exited = false;
+    for (int tries = 0; tries < 600'000 && !firstCopy(); ++tries) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            exited = true;
+            break;
+        }
+        ::usleep(100);
+    }
+    ASSERT_FALSE(exited) << "the command ended before it could be stopped: " << slurp(err);
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_THAT(slurp(err),
+                testing::EndsWith("Interrupted; the images not reached were not copied.\n"));
+
+    const std::vector<fs::directory_entry> folders(fs::directory_iterator(destination), {});
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = folders.front().path();
+    EXPECT_EQ(slurp(folder / "INTERRUPTED.txt"), PhotoAudit::InterruptedNote::text);
+    const auto manifest = nlohmann::json::parse(slurp(folder / "audit.json"));
+    ASSERT_EQ(manifest.size(), static_cast<std::size_t>(count));
+    std::size_t copies = 0;
+    for (const auto& row : manifest) {
+        if (!row.contains("copyHash")) {
+            continue;
+        }
+        ++copies;
+        const auto copy = folder / ("Photo-" + row["id"].get<std::string>() + ".png");
+        ASSERT_TRUE(fs::exists(copy)) << copy;
+        EXPECT_EQ(PhotoAudit::digest(ImageMaker::readFile(copy)), row["copyHash"]) << copy;
+    }
+    EXPECT_GE(copies, 1u);
+    EXPECT_LT(copies, static_cast<std::size_t>(count));
+    // Every copy in the folder is one the manifest names: nothing unaccounted for.
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files += entry.path().filename().string().starts_with("Photo-") ? 1u : 0u;
+    }
+    EXPECT_EQ(files, copies);
+}
 
 TEST_F(Cli, CompareListsTheDifferencesByItemId) {
     const auto same = scratch / "same.json";

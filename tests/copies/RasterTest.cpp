@@ -198,6 +198,42 @@ TEST(Raster, OneOpaqueWhitePixelDigestsToFourFfBytes) {
     EXPECT_EQ(pixelDigest, "ad95131bc0b799c0b1af477fb14fcf26a6a9f76079e48bf090acb7e8367bfd0e");
 }
 
+// The preview's shrink: proportions kept, each pixel the rounded mean of those it covers, never
+// enlarged, never a side of zero.
+struct ShrinkCase {
+    const char* name;
+    PhotoAudit::Rendition full;
+    int maxWidth;
+    int maxHeight;
+    PhotoAudit::Rendition small;
+    friend void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Shrink : public testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(Shrink, Gives) {
+    const auto& c = GetParam();
+    const auto small = PhotoAudit::shrink(c.full, c.maxWidth, c.maxHeight);
+    EXPECT_EQ(small.width, c.small.width);
+    EXPECT_EQ(small.height, c.small.height);
+    EXPECT_EQ(small.pixels, c.small.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shrink,
+    testing::Values(
+        // Two by two blocks, each averaged: (0+2+4+7)/4 rounds to 3; 255 stays 255.
+        ShrinkCase{"HalvedByTheNarrowerBound",
+                   {4, 2, Bytes{0, 10, 255, 255, 2, 10, 255, 255, 9, 9, 9, 255, 9, 9, 9, 255,
+                                4, 10, 255, 255, 7, 11, 255, 255, 9, 9, 9, 255, 9, 9, 9, 255}},
+                   2,
+                   2,
+                   {2, 1, Bytes{3, 10, 255, 255, 9, 9, 9, 255}}},
+        ShrinkCase{"NeverEnlarged", {1, 1, Bytes{1, 2, 3, 4}}, 240, 160, {1, 1, Bytes{1, 2, 3, 4}}},
+        ShrinkCase{"AThinLineKeepsOnePixel", {8, 1, Bytes(32, 200)}, 2, 2, {2, 1, Bytes(8, 200)}},
+        ShrinkCase{"NothingGivesNothing", {0, 0, {}}, 240, 160, {0, 0, {}}}),
+    CaseName());
+
 // Every (colour, alpha) pair: the rendition holds round(c * a / 255), a transparent pixel is
 // all zeros, no colour exceeds its alpha.
 TEST(Raster, PremultipliesEveryColourAndAlphaPairWithExactRounding) {

@@ -251,7 +251,11 @@ TEST_F(CopyRun, GivesTheSameResultWithSeveralWorkersAndStopsWhenCancelled) {
     EXPECT_TRUE(none.cancelled);
     EXPECT_EQ(none.skipped, 3u);
     EXPECT_TRUE(none.skippedReasons.empty());
-    EXPECT_THAT(namesIn(tree / "out/none"), ElementsAre("audit.json"));
+    // The note says the folder is not a finished run, whichever front end stopped it.
+    EXPECT_THAT(namesIn(tree / "out/none"), ElementsAre("INTERRUPTED.txt", "audit.json"));
+    const auto note = ImageMaker::readFile(tree / "out/none/INTERRUPTED.txt");
+    EXPECT_EQ(std::string(note.begin(), note.end()), PhotoAudit::InterruptedNote::text);
+    EXPECT_THAT(namesIn(tree / "out/one"), testing::Not(testing::Contains("INTERRUPTED.txt")));
 }
 
 // --- Folders swapped while the run goes on ------------------------------------------------------

@@ -745,7 +745,7 @@ TEST_F(WindowTest, CancelCountsAndStopsACopyRunBetweenFiles) {
         pngs += entry.path().extension() == ".png" ? 1u : 0u;
     }
     EXPECT_EQ(pngs, 2u) << "the image under way is finished, the next one never begun";
-    EXPECT_TRUE(fs::exists(copies / InterruptedNote::name));
+    EXPECT_TRUE(fs::exists(copies / PhotoAudit::InterruptedNote::name));
     EXPECT_TRUE(button("cancel")->isHidden());
     EXPECT_TRUE(button("showCopies")->isVisible());
 }
@@ -770,7 +770,8 @@ TEST_F(WindowTest, ClosingDuringACopyRunAsksFirstAndClosesOnceTheRunHasStopped) 
     finishRun(workspace);
     EXPECT_FALSE(window.isVisible());
     EXPECT_THAT(workspace.status(), testing::StartsWith("Interrupted \u00b7 "));
-    EXPECT_TRUE(fs::exists(copiesFolder(workspace, destination) / InterruptedNote::name));
+    EXPECT_TRUE(
+        fs::exists(copiesFolder(workspace, destination) / PhotoAudit::InterruptedNote::name));
 
     window.show();
     startHeldCopyRun();

@@ -3,6 +3,7 @@
 #include "copies/CleanProbe.h"
 #include "files/Descriptor.h"
 #include "files/Names.h"
+#include "files/NewFile.h"
 #include "intake/SourceFile.h"
 #include "reports/AtomicStore.h"
 #include "runs/Runs.h"
@@ -27,6 +28,16 @@ namespace {
 constexpr const char* noSourceFile = "No audited file for this item.";
 
 constexpr const char* folderPrefix = "Verified photos ";
+
+// Leaves the note of an interrupted run in the copies folder. Created new and never through a
+// link, so it cannot replace anything. Best effort: the front end says the same, and a run that
+// wrote its copies and manifest must not turn into a failure for want of a note.
+void leaveInterruptedNote(int folder) noexcept {
+    const auto note = Files::createNew(folder, InterruptedNote::name, 0666);
+    if (note) {
+        Files::writeAll(note.get(), InterruptedNote::text);
+    }
+}
 
 } // namespace
 
@@ -175,6 +186,9 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
     // accounted for. A failure here is the run's failure; the copies stay where they are.
     detail::storeAtomically(copies.descriptor(), "audit.json", folder / "audit.json",
                             writeManifest(result.rows));
+    if (result.cancelled) {
+        leaveInterruptedNote(copies.descriptor());
+    }
     return result;
 }
 

@@ -107,10 +107,21 @@ struct CopyResult {
     std::set<std::string> jpegCopies; // item IDs whose copy stayed JPEG
 };
 
+// The note that a copy run stopped part way leaves in its folder, beside audit.json, so that the
+// folder is never taken for a finished run, whichever front end stopped it.
+namespace InterruptedNote {
+inline constexpr const char* name = "INTERRUPTED.txt";
+inline constexpr const char* text =
+    "This copy run was stopped before it reached every image.\n"
+    "audit.json lists every audited image; only the rows with a copy digest have a verified copy "
+    "in this folder.\n";
+} // namespace InterruptedNote
+
 // Creates `folder` (no parents; fails if it exists), writes one verified copy per row and
 // stores "audit.json" in it. Each row's file is opened below `root`, the audited folder,
-// without following a link; a file outside it counts as missing. Throws when the folder or the
-// manifest cannot be written.
+// without following a link; a file outside it counts as missing. A run cancelled before it
+// reached every row also leaves InterruptedNote beside the manifest. Throws when the folder or
+// the manifest cannot be written.
 CopyResult copyAll(const std::vector<AuditRow>& rows,
                    const std::map<std::string, std::filesystem::path>& files,
                    const std::filesystem::path& root, const FieldSet& remove,

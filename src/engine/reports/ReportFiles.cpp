@@ -1,4 +1,4 @@
-#include "ReportFiles.h"
+#include "reports/ReportFiles.h"
 
 #include "PhotoAudit.h"
 
@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ReportFiles {
+namespace PhotoAudit::ReportFiles {
 
 void checkTarget(const fs::path& target) {
     std::error_code ec;
@@ -19,12 +19,12 @@ void checkTarget(const fs::path& target) {
 
 void store(const fs::path& target, std::string_view bytes) {
     checkTarget(target);
-    PhotoAudit::storeAtomically(target, bytes);
+    storeAtomically(target, bytes);
 }
 
-void store(const fs::path& target, const PhotoAudit::ReportProducer& produce) {
+void store(const fs::path& target, const ReportProducer& produce) {
     checkTarget(target);
-    PhotoAudit::storeAtomically(target, produce);
+    storeAtomically(target, produce);
 }
 
-} // namespace ReportFiles
+} // namespace PhotoAudit::ReportFiles

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace ReportFiles {
+namespace PhotoAudit::ReportFiles {
 
 // Raised when the chosen path holds something other than a regular file.
 class NotRegular : public std::runtime_error {
@@ -26,6 +26,6 @@ void checkTarget(const std::filesystem::path& target);
 
 // checkTarget, then the engine's atomic replacement.
 void store(const std::filesystem::path& target, std::string_view bytes);
-void store(const std::filesystem::path& target, const PhotoAudit::ReportProducer& produce);
+void store(const std::filesystem::path& target, const ReportProducer& produce);
 
-} // namespace ReportFiles
+} // namespace PhotoAudit::ReportFiles
