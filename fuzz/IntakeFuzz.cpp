@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // and the decoder cannot read, never crash on it.
         if (input.source.type == PhotoAudit::ContentType::webp &&
             std::int64_t{input.width} * input.height <= 256 * 256) {
-            (void)PhotoAudit::rendition(input);
+            (void)PhotoAudit::renditionWithoutDigest(input);
         }
     } catch (const PhotoFault&) {
         // A refusal: the input is not an image we accept.

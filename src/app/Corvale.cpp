@@ -84,8 +84,8 @@ Corvale::Runs Corvale::engineRuns() {
                     if (stale()) {
                         return read;
                     }
-                    read.preview = PhotoAudit::shrink(PhotoAudit::rendition(input), previewWidth,
-                                                      previewHeight);
+                    read.preview = PhotoAudit::shrink(PhotoAudit::renditionWithoutDigest(input),
+                                                      previewWidth, previewHeight);
                 } catch (const std::exception& e) {
                     read.refusal = PhotoAudit::imageReason(file, e);
                 }

@@ -50,6 +50,25 @@ inline constexpr std::size_t pngCacheBytes = 128u << 20;
 // row) even an incompressible stream stays near 200 MB, far below it.
 inline constexpr std::size_t pngChunkLength = 0x7fff'ffff;
 
+// Extents kept per HEIF item. Only the first bytes of an item are read ourselves (the
+// descriptor of a grid or an overlay, a few dozen bytes), which the first extents hold; the
+// bound keeps a location table of millions of extents from costing memory for each.
+inline constexpr std::size_t heifItemExtents = 16;
+
+// EXIF byte arrays longer than this are summarised: their numbers say nothing that a search for
+// words could find, and a 60 KB preview would only slow the search.
+inline constexpr long exifByteList = 256;
+
+// Evidence is read by a person, a line per place: an excerpt of what a place holds shows at most
+// 120 characters and a name (an XMP property, a chunk keyword, a tag) at most 80, enough to
+// recognise either, and a hostile file cannot make a line of megabytes.
+inline constexpr std::size_t excerptCharacters = 120;
+inline constexpr std::size_t evidenceNameCharacters = 80;
+
+// Places listed per field. A file full of the provenance word, or a packet full of a prompt
+// word, would otherwise list every place that holds it.
+inline constexpr std::size_t placesPerField = 8;
+
 // Scans of a progressive JPEG. Encoders write about ten and careful optimisers a few dozen;
 // every scan is a pass over all of the image's blocks, so a small file of thousands of empty
 // scans costs minutes of decoding while it declares a modest size.

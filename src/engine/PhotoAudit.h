@@ -153,7 +153,7 @@ struct Rendition {
 
 // The standard display rendition of image 0 of an accepted input, without its digest: for a
 // look at the picture. Throws what `raster` throws.
-Rendition rendition(const Input& input);
+Rendition renditionWithoutDigest(const Input& input);
 
 // `full` shrunk to fit `maxWidth` by `maxHeight` with its proportions kept, each side at least
 // one pixel; never enlarged. A rendition without pixels gives an empty one.

@@ -1233,7 +1233,7 @@ TEST(AuditOnly, DamagedStructureIsUnreadableWithAClearReason) {
 TEST(AuditOnly, PictureIsNotDecodedAndSaysWhy) {
     const PhotoAudit::Input input = PhotoAudit::inspect(im::tiff({}));
     try {
-        (void)PhotoAudit::rendition(input);
+        (void)PhotoAudit::renditionWithoutDigest(input);
         FAIL() << "decoded an audit-only picture";
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.what(), Fault::notDecoded("TIFF"));

@@ -63,7 +63,8 @@ struct Encoded {
 // Everything the copy carries, made in memory. The source rendition lives only inside this
 // function, so it is gone before the copy is read back.
 Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underWay) {
-    Rendition rendition = Copies::rendition(source, [&underWay] { return underWay.alone(); });
+    Rendition rendition =
+        Copies::renditionWithoutDigest(source, [&underWay] { return underWay.alone(); });
     // The digest and the PNG only read the finished pixels, so they can be made side by side.
     auto pixelDigest =
         alongside(underWay.alone(), [&pixels = rendition.pixels] { return digest(pixels); });
@@ -153,7 +154,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
         throw std::invalid_argument("An item ID cannot contain a path separator.");
     }
-    Input source = read(sourceFile);
+    Input source = readWithoutEvidence(sourceFile);
     if (auditOnly(source.source.type)) {
         throw NotRebuilt(Fault::notRebuilt(formatName(source.source.type)));
     }

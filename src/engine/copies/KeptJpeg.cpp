@@ -22,12 +22,14 @@
 namespace PhotoAudit::Copies {
 namespace {
 
+using detail::exifHeader;
+using detail::startsWith;
+
 constexpr std::uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, TEM = 0x01;
 constexpr std::uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE, APP15 = 0xEF;
 constexpr std::uint8_t COM = 0xFE;
 constexpr std::uint8_t entropyCoded = 0; // not a marker: the data after an SOS segment
 
-constexpr std::string_view exifHeader{"Exif\0\0", 6};
 constexpr std::string_view iccHeader{"ICC_PROFILE\0", 12};
 constexpr std::string_view adobeHeader{"Adobe", 5};
 
@@ -36,10 +38,6 @@ constexpr std::size_t segmentContentAtMost = 0xFFFF - 2;
 
 bool isRestart(std::uint8_t m) {
     return m >= 0xD0 && m <= 0xD7;
-}
-
-bool startsWith(ByteView b, std::string_view prefix) {
-    return b.size() >= prefix.size() && std::memcmp(b.data(), prefix.data(), prefix.size()) == 0;
 }
 
 struct Piece {

@@ -70,8 +70,8 @@ Decoded decode(const Input& input);
 // either way.
 void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree = {});
 
-// PhotoAudit::rendition, with the second core lent while `secondCoreFree` says so.
-Rendition rendition(const Input& input, const std::function<bool()>& secondCoreFree);
+// PhotoAudit::renditionWithoutDigest, with the second core lent while `secondCoreFree` says so.
+Rendition renditionWithoutDigest(const Input& input, const std::function<bool()>& secondCoreFree);
 
 // The upright picture with alpha premultiplied: orientation 2 to 8 applied exactly (no
 // resampling), any other value taken as upright. Takes the decoded pixels over.

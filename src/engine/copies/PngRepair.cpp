@@ -17,12 +17,12 @@ using detail::be32;
 using detail::PngChunk;
 
 // A PNG keyword: 1 to 79 printable Latin-1 characters, no space at either end or twice.
-bool validKeyword(ByteView keyword) {
+bool validKeyword(std::string_view keyword) {
     if (keyword.empty() || keyword.size() > 79 || keyword.front() == ' ' || keyword.back() == ' ') {
         return false;
     }
     for (std::size_t i = 0; i < keyword.size(); ++i) {
-        const std::uint8_t c = keyword[i];
+        const auto c = static_cast<unsigned char>(keyword[i]);
         if ((c < 32 || c > 126) && c < 161) {
             return false;
         }
@@ -55,15 +55,14 @@ bool wellFormed(std::string_view type, ByteView data, std::uint8_t colorType,
         return data.size() == 1 && data[0] <= 3;
     }
     if (type == "iCCP") {
-        const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
-        const auto keywordSize = static_cast<std::size_t>(zero - data.begin());
-        if (zero == data.end() || !validKeyword(data.first(keywordSize)) ||
-            keywordSize + 2 > data.size() || data[keywordSize + 1] != 0) {
+        // The keyword, then a compression method byte that must be 0 (zlib).
+        const detail::PngKeyword split = detail::pngKeyword(data);
+        if (!split.ended || !validKeyword(split.keyword) || split.rest.empty() ||
+            split.rest[0] != 0) {
             return false;
         }
         std::size_t work = 0;
-        return detail::inflate(data.subspan(keywordSize + 2), Limits::profileBytes, work)
-            .has_value();
+        return detail::inflate(split.rest.subspan(1), Limits::profileBytes, work).has_value();
     }
     if (type == "tRNS") {
         switch (colorType) {

@@ -121,7 +121,8 @@ Rendition render(Decoded& image, std::int64_t orientation) {
 
 } // namespace Copies
 
-Rendition Copies::rendition(const Input& input, const std::function<bool()>& secondCoreFree) {
+Rendition Copies::renditionWithoutDigest(const Input& input,
+                                         const std::function<bool()>& secondCoreFree) {
     Copies::Decoded image = Copies::decode(input);
     Copies::convertToSrgb(image, secondCoreFree);
     // HEIF and AVIF pictures come out of libheif already turned by the container's own
@@ -135,7 +136,7 @@ Rendition Copies::rendition(const Input& input, const std::function<bool()>& sec
     return r;
 }
 
-Rendition rendition(const Input& input) {
+Rendition renditionWithoutDigest(const Input& input) {
     // A picture rendered on its own (a look at one file, the window's preview) lends itself
     // the second core; with others under way at the same time each keeps to one.
     static std::atomic<int> underWay{0};
@@ -146,11 +147,11 @@ Rendition rendition(const Input& input) {
         Count(const Count&) = delete;
         Count& operator=(const Count&) = delete;
     } const count;
-    return Copies::rendition(input, [] { return twoCores && underWay.load() == 1; });
+    return Copies::renditionWithoutDigest(input, [] { return twoCores && underWay.load() == 1; });
 }
 
 std::pair<Rendition, std::string> raster(const Input& input) {
-    Rendition rendition = PhotoAudit::rendition(input);
+    Rendition rendition = PhotoAudit::renditionWithoutDigest(input);
     std::string pixelDigest = digest(rendition.pixels);
     return {std::move(rendition), std::move(pixelDigest)};
 }

@@ -6,6 +6,7 @@
 #include "Limits.h"
 #include "copies/Pixels.h"
 #include "copies/Scratch.h"
+#include "heif/BoxFields.h"
 #include "intake/Container.h"
 
 #include <algorithm>
@@ -155,28 +156,12 @@ void readMetadata(heif_image_handle* image, Heif::Primary& primary) {
 // since the lengths must be found where it looks for them. Anything unexpected leaves the file
 // as it is.
 
-// Big-endian fields from a stretch of the file.
-struct Fields {
-    ByteView file;
-    std::size_t at;
-    std::size_t end;
-    bool ok = true;
+using Heif::BoxFields;
 
-    std::uint64_t take(std::size_t bytes) {
-        if (!ok || bytes > 8 || bytes > end - at) {
-            ok = false;
-            return 0;
-        }
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < bytes; ++i) {
-            value = (value << 8) | file[at + i];
-        }
-        at += bytes;
-        return value;
-    }
-    // An iloc field whose width its header gives: libheif reads 4 or 8 bytes and no other width.
-    std::uint64_t sized(std::size_t width) { return width == 4 || width == 8 ? take(width) : 0; }
-};
+// An iloc field whose width its header gives: libheif reads 4 or 8 bytes and no other width.
+std::uint64_t sized(BoxFields& f, std::size_t width) {
+    return width == 4 || width == 8 ? f.take(width) : 0;
+}
 
 constexpr std::uint64_t fourcc(const char (&code)[5]) {
     return (std::uint64_t{static_cast<unsigned char>(code[0])} << 24) |
@@ -196,7 +181,7 @@ struct BoxSpan {
 template <class Visit>
 void eachBox(ByteView file, std::size_t from, std::size_t to, Visit visit) {
     while (to - from >= 8) {
-        Fields f{file, from, to};
+        BoxFields f{file, from, to};
         std::uint64_t size = f.take(4);
         const std::uint64_t type = f.take(4);
         if (size == 1) {
@@ -236,7 +221,7 @@ BoxSpan firstChild(ByteView file, const BoxSpan& parent, std::uint64_t type) {
 // None when the list is not as libheif would read it.
 std::optional<std::map<std::uint32_t, bool>> pictureItems(ByteView file, const BoxSpan& iinf) {
     std::map<std::uint32_t, bool> picture;
-    Fields head{file, iinf.body, iinf.end};
+    BoxFields head{file, iinf.body, iinf.end};
     const std::uint64_t version = head.take(1);
     head.take(3);
     const std::uint64_t count = head.take(version > 0 ? 4 : 2);
@@ -246,7 +231,7 @@ std::optional<std::map<std::uint32_t, bool>> pictureItems(ByteView file, const B
             if (box.type != fourcc("infe")) {
                 return true;
             }
-            Fields f{file, box.body, box.end};
+            BoxFields f{file, box.body, box.end};
             const std::uint64_t entryVersion = f.take(1);
             f.take(3);
             if (entryVersion < 2) {
@@ -272,7 +257,7 @@ bool dropDescriptions(ByteView file, const BoxSpan& iref, std::map<std::uint32_t
     if (iref.type == 0) {
         return true;
     }
-    Fields f{file, iref.body, iref.end};
+    BoxFields f{file, iref.body, iref.end};
     const std::size_t idBytes = f.take(1) == 0 ? 2 : 4;
     f.take(3);
     while (f.ok && f.at < f.end) {
@@ -314,7 +299,7 @@ std::vector<std::pair<std::size_t, std::size_t>> pictureLengths(ByteView file) {
     }
 
     std::vector<std::pair<std::size_t, std::size_t>> lengths;
-    Fields f{file, iloc.body, iloc.end};
+    BoxFields f{file, iloc.body, iloc.end};
     const std::uint64_t version = f.take(1);
     f.take(3);
     const std::uint64_t widths = f.take(2);
@@ -328,7 +313,7 @@ std::vector<std::pair<std::size_t, std::size_t>> pictureLengths(ByteView file) {
         const auto id = static_cast<std::uint32_t>(f.take(version < 2 ? 2 : 4));
         const std::uint64_t method = version >= 1 ? f.take(2) & 15 : 0;
         f.take(2); // data reference
-        const std::uint64_t base = f.sized(baseWidth);
+        const std::uint64_t base = sized(f, baseWidth);
         const std::uint64_t extents = f.take(2);
         const auto known = picture->find(id);
         // libheif reads the first entry of an ID; the data of the idat box stays as it is.
@@ -337,10 +322,10 @@ std::vector<std::pair<std::size_t, std::size_t>> pictureLengths(ByteView file) {
         std::vector<std::pair<std::size_t, std::size_t>> here;
         std::uint64_t total = 0;
         for (std::uint64_t e = 0; e < extents && f.ok; ++e) {
-            f.sized(indexWidth);
-            const std::uint64_t offset = f.sized(offsetWidth);
+            sized(f, indexWidth);
+            const std::uint64_t offset = sized(f, offsetWidth);
             here.emplace_back(f.at, lengthWidth);
-            const std::uint64_t length = f.sized(lengthWidth);
+            const std::uint64_t length = sized(f, lengthWidth);
             // Inside the file, so that libheif's bounds pass with either length, and in all
             // no more than the file, far below libheif's 512 MB for one item.
             shorten = shorten && base <= file.size() && offset <= file.size() - base &&

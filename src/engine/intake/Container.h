@@ -77,6 +77,13 @@ struct Container {
     PropertyMap iptcGroup;
 };
 
+// The header in front of a TIFF structure in a JPEG APP1 segment, which other containers'
+// writers often copy along with it: WebP EXIF chunks, HEIF Exif items, ImageMagick's raw profiles.
+inline constexpr std::string_view exifHeader{"Exif\0\0", 6};
+// The headers of the APP1 segments that hold an XMP packet and the pieces of an extended one.
+inline constexpr std::string_view xmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
+inline constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/\0", 35};
+
 // Every structural refusal of the intake reads the same to the user.
 [[noreturn]] void refuse();
 
@@ -181,11 +188,21 @@ std::int64_t orientationCode(std::span<const Transform> transforms);
 // raw profiles and GPS text) rather than free text.
 bool isMetadataKeyword(std::string_view keyword);
 
-// The text of a tEXt, zTXt or iTXt chunk with data `data` whose keyword ends at `keywordEnd`: a
-// view into `data` when the text is stored plainly, else inflated into `inflated` within
-// `budget`, which the attempt spends. None when it cannot be read.
-std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_t keywordEnd,
-                                std::size_t& budget, Bytes& inflated);
+// The data of a PNG text or profile chunk (tEXt, zTXt, iTXt, iCCP) split where its keyword ends:
+// each opens with "keyword\0". Without a zero byte the keyword is all of the data and nothing
+// follows it.
+struct PngKeyword {
+    std::string_view keyword;
+    bool ended = false; // a zero byte ends the keyword
+    ByteView rest;      // what follows the zero byte
+};
+PngKeyword pngKeyword(ByteView data);
+
+// The text of a tEXt, zTXt or iTXt chunk from what follows its keyword (`PngKeyword::rest`): a
+// view into it when the text is stored plainly, else inflated into `inflated` within `budget`,
+// which the attempt spends. None when it cannot be read.
+std::optional<ByteView> pngText(std::string_view type, ByteView afterKeyword, std::size_t& budget,
+                                Bytes& inflated);
 
 // Where the JPEG entropy-coded data that starts at `at` ends: at the 0xFF of the marker that
 // ends it, past stuffed zeros, restart markers and fill bytes, or at the end of `b`.

@@ -68,9 +68,7 @@ bool isTextChunk(std::string_view type) {
 
 constexpr std::array<std::string_view, 1> provenanceWords{provenanceWord};
 
-// A file full of the provenance word, or a packet full of a prompt word, would otherwise list
-// every place that holds it.
-constexpr std::size_t placesAtMost = 8;
+constexpr std::size_t placesAtMost = Limits::placesPerField;
 
 constexpr std::string_view olderManifest = "an older provenance manifest, from before C2PA";
 
@@ -189,7 +187,8 @@ private:
                 }
                 // The next place starts after this property's name or value.
                 from = std::max(from, folded.foldedOffset(place.end));
-                return std::pair{within() + "XMP " + excerpt(place.property, 80),
+                return std::pair{within() + "XMP " +
+                                     excerpt(place.property, Limits::evidenceNameCharacters),
                                  excerpt(place.value)};
             });
         }
@@ -342,16 +341,15 @@ private:
             if (!isTextChunk(chunk.type)) {
                 return;
             }
-            const ByteView data = chunk.data;
-            const std::size_t keywordSize = keywordEnd(data);
-            const std::string_view keyword = text(data.first(keywordSize));
+            const PngKeyword split = pngKeyword(chunk.data);
+            const std::string_view keyword = split.keyword;
             folded_.clear();
             appendFolded(keyword, folded_);
             if (containsAny(folded_, promptWords) || isOneOf(keyword, generatorKeywords)) {
                 prompt.push_back(chunk);
             } else if (!isMetadataKeyword(keyword)) {
                 const std::optional<ByteView> content =
-                    pngText(chunk.type, data, keywordSize, budget, inflated);
+                    pngText(chunk.type, split.rest, budget, inflated);
                 folded_.clear();
                 if (content) {
                     appendFolded(text(*content), folded_);
@@ -383,22 +381,16 @@ private:
             const ByteView whole = b_.subspan(chunk.offset, chunk.end() - chunk.offset);
             found_.promptChunks.emplace_back(whole.begin(), whole.end());
             add(Field::prompt, [&] {
+                const PngKeyword split = pngKeyword(chunk.data);
                 const std::optional<ByteView> content =
-                    pngText(chunk.type, chunk.data, keywordEnd(chunk.data), detailBudget, inflated);
+                    pngText(chunk.type, split.rest, detailBudget, inflated);
                 // NovelAI's Software chunk holds no prompt; it names the generator, which is
                 // why its Description and Comment count.
-                const bool software =
-                    sameLetters(text(chunk.data.first(keywordEnd(chunk.data))), softwareKeyword);
+                const bool software = sameLetters(split.keyword, softwareKeyword);
                 return std::pair{(software ? "generator named in " : "") + chunkPlace(chunk),
                                  content ? excerpt(text(*content)) : std::string{}};
             });
         }
-    }
-
-    static std::size_t keywordEnd(ByteView data) {
-        const auto* zero =
-            static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, data.size()));
-        return zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
     }
 
     // Generation data hidden in the low bits of the pixels.

@@ -13,7 +13,7 @@
 namespace PhotoAudit::detail {
 namespace {
 
-constexpr std::size_t nameLength = 80;
+constexpr std::size_t nameLength = Limits::evidenceNameCharacters;
 
 // The code point of the UTF-8 sequence at `at`, which is then passed; none for a byte that does
 // not start a well-formed sequence.
@@ -130,10 +130,6 @@ std::string position(const PropertyMap& gps) {
     return line;
 }
 
-constexpr std::string_view exifHeader{"Exif\0\0", 6};
-constexpr std::string_view xmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
-constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/\0", 35};
-
 std::string segmentName(std::uint8_t marker, ByteView body) {
     if (marker >= 0xE0 && marker <= 0xEF) {
         const int n = marker - 0xE0;
@@ -161,10 +157,7 @@ std::string segmentName(std::uint8_t marker, ByteView body) {
 
 // A PNG text chunk's keyword, quoted: the data up to its zero byte.
 std::string keywordOf(ByteView data) {
-    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(data.data(), 0, data.size()));
-    const std::size_t size =
-        zero == nullptr ? data.size() : static_cast<std::size_t>(zero - data.data());
-    return "\"" + excerpt(text(data.first(size)), nameLength) + "\"";
+    return "\"" + excerpt(pngKeyword(data).keyword, nameLength) + "\"";
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace PhotoAudit::detail {
 // one line feed, for the views that show it as a line break or a mark; every other control
 // character (C0, DEL, C1) becomes \r, \t or \u and four hexadecimal digits, so an excerpt
 // cannot act on a terminal.
-std::string excerpt(std::string_view text, std::size_t limit = 120);
+std::string excerpt(std::string_view text, std::size_t limit = Limits::excerptCharacters);
 
 // The XML name (or plain word) around [at, at + length) in `text`.
 std::string nameAround(std::string_view text, std::size_t at, std::size_t length);

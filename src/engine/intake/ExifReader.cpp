@@ -120,9 +120,7 @@ PropertyValue number(const Exiv2::Exifdatum& d, long i) {
     return {d.value().toString(i)};
 }
 
-// Byte arrays longer than this are summarised: their numbers say nothing that a search for
-// words could find, and a 60 KB preview would only slow the search.
-constexpr long longestByteList = 256;
+constexpr long longestByteList = Limits::exifByteList;
 
 PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
     const bool bigEndian = order == Exiv2::bigEndian;

@@ -468,7 +468,7 @@ Input read(const std::filesystem::path& location) {
     return readFrom(location, true);
 }
 
-Input read(const SourceFile& source) {
+Input readWithoutEvidence(const SourceFile& source) {
     return readFrom(source, false);
 }
 

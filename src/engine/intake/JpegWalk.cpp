@@ -15,9 +15,6 @@
 namespace PhotoAudit::detail {
 namespace {
 
-constexpr std::string_view exifHeader{"Exif\0\0", 6};
-constexpr std::string_view xmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
-constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/\0", 35};
 constexpr std::string_view photoshopHeader{"Photoshop 3.0\0", 14};
 
 constexpr std::uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, TEM = 0x01;

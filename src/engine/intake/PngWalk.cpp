@@ -6,8 +6,8 @@
 // keyword, zero, UTF-8 text, zlib-compressed when the flag is set).
 
 #include "Container.h"
-#include "compression/Deflate.h"
 #include "Limits.h"
+#include "compression/Deflate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,18 +102,13 @@ std::optional<Bytes> rawProfile(ByteView t) {
 }
 
 void textChunk(Container& c, std::string_view type, ByteView data, std::size_t at) {
-    const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
-    if (zero == data.end()) {
-        return;
-    }
-    const auto keywordEnd = static_cast<std::size_t>(zero - data.begin());
-    const std::string_view keyword = text(data.first(keywordEnd));
-    if (!isMetadataKeyword(keyword)) {
+    const PngKeyword split = pngKeyword(data);
+    const std::string_view keyword = split.keyword;
+    if (!split.ended || !isMetadataKeyword(keyword)) {
         return;
     }
     Bytes inflated;
-    const std::optional<ByteView> content =
-        pngText(type, data, keywordEnd, c.inflateBudget, inflated);
+    const std::optional<ByteView> content = pngText(type, split.rest, c.inflateBudget, inflated);
     if (!content) {
         return;
     }
@@ -130,9 +125,8 @@ void textChunk(Container& c, std::string_view type, ByteView data, std::size_t a
         const std::string_view kind = keyword.substr(rawProfilePrefix.size());
         if (kind == "exif") {
             // ImageMagick keeps the APP1 header in front of the TIFF structure.
-            constexpr std::string_view header{"Exif\0\0", 6};
-            if (startsWith(*profile, header)) {
-                profile->erase(profile->begin(), profile->begin() + header.size());
+            if (startsWith(*profile, exifHeader)) {
+                profile->erase(profile->begin(), profile->begin() + exifHeader.size());
             }
             c.exif.push_back(*profile);
         } else if (kind == "xmp") {
@@ -154,8 +148,17 @@ bool isMetadataKeyword(std::string_view keyword) {
            keyword.starts_with(gpsPrefix);
 }
 
-std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_t keywordEnd,
-                                std::size_t& budget, Bytes& inflated) {
+PngKeyword pngKeyword(ByteView data) {
+    const auto zero = std::find(data.begin(), data.end(), std::uint8_t{0});
+    const auto size = static_cast<std::size_t>(zero - data.begin());
+    if (zero == data.end()) {
+        return {text(data), false, {}};
+    }
+    return {text(data.first(size)), true, data.subspan(size + 1)};
+}
+
+std::optional<ByteView> pngText(std::string_view type, ByteView afterKeyword, std::size_t& budget,
+                                Bytes& inflated) {
     const auto inflateInto = [&](ByteView zlib) -> std::optional<ByteView> {
         std::optional<Bytes> out = inflateWithin(zlib, budget);
         if (!out) {
@@ -164,7 +167,7 @@ std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_
         inflated = std::move(*out);
         return ByteView(inflated);
     };
-    ByteView rest = data.subspan(std::min(keywordEnd + 1, data.size()));
+    ByteView rest = afterKeyword;
     if (type == "tEXt") {
         return rest;
     }
@@ -181,11 +184,11 @@ std::optional<ByteView> pngText(std::string_view type, ByteView data, std::size_
     const bool compressed = rest[0] != 0;
     rest = rest.subspan(2);
     for (int skip = 0; skip < 2; ++skip) {
-        const auto zero = std::find(rest.begin(), rest.end(), std::uint8_t{0});
-        if (zero == rest.end()) {
+        const PngKeyword field = pngKeyword(rest); // ended by a zero byte like the keyword
+        if (!field.ended) {
             return std::nullopt;
         }
-        rest = rest.subspan(static_cast<std::size_t>(zero - rest.begin()) + 1);
+        rest = field.rest;
     }
     if (compressed) {
         return inflateInto(rest);

@@ -18,9 +18,9 @@ struct SourceFile {
     std::string relative; // names joined by "/" below it
 };
 
-// Without the evidence (`Input::evidence` stays empty): the copy compares fields, it does not
-// show where they were found.
-Input read(const SourceFile& source);
+// `read` without gathering the evidence (`Input::evidence` stays empty): the copy compares
+// fields, it does not show where they were found.
+Input readWithoutEvidence(const SourceFile& source);
 AuditRow scan(const SourceFile& source, const std::string& id);
 // The same, also giving the content type that the intake recognised in the file.
 AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type);

@@ -17,8 +17,6 @@
 namespace PhotoAudit::detail {
 namespace {
 
-constexpr std::string_view exifHeader{"Exif\0\0", 6};
-
 // VP8X feature flags.
 constexpr std::uint8_t animationFlag = 0x02;
 

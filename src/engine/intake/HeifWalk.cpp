@@ -12,6 +12,7 @@
 
 #include "Container.h"
 #include "Limits.h"
+#include "heif/BoxFields.h"
 #include "heif/Libheif.h"
 #include "records/Orientation.h"
 
@@ -90,24 +91,8 @@ struct Meta {
     ByteView idat;
 };
 
-struct Cursor {
-    ByteView v;
-    std::size_t at = 0;
-    bool ok = true;
-    std::uint64_t take(std::size_t bytes) {
-        if (!ok || bytes > 8 || at + bytes > v.size()) {
-            ok = false;
-            return 0;
-        }
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < bytes; ++i) {
-            value = (value << 8) | v[at + i];
-        }
-        at += bytes;
-        return value;
-    }
-    std::uint32_t take32(std::size_t bytes) { return static_cast<std::uint32_t>(take(bytes)); }
-};
+using Heif::BoxFields;
+using Heif::fieldsOf;
 
 void readReferences(ByteView body, Meta& meta) {
     if (body.size() < 4) {
@@ -119,7 +104,7 @@ void readReferences(ByteView body, Meta& meta) {
         if (!derived && ref.type != "auxl") {
             return;
         }
-        Cursor c{ref.body};
+        BoxFields c = fieldsOf(ref.body);
         const std::uint32_t from = c.take32(idSize);
         const std::uint32_t count = c.take32(2);
         if (c.ok && !derived) {
@@ -136,7 +121,7 @@ void readReferences(ByteView body, Meta& meta) {
 }
 
 void readAssociations(ByteView body, Meta& meta) {
-    Cursor c{body};
+    BoxFields c = fieldsOf(body);
     const std::uint32_t version = c.take32(1);
     const std::uint32_t flags = c.take32(3);
     const std::uint32_t entries = c.take32(4);
@@ -167,7 +152,7 @@ void readItemTypes(ByteView body, Meta& meta) {
         if (entry.type != "infe") {
             return;
         }
-        Cursor c{entry.body};
+        BoxFields c = fieldsOf(entry.body);
         const std::uint32_t version = c.take32(1);
         c.take(3);
         if (version < 2) {
@@ -183,7 +168,7 @@ void readItemTypes(ByteView body, Meta& meta) {
 
 // iloc: per item, a construction method and extents whose field widths the header sets.
 void readLocations(ByteView body, Meta& meta) {
-    Cursor c{body};
+    BoxFields c = fieldsOf(body);
     const std::uint32_t version = c.take32(1);
     c.take(3);
     const std::uint32_t sizes = c.take32(2);
@@ -205,7 +190,7 @@ void readLocations(ByteView body, Meta& meta) {
             c.take(indexSize);
             const std::uint64_t offset = c.take(offsetSize);
             const std::uint64_t length = c.take(lengthSize);
-            if (c.ok && location.extents.size() < 16) {
+            if (c.ok && location.extents.size() < Limits::heifItemExtents) {
                 location.extents.push_back({base + offset, length});
             }
         }
@@ -251,7 +236,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> canvasOf(const Meta& meta, 
         return std::nullopt;
     }
     const Bytes head = itemHead(meta, file, meta.primary, 16);
-    Cursor c{head};
+    BoxFields c = fieldsOf(head);
     c.take(1); // version
     const std::uint32_t flags = c.take32(1);
     if (meta.primaryType == "grid") {
@@ -277,7 +262,7 @@ Meta readMeta(ByteView meta) {
     ByteView associations;
     forEachBox(children, [&](const Box& box) {
         if (box.type == "pitm") {
-            Cursor c{box.body};
+            BoxFields c = fieldsOf(box.body);
             const std::uint32_t version = c.take32(1);
             c.take(3);
             const std::uint32_t id = c.take32(version == 0 ? 2 : 4);
@@ -345,7 +330,6 @@ ByteView tiffOf(ByteView item) {
         return {};
     }
     ByteView tiff = item.subspan(4 + skip);
-    constexpr std::string_view exifHeader{"Exif\0\0", 6};
     if (startsWith(tiff, exifHeader)) {
         tiff = tiff.subspan(exifHeader.size());
     }
