@@ -10,9 +10,9 @@
 
 #include "PhotoAudit.h"
 #include "copies/CopyFiles.h"
-#include "copies/Pixels.h"
 #include "copies/PngWriter.h"
-#include "copies/Scratch.h"
+#include "copies/Raster.h"
+#include "formats/Scratch.h"
 #include "imagemaker/ImageMaker.h"
 #include "intake/SourceFile.h"
 

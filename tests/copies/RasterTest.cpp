@@ -1,7 +1,8 @@
 // The standard display rendition: orientation, depth refusal, alpha, colour and the digest.
 
+#include "copies/Raster.h"
+
 #include "CopyFixtures.h"
-#include "copies/Pixels.h"
 #include "support/CaseName.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // lets libheif skip the coded pictures, reads every file the way the full read does.
 
 #include "PhotoAudit.h"
-#include "copies/Pixels.h"
+#include "heif/Libheif.h"
 #include "imagemaker/ImageMaker.h"
 #include "support/Corpus.h"
 

@@ -3,9 +3,10 @@
 #include "support/Corpus.h"
 
 #include "PhotoAudit.h"
+#include "formats/Container.h"
+#include "heif/HeifWalk.h"
 #include "heif/Libheif.h"
 #include "imagemaker/ImageMaker.h"
-#include "intake/Container.h"
 #include "support/CaseName.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "PhotoAudit.h"
 #include "files/Descriptor.h"
 #include "intake/SourceFile.h"
 #include "runs/Runs.h"

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "PhotoAudit.h"
 #include "records/PhotoFault.h"
 #include "runs/Runs.h"
 #include "support/CaseName.h"

@@ -3,7 +3,8 @@
 // The one door to libdeflate: CRC-32 of PNG chunks, bounded zlib inflation for the few text
 // chunks whose content the intake reads, and the zlib stream of a copy's IDAT.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
+#include "records/PhotoFault.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // producing any output. Streams compressed apart can then be joined into one: the last block of
 // each but the last loses its final flag, and an empty stored block brings the join to a byte.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
 
 #include <cstddef>
 #include <optional>

@@ -6,11 +6,13 @@
 #include "copies/CleanProbe.h"
 #include "copies/CopyFiles.h"
 #include "copies/KeptJpeg.h"
-#include "copies/Pixels.h"
 #include "copies/PngWriter.h"
-#include "copies/Scratch.h"
-#include "intake/ExifReader.h"
+#include "copies/Raster.h"
+#include "crypto/Digest.h"
+#include "formats/ExifReader.h"
+#include "formats/Scratch.h"
 #include "intake/SourceFile.h"
+#include "records/ContentType.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "PhotoAudit.h"
+#include "copies/Copies.h"
 #include "copies/CopyFiles.h"
 #include "intake/SourceFile.h"
+#include "records/AuditRow.h"
+#include "records/FieldSet.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,8 @@
 // The one door to lcms2: every decoded image reaches sRGB here.
 
 #include "Limits.h"
-#include "copies/Pixels.h"
+#include "copies/Raster.h"
+#include "crypto/Digest.h"
 
 #include <algorithm>
 #include <array>

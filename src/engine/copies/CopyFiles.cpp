@@ -1,5 +1,6 @@
 #include "copies/CopyFiles.h"
 
+#include "crypto/Digest.h"
 #include "files/Names.h"
 #include "files/NewFile.h"
 #include "files/WholeFile.h"

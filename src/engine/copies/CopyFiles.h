@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PhotoAudit.h"
 #include "files/Descriptor.h"
+#include "records/Bytes.h"
 
 #include <filesystem>
 #include <string>

@@ -13,7 +13,7 @@
 
 #include "copies/KeptJpeg.h"
 
-#include "intake/Container.h"
+#include "formats/Container.h"
 
 #include <cstring>
 #include <string_view>

@@ -4,7 +4,8 @@
 // tables, frame and scan headers and entropy-coded data, byte for byte, so that it decodes to the
 // source's pixels by construction, and none of the source's metadata beside them.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
+#include "records/PhotoFault.h"
 
 namespace PhotoAudit::Copies {
 

@@ -2,8 +2,8 @@
 
 #include "Limits.h"
 #include "copies/Alpha.h"
-#include "copies/Pixels.h"
-#include "copies/Scratch.h"
+#include "formats/Pixels.h"
+#include "formats/Scratch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "PhotoAudit.h"
 #include "compression/Deflate.h"
+#include "records/Input.h"
+#include "records/PhotoFault.h"
 
 #include <functional>
 

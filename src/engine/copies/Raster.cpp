@@ -1,10 +1,15 @@
 // The standard display rendition: decode image 0, bring it into sRGB, turn it upright,
 // premultiply alpha, digest the bytes.
 
+#include "copies/Raster.h"
+
 #include "Limits.h"
 #include "copies/Alpha.h"
-#include "copies/Pixels.h"
-#include "copies/Scratch.h"
+#include "copies/Copies.h"
+#include "crypto/Digest.h"
+#include "formats/Scratch.h"
+#include "heif/Libheif.h"
+#include "records/ContentType.h"
 #include "records/Orientation.h"
 
 #include <atomic>
@@ -14,15 +19,6 @@
 
 namespace PhotoAudit {
 namespace Copies {
-
-std::size_t pixelBytes(std::uint64_t width, std::uint64_t height) {
-    constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
-    if (width == 0 || height == 0 || width > most / bytesPerPixel / height ||
-        width * height > static_cast<std::uint64_t>(Limits::pixels)) {
-        throw PhotoFault(Fault::notStandardRendition);
-    }
-    return static_cast<std::size_t>(width * height * bytesPerPixel);
-}
 
 Decoded decode(const Input& input) {
     const std::string_view type = input.source.type;

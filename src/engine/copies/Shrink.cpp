@@ -1,6 +1,6 @@
 // The rendition made small for a glance at which photo it is.
 
-#include "PhotoAudit.h"
+#include "copies/Copies.h"
 
 #include <algorithm>
 #include <array>

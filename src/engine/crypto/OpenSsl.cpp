@@ -2,8 +2,9 @@
 // interfaces, which pick the CPU's SHA extensions where the processor has them, and the random
 // generator.
 
-#include "PhotoAudit.h"
-#include "files/Names.h"
+#include "crypto/Digest.h"
+#include "records/Bytes.h"
+#include "text/Hex.h"
 
 #include <cerrno>
 #include <openssl/evp.h>
@@ -21,7 +22,7 @@ std::string digest(ByteView bytes) {
     if (EVP_Digest(bytes.data(), bytes.size(), value, &size, EVP_sha256(), nullptr) != 1) {
         throw std::bad_alloc();
     }
-    return Files::hex({value, size});
+    return Text::hex({value, size});
 }
 
 std::string identifier(std::string_view relativePath, ByteView key) {
@@ -36,7 +37,7 @@ std::string identifier(std::string_view relativePath, ByteView key) {
         throw std::bad_alloc();
     }
     constexpr std::size_t idBytes = 12;
-    return Files::hex({value, idBytes});
+    return Text::hex({value, idBytes});
 }
 
 bool randomBytes(std::span<std::uint8_t> into) noexcept {

@@ -1,22 +1,12 @@
 #include "files/Names.h"
 
-#include "PhotoAudit.h"
+#include "crypto/Digest.h"
 
 #include <cerrno>
 #include <system_error>
 #include <vector>
 
 namespace PhotoAudit::Files {
-
-std::string hex(std::span<const std::uint8_t> bytes, Letters letters) {
-    const char* digits = letters == Letters::lower ? "0123456789abcdef" : "0123456789ABCDEF";
-    std::string text(bytes.size() * 2, '0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0f];
-    }
-    return text;
-}
 
 std::string randomName(std::string_view prefix, std::size_t bytes, std::string_view suffix,
                        Letters letters) {

@@ -1,6 +1,8 @@
 #pragma once
 
-// Hexadecimal text for digests, identifiers and fresh random names.
+// Fresh random names for files and folders.
+
+#include "text/Hex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +12,8 @@
 
 namespace PhotoAudit::Files {
 
-enum class Letters { lower, upper };
-
-std::string hex(std::span<const std::uint8_t> bytes, Letters letters = Letters::lower);
+using Text::hex;
+using Text::Letters;
 
 // `prefix`, then `bytes` random bytes as hexadecimal, then `suffix`: a name that only needs to
 // be new, since every file or folder made under it is created exclusively. Throws

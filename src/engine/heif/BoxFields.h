@@ -4,7 +4,7 @@
 // stores them. The HEIF walk (intake/HeifWalk.cpp) and the scan's view for libheif
 // (heif/Libheif.cpp) both read their boxes with it.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
 
 #include <cstddef>
 #include <cstdint>

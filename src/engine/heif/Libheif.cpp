@@ -4,10 +4,10 @@
 #include "heif/Libheif.h"
 
 #include "Limits.h"
-#include "copies/Pixels.h"
-#include "copies/Scratch.h"
+#include "formats/Container.h"
+#include "formats/Pixels.h"
+#include "formats/Scratch.h"
 #include "heif/BoxFields.h"
-#include "intake/Container.h"
 
 #include <algorithm>
 #include <cstring>

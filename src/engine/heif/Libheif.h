@@ -1,10 +1,11 @@
 #pragma once
 
 // What the engine asks of libheif, in its own types: the intake opens a file and learns about
-// its primary image; the copy decodes that image (copies/Pixels.h). `HeifImage` is opaque
+// its primary image; the copy decodes that image (decodeHeif). `HeifImage` is opaque
 // everywhere but in heif/Libheif.cpp.
 
-#include "PhotoAudit.h"
+#include "formats/Pixels.h"
+#include "records/Input.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,3 +43,10 @@ std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& pr
 void warmUp() noexcept;
 
 } // namespace PhotoAudit::Heif
+
+namespace PhotoAudit::Copies {
+
+// The primary image with its container transforms (irot, imir, clap) already applied.
+Decoded decodeHeif(const HeifImage& file);
+
+} // namespace PhotoAudit::Copies

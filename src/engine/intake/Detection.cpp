@@ -1,8 +1,8 @@
-#include "Detection.h"
+#include "intake/Detection.h"
 
-#include "Evidence.h"
 #include "Limits.h"
-#include "PixelBits.h"
+#include "intake/Evidence.h"
+#include "intake/PixelBits.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 // their own. Each rule records a finding where it decides, and the fields are the fields of
 // the findings, so no field exists without the place that shows it.
 
-#include "Container.h"
-#include "XmpScan.h"
+#include "formats/Container.h"
+#include "intake/XmpScan.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Evidence.h"
+#include "intake/Evidence.h"
 
 #include "Limits.h"
 #include "intake/FindingText.h"

@@ -4,7 +4,7 @@
 // field, and the short excerpts beside them. Nothing here decides whether a field is present;
 // the detection (Detection.h) does, and calls these only when it gathers evidence.
 
-#include "Container.h"
+#include "formats/Container.h"
 
 #include <cstddef>
 #include <string>

@@ -14,12 +14,12 @@
 // Only the signature is read first: random low bits match it with a chance of 2^-120, and a
 // picture that does not start with it costs the decoding of its first 120 rows.
 
-#include "PixelBits.h"
+#include "intake/PixelBits.h"
 
-#include "Container.h"
-#include "compression/Deflate.h"
 #include "Limits.h"
-#include "copies/Pixels.h"
+#include "compression/Deflate.h"
+#include "formats/Container.h"
+#include "formats/Pixels.h"
 
 #include <array>
 

@@ -2,7 +2,8 @@
 
 // Generation data that image generators hide in the low bits of a PNG's or a WebP's pixels.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
+#include "records/ContentType.h"
 
 #include <cstdint>
 #include <optional>

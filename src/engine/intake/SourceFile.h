@@ -4,7 +4,8 @@
 // hold open: every open goes through the same rules as `read(path)` (one descriptor, a regular
 // file within the size limit, no link) and, on top, follows no link on the way down.
 
-#include "PhotoAudit.h"
+#include "records/AuditRow.h"
+#include "records/Input.h"
 
 #include <memory>
 #include <optional>

@@ -7,7 +7,7 @@
 // Comments, processing instructions and CDATA sections are stepped over. Malformed input ends
 // the scan or is read as text; nothing here fails.
 
-#include "XmpScan.h"
+#include "intake/XmpScan.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // data written as base64, which names and values are edit history, and which property a place
 // in the packet belongs to.
 
-#include "Container.h"
+#include "formats/Container.h"
 
 #include <string_view>
 #include <vector>

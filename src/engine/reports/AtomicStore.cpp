@@ -12,10 +12,10 @@
 
 #include "reports/AtomicStore.h"
 
-#include "PhotoAudit.h"
 #include "files/Descriptor.h"
 #include "files/Names.h"
 #include "files/NewFile.h"
+#include "reports/Reports.h"
 
 #include <algorithm>
 #include <cerrno>

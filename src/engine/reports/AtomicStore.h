@@ -3,7 +3,7 @@
 // The steps of an atomic replacement, exposed so tests can make any of them fail, stop a store
 // half-way, or clean up as a later run would.
 
-#include "PhotoAudit.h"
+#include "reports/Reports.h"
 
 #include <chrono>
 #include <filesystem>

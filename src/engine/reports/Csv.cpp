@@ -2,7 +2,8 @@
 // a field name, "true", "false" or nothing, none of which contains a comma, quote, bar or line
 // break, so the text is valid CSV without any quoting.
 
-#include "PhotoAudit.h"
+#include "records/AuditRow.h"
+#include "reports/Reports.h"
 #include "reports/RowText.h"
 
 namespace PhotoAudit {

@@ -1,7 +1,10 @@
 // Comparison of a prior audit with the current one, item by item.
 
-#include "PhotoAudit.h"
+#include "records/AuditRow.h"
+#include "records/Bytes.h"
+#include "records/PhotoFault.h"
 #include "reports/DiffLine.h"
+#include "reports/Reports.h"
 #include "text/Unicode.h"
 
 #include <map>

@@ -6,7 +6,9 @@
 
 #include "reports/Manifest.h"
 
-#include "PhotoAudit.h"
+#include "records/AuditRow.h"
+#include "records/Field.h"
+#include "reports/Reports.h"
 #include "reports/RowText.h"
 #include "text/Unicode.h"
 

@@ -2,9 +2,10 @@
 // reasons for a refusal in words a user can act on.
 
 #include "Limits.h"
-#include "PhotoAudit.h"
 #include "files/WholeFile.h"
+#include "records/AuditRow.h"
 #include "reports/Manifest.h"
+#include "reports/Reports.h"
 
 #include <cerrno>
 #include <fcntl.h>

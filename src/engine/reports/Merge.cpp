@@ -4,7 +4,10 @@
 
 #include "reports/Merge.h"
 
-#include "PhotoAudit.h"
+#include "records/AuditRow.h"
+#include "records/Field.h"
+#include "records/PhotoFault.h"
+#include "reports/Reports.h"
 #include "reports/RowText.h"
 
 #include <algorithm>

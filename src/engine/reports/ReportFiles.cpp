@@ -1,6 +1,6 @@
 #include "reports/ReportFiles.h"
 
-#include "PhotoAudit.h"
+#include "reports/Reports.h"
 
 #include <system_error>
 

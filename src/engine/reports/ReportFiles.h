@@ -2,7 +2,7 @@
 
 // Storing a report where a person pointed: the guard that the window and the command line share.
 
-#include "PhotoAudit.h"
+#include "reports/Reports.h"
 
 #include <filesystem>
 #include <stdexcept>

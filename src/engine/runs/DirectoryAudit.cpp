@@ -1,5 +1,6 @@
 // The directory audit: find the candidates, audit each, sort the rows by item ID.
 
+#include "crypto/Digest.h"
 #include "files/Descriptor.h"
 #include "heif/Libheif.h"
 #include "intake/SourceFile.h"

@@ -1,7 +1,7 @@
 #include "runs/Enumeration.h"
 
-#include "PhotoAudit.h"
 #include "files/Descriptor.h"
+#include "records/ContentType.h"
 
 #include <algorithm>
 #include <array>

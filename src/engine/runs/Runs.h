@@ -3,7 +3,12 @@
 // The two long jobs, headless: the directory audit and the batch copy. Front ends (the window,
 // the command line) call them on a worker thread with copies of what they need.
 
-#include "PhotoAudit.h"
+#include "copies/Copies.h"
+#include "records/AuditRow.h"
+#include "records/Bytes.h"
+#include "records/ContentType.h"
+#include "records/FieldSet.h"
+#include "records/PhotoFault.h"
 
 #include <atomic>
 #include <cstddef>

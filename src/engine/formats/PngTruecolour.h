@@ -3,7 +3,7 @@
 // The fast decoder of plain truecolour PNG files (PngTruecolour.cpp), which the libspng door
 // (PngPixels.cpp) asks first.
 
-#include "copies/Pixels.h"
+#include "formats/Pixels.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
 
 #include <cstddef>
 

@@ -2,13 +2,15 @@
 
 // What the decoders hand to the normalisation: image 0's pixels at 8 bits per component, four
 // bytes per pixel, as stored (not yet upright, not yet in sRGB, alpha not premultiplied), with
-// everything the colour conversion needs to know about them.
+// everything the colour conversion needs to know about them. The decoders of JPEG, PNG and WebP
+// are here; HEIF's is heif/Libheif.h, and the normalisation copies/Raster.h.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
+#include "records/PhotoFault.h"
 
 #include <array>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <optional>
 
 namespace PhotoAudit::Copies {
@@ -58,23 +60,4 @@ std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows);
 Decoded decodeWebp(ByteView bytes);
 // The stored values of the first `rows` rows of a still WebP, as decodePngTop gives a PNG's.
 std::optional<Decoded> decodeWebpTop(ByteView bytes, std::uint32_t rows);
-// The primary image with its container transforms (irot, imir, clap) already applied.
-Decoded decodeHeif(const HeifImage& file); // in heif/Libheif.cpp
-
-// Image 0 of an accepted input, by its content type.
-Decoded decode(const Input& input);
-
-// Turns the decoded pixels into sRGB RGBA in place: afterwards `kind` is rgba. One fixed
-// rendering intent and fixed flags, so the same pixels always give the same bytes. A second
-// thread converts half of a large picture when `secondCoreFree` says so; the bytes are the same
-// either way.
-void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree = {});
-
-// PhotoAudit::renditionWithoutDigest, with the second core lent while `secondCoreFree` says so.
-Rendition renditionWithoutDigest(const Input& input, const std::function<bool()>& secondCoreFree);
-
-// The upright picture with alpha premultiplied: orientation 2 to 8 applied exactly (no
-// resampling), any other value taken as upright. Takes the decoded pixels over.
-Rendition render(Decoded& image, std::int64_t orientation);
-
 } // namespace PhotoAudit::Copies

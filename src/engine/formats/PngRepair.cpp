@@ -1,10 +1,10 @@
 // The repair of a damaged PNG: what is left when everything but the picture is taken out of it.
 
-#include "copies/PngRepair.h"
+#include "formats/PngRepair.h"
 
 #include "Limits.h"
 #include "compression/Deflate.h"
-#include "intake/Container.h"
+#include "formats/Container.h"
 
 #include <algorithm>
 #include <string_view>

@@ -2,12 +2,12 @@
 // libspng door so that it can be read, and trusted, on its own: it decodes only what it can
 // prove and leaves everything else to libspng.
 
-#include "copies/PngTruecolour.h"
+#include "formats/PngTruecolour.h"
 
 #include "Limits.h"
 #include "compression/Deflate.h"
-#include "copies/Scratch.h"
-#include "intake/Container.h"
+#include "formats/Container.h"
+#include "formats/Scratch.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "ExifReader.h"
+#include "formats/ExifReader.h"
 
-#include "Container.h"
+#include "formats/Container.h"
 #include "text/Unicode.h"
 
 #include <algorithm>

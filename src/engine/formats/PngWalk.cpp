@@ -5,9 +5,9 @@
 // stream) and iTXt (keyword, zero, compression flag, method, language, zero, translated
 // keyword, zero, UTF-8 text, zlib-compressed when the flag is set).
 
-#include "Container.h"
 #include "Limits.h"
 #include "compression/Deflate.h"
+#include "formats/Container.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,9 @@
 // tags given as text turned into a TIFF structure, and the GPS group alone re-encoded for a
 // copy. Unusable metadata is absent, never an error.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
+#include "records/PhotoFault.h"
+#include "records/Properties.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // The repair of a damaged PNG (PngRepair.cpp), which the libspng door (PngPixels.cpp) tries when
 // the file as it stands is refused.
 
-#include "PhotoAudit.h"
+#include "records/Bytes.h"
 
 namespace PhotoAudit::Copies {
 

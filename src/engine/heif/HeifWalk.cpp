@@ -10,8 +10,10 @@
 // properties (`ipco`, in order) and which item has which (`ipma`), among them the transforms
 // `irot` and `imir` that turn the picture.
 
-#include "Container.h"
+#include "heif/HeifWalk.h"
+
 #include "Limits.h"
+#include "formats/Container.h"
 #include "heif/BoxFields.h"
 #include "heif/Libheif.h"
 #include "records/Orientation.h"

@@ -4,8 +4,8 @@
 // for an animation its one frame placed on the canvas.
 
 #include "Limits.h"
-#include "copies/Pixels.h"
-#include "copies/Scratch.h"
+#include "formats/Pixels.h"
+#include "formats/Scratch.h"
 
 #include <algorithm>
 #include <cstring>

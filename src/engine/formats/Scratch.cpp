@@ -1,4 +1,4 @@
-#include "copies/Scratch.h"
+#include "formats/Scratch.h"
 
 #include "Limits.h"
 

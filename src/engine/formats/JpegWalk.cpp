@@ -5,7 +5,7 @@
 // at EOI; cameras append more complete JPEG streams after it (MPF secondary images, gain
 // maps), which are not further frames of the picture.
 
-#include "Container.h"
+#include "formats/Container.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // only between those calls.
 
 #include "Limits.h"
-#include "copies/Pixels.h"
-#include "copies/Scratch.h"
+#include "formats/Pixels.h"
+#include "formats/Scratch.h"
 
 #include <csetjmp>
 #include <cstdio>

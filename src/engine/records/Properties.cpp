@@ -1,4 +1,4 @@
-#include "intake/Properties.h"
+#include "records/Properties.h"
 
 #include <charconv>
 

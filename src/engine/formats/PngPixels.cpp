@@ -3,10 +3,10 @@
 // second chance through PngRepair, and a plain truecolour file is decoded by PngTruecolour.
 
 #include "Limits.h"
-#include "copies/Pixels.h"
-#include "copies/PngRepair.h"
-#include "copies/PngTruecolour.h"
-#include "copies/Scratch.h"
+#include "formats/Pixels.h"
+#include "formats/PngRepair.h"
+#include "formats/PngTruecolour.h"
+#include "formats/Scratch.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,12 +1,16 @@
 #pragma once
 
 // What the container walkers learn about a file before any field is detected: the format's
-// header facts, the metadata blocks they found, and where the compressed pixels lie. Internal
-// to the intake; nothing outside src/engine/intake includes this header.
+// header facts, the metadata blocks they found, and where the compressed pixels lie. The walkers
+// of JPEG, PNG, WebP and the audit-only formats are here; HEIF's is heif/HeifWalk.h.
 
-#include "ExifReader.h"
 #include "Limits.h"
-#include "PhotoAudit.h"
+#include "formats/ExifReader.h"
+#include "records/Bytes.h"
+#include "records/ContentType.h"
+#include "records/Input.h"
+#include "records/PhotoFault.h"
+#include "records/Properties.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -174,16 +178,6 @@ std::optional<std::size_t> webpEnd(ByteView b);
 // The content type recognised from the first bytes, or none for anything we do not take.
 std::optional<std::string_view> recognise(ByteView bytes);
 
-// A transform property of a HEIF image: irot (`value` quarter turns anticlockwise) or imir
-// (`value` 0 mirrors about the vertical axis, left and right swap; 1 about the horizontal).
-struct Transform {
-    bool mirror = false;
-    int value = 0;
-};
-
-// The EXIF orientation code of the transforms applied in the given order.
-std::int64_t orientationCode(std::span<const Transform> transforms);
-
 // PNG text chunks whose keyword makes them metadata stores that the walk reads (XMP, ImageMagick's
 // raw profiles and GPS text) rather than free text.
 bool isMetadataKeyword(std::string_view keyword);
@@ -212,11 +206,6 @@ std::size_t jpegScanEnd(ByteView b, std::size_t at);
 Container walkJpeg(ByteView bytes);
 Container walkPng(ByteView bytes);
 Container walkWebp(ByteView bytes);
-
-// `type` is what the brands said; a plain "mif1" file whose primary image is AV1-coded comes
-// back as AVIF. `scanOnly`: `bytes` outlive every use of the returned context (a scan's scratch)
-// and nothing is decoded from it; otherwise libheif keeps a copy of its own to decode from.
-Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly);
 
 // An audit-only file read through exiv2 (ExifReader.cpp): its size where the metadata states
 // it (0 where not), its metadata, and the strips and tiles of its pictures as payload. `type`

@@ -1,0 +1,44 @@
+#pragma once
+
+// The rendition of an accepted input, and the verified copy of an image file.
+
+#include "records/AuditRow.h"
+#include "records/FieldSet.h"
+#include "records/Input.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace PhotoAudit {
+
+// The standard display rendition of image 0 of an accepted input, without its digest: for a
+// look at the picture. Throws what `raster` throws.
+Rendition renditionWithoutDigest(const Input& input);
+
+// `full` shrunk to fit `maxWidth` by `maxHeight` with its proportions kept, each side at least
+// one pixel; never enlarged. A rendition without pixels gives an empty one.
+Rendition shrink(const Rendition& full, int maxWidth, int maxHeight);
+
+// Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
+std::pair<Rendition, std::string> raster(const Input& input);
+
+// What a JPEG source's verified copy is. `png` (the default) rebuilds every copy as a PNG from
+// the source's rendition. `keepJpeg` copies a JPEG source as a JPEG that holds the source's
+// compressed picture byte for byte without its metadata; other sources are still copied as PNG,
+// since their picture cannot be taken out of their container unchanged.
+enum class CopyFormat { png, keepJpeg };
+
+// The name of an item's verified copy in its folder: "Photo-" + item ID + ".png", or ".jpg"
+// for a copy that stayed JPEG.
+std::string copyFileName(const std::string& id, bool jpeg = false);
+
+// Writes one verified copy of `source` into `to` without the fields in `remove`: a PNG, or with
+// `keepJpeg` a JPEG for a JPEG source. Returns the copy's row and the location of the final
+// copy; leaves no file behind on failure.
+std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
+                                                 const std::filesystem::path& to,
+                                                 const std::string& id, const FieldSet& remove,
+                                                 CopyFormat format = CopyFormat::png);
+
+} // namespace PhotoAudit

@@ -1,0 +1,29 @@
+#pragma once
+
+// The walk of a HEIF or AVIF file (HeifWalk.cpp): the boxes we read ourselves, beside what libheif
+// reads of the file.
+
+#include "formats/Container.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace PhotoAudit::detail {
+
+// A transform property of a HEIF image: irot (`value` quarter turns anticlockwise) or imir
+// (`value` 0 mirrors about the vertical axis, left and right swap; 1 about the horizontal).
+struct Transform {
+    bool mirror = false;
+    int value = 0;
+};
+
+// The EXIF orientation code of the transforms applied in the given order.
+std::int64_t orientationCode(std::span<const Transform> transforms);
+
+// `type` is what the brands said; a plain "mif1" file whose primary image is AV1-coded comes
+// back as AVIF. `scanOnly`: `bytes` outlive every use of the returned context (a scan's scratch)
+// and nothing is decoded from it; otherwise libheif keeps a copy of its own to decode from.
+Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly);
+
+} // namespace PhotoAudit::detail
