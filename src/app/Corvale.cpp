@@ -1,11 +1,9 @@
 #include "Corvale.h"
 
 #include "AsyncTask.h"
-#include "Failures.h"
 #include "Presentation.h"
 #include "files/NewFile.h"
 #include "reports/DiffLine.h"
-#include "reports/Manifest.h"
 #include "reports/ReportFiles.h"
 #include "text/Sentence.h"
 
@@ -27,8 +25,8 @@ namespace {
 
 using AsyncTask::Outcome;
 
-using Failures::reason;
 using PhotoAudit::sentence;
+using Presentation::failureReason;
 
 // "Copying 12 of 105…": the image under way, counted from 1.
 std::string copyingStatus(std::size_t done, std::size_t total) {
@@ -87,7 +85,7 @@ Corvale::Runs Corvale::engineRuns() {
                     read.preview = PhotoAudit::shrink(PhotoAudit::renditionWithoutDigest(input),
                                                       previewWidth, previewHeight);
                 } catch (const std::exception& e) {
-                    read.refusal = PhotoAudit::imageReason(file, e);
+                    read.refusal = Presentation::imageReason(file, e);
                 }
                 return read;
             }};
@@ -200,7 +198,7 @@ void Corvale::loadDetail() {
             }
             return look(location, [&] { return current->load() != ticket; });
         },
-        &reason,
+        &failureReason,
         [this, ticket](Outcome<ItemDetail> outcome) {
             // A result for a selection that has moved on is dropped, not shown for a moment.
             if (ticket == detailTicket_->load() && detail_ && outcome.value) {
@@ -218,7 +216,7 @@ void Corvale::notify() {
 
 template <class Result, class Work, class Publish>
 void Corvale::runInBackground(Work work, Publish publish) {
-    AsyncTask::run<Result>(this, std::move(work), &reason,
+    AsyncTask::run<Result>(this, std::move(work), &failureReason,
                            [this, publish = std::move(publish)](Outcome<Result> outcome) mutable {
                                publish(std::move(outcome));
                                emit runFinished();
@@ -328,12 +326,10 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
             };
             try {
                 return audit(directory, keySource(), control);
-            } catch (const PhotoAudit::FolderUnreadable&) {
-                throw; // names the folder already
             } catch (const std::exception& e) {
                 // The audit itself counts per-file failures; anything that escapes it is a
                 // fault of the run, and saying so beats showing an empty audit as a result.
-                throw std::runtime_error(sentence("Could not audit", directory, reason(e)));
+                throw std::runtime_error(Presentation::auditFailure(directory, e));
             }
         },
         [this, directory, previous,
@@ -413,7 +409,7 @@ void Corvale::clean() {
         folder = PhotoAudit::newCopyFolderName(*destination);
     } catch (const std::exception& e) {
         // A destination that cannot even be resolved is reported before anything is created.
-        status_ = sentence("Could not use", *destination, reason(e));
+        status_ = Presentation::failure("Could not use", *destination, e);
         notify();
         return;
     }
@@ -479,7 +475,7 @@ void Corvale::save(bool json) {
         PhotoAudit::ReportFiles::store(*target, bytes);
         status_ = StatusText::saved;
     } catch (const std::exception& e) {
-        status_ = Failures::saveFailure(*target, e);
+        status_ = Presentation::saveFailure(*target, e);
     }
     notify();
 }
@@ -508,7 +504,7 @@ void Corvale::compare() {
         status_ = std::to_string(count) + StatusText::compared;
     } catch (const std::exception& e) {
         // The lines on screen, if any, are now older than what was asked for, and say so.
-        status_ = Failures::manifestFailure("Could not compare with", *source, e);
+        status_ = Presentation::manifestFailure("Could not compare with", *source, e);
         comparisonStale_ = changes_.has_value();
     }
     notify();

@@ -7,6 +7,7 @@
 #include "files/Names.h"
 #include "files/NewFile.h"
 #include "files/WholeFile.h"
+#include "records/PhotoFault.h"
 #include "text/Sentence.h"
 
 #include <cerrno>
@@ -67,22 +68,18 @@ std::optional<StoredKey> readKeyFile(const fs::path& file) {
             return std::nullopt;
         }
         if (errno == ELOOP) {
-            refuse(file, "it is a symbolic link");
+            refuse(file, Fault::isLink);
         }
         throwErrno(errno, "Cannot read the key file", file);
     }
     std::string bytes;
     try {
         Files::readWhole(fd, PhotoAudit::Limits::keyFileBytes, bytes);
-    } catch (const Files::ReadFailure& failure) {
-        switch (failure.kind) {
-        case Files::ReadFailure::Kind::system:
-            throwErrno(failure.error, "Cannot read the key file", file);
-        case Files::ReadFailure::Kind::notRegular:
-            refuse(file, S_ISDIR(failure.mode) ? "it is a folder" : "it is not a regular file");
-        case Files::ReadFailure::Kind::tooLarge:
-            refuse(file, "it is larger than a key can be");
-        }
+    } catch (const PhotoFault& fault) {
+        refuse(file, fault.kind() == PhotoFault::Kind::overLimit ? "it is larger than a key can be"
+                                                                 : fault.reason());
+    } catch (const std::system_error& error) {
+        throwErrno(error.code().value(), "Cannot read the key file", file);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {

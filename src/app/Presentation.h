@@ -4,6 +4,7 @@
 // tiles, detail lines, the problems list and the changes area, and which controls are on.
 
 #include "Corvale.h"
+#include "text/Sentence.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +18,15 @@ namespace Presentation {
 std::size_t tileCount(const std::vector<AuditRow>& rows, Field field);
 // "N files"
 std::string tileLabel(std::size_t count);
+
+// Failures in words: the engine's one wording of them (text/Sentence.h), which the command line
+// uses too, so that a person reads the same sentence in the window and in a terminal.
+using PhotoAudit::auditFailure;
+using PhotoAudit::failure;
+using PhotoAudit::failureReason;
+using PhotoAudit::imageReason;
+using PhotoAudit::manifestFailure;
+using PhotoAudit::saveFailure;
 
 // The first row whose id equals `selection`; none when nothing is selected or no row matches.
 const AuditRow* selectedRow(const std::vector<AuditRow>& rows,

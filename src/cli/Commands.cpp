@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include "Failures.h"
 #include "KeyStore.h"
 #include "KeystoreModule.h"
 #include "PhotoAudit.h"
@@ -230,8 +229,9 @@ void writeStream(const std::string& target, const PhotoAudit::ReportProducer& pr
     }
     struct stat info {};
     if (::fstat(stream.get(), &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
-        throw PhotoAudit::ReportFiles::NotRegular("Cannot store a report at " + target +
-                                                  ": not a stream");
+        throw PhotoFault(PhotoFault::Kind::notRegular,
+                         PhotoAudit::sentence("Did not save", target, Fault::leftAsItIs),
+                         Fault::leftAsItIs);
     }
     produce([&stream, &target](std::string_view piece) {
         if (const int error = PhotoAudit::Files::writeAll(stream.get(), piece); error != 0) {
@@ -253,13 +253,9 @@ void deliver(const std::string& target, const PhotoAudit::ReportProducer& produc
         } else {
             PhotoAudit::ReportFiles::store(target, produce);
         }
-    } catch (const PhotoAudit::ReportFiles::NotRegular&) {
-        throw std::runtime_error(
-            PhotoAudit::sentence("Did not save", target,
-                                 std::string(PhotoAudit::ReportFiles::notRegularReason) +
-                                     " (use - for standard output)"));
     } catch (const std::exception& error) {
-        throw std::runtime_error(Failures::saveFailure(target, error));
+        throw std::runtime_error(
+            PhotoAudit::saveFailure(target, error, "use - for standard output"));
     }
 }
 
@@ -442,7 +438,7 @@ int compare(const CompareOptions& options) {
             PhotoAudit::diff(prior, {});
         } catch (const std::exception& error) {
             throw std::runtime_error(
-                Failures::manifestFailure("Could not compare with", options.prior, error));
+                PhotoAudit::manifestFailure("Could not compare with", options.prior, error));
         }
         const auto result = runAudit(options);
         if (result.cancelled) {
@@ -475,7 +471,7 @@ int merge(const MergeOptions& options) {
                 merged.add(manifest);
             } catch (const std::exception& error) {
                 throw std::runtime_error(
-                    Failures::manifestFailure("Could not merge", manifest, error));
+                    PhotoAudit::manifestFailure("Could not merge", manifest, error));
             }
         }
         merged.finish();

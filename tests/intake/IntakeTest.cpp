@@ -546,12 +546,13 @@ protected:
         return path;
     }
 
-    static void expectRefused(const fs::path& path, const char* message) {
+    static void expectRefused(const fs::path& path, const char* message, PhotoFault::Kind kind) {
         try {
             PhotoAudit::read(path);
             ADD_FAILURE() << "accepted " << path;
         } catch (const PhotoFault& fault) {
             EXPECT_STREQ(fault.what(), message);
+            EXPECT_EQ(fault.kind(), kind) << path;
         }
     }
 
@@ -560,18 +561,20 @@ protected:
 
 TEST_F(FileLayer, SizeLimitCountsBytes) {
     EXPECT_EQ(PhotoAudit::read(paddedPng("edge.png", 80'000'000)).bytes.size(), 80'000'000u);
-    expectRefused(paddedPng("over.png", 80'000'001), Fault::tooLarge);
+    expectRefused(paddedPng("over.png", 80'000'001), Fault::tooLarge, PhotoFault::Kind::overLimit);
 }
 
 TEST_F(FileLayer, OnlyRegularFilesAreOpened) {
     const fs::path photo = write("photo.jpg", im::jpeg({}));
     fs::create_symlink(photo, dir_ / "link.jpg");
-    expectRefused(dir_ / "link.jpg", Fault::tooLarge);
+    // The same sentence as for a file over the limit, but told apart by its kind.
+    constexpr auto notRegular = PhotoFault::Kind::notRegular;
+    expectRefused(dir_ / "link.jpg", Fault::tooLarge, notRegular);
     fs::create_directory(dir_ / "folder.jpg");
-    expectRefused(dir_ / "folder.jpg", Fault::tooLarge);
+    expectRefused(dir_ / "folder.jpg", Fault::tooLarge, notRegular);
     ASSERT_EQ(::mkfifo((dir_ / "pipe.jpg").c_str(), 0600), 0);
-    expectRefused(dir_ / "pipe.jpg", Fault::tooLarge);
-    expectRefused("/dev/null", Fault::tooLarge);
+    expectRefused(dir_ / "pipe.jpg", Fault::tooLarge, notRegular);
+    expectRefused("/dev/null", Fault::tooLarge, notRegular);
 }
 
 TEST_F(FileLayer, MissingFileIsThePlatformsError) {
@@ -598,7 +601,7 @@ TEST_F(FileLayer, NameDoesNotDecideTheType) {
     EXPECT_EQ(PhotoAudit::read(write("really.jpg", im::png({}))).source.type,
               PhotoAudit::ContentType::png);
     expectRefused(write("animation.png", bytesOf("GIF89a\x01\x00\x01\x00\x00\x00\x00;")),
-                  Fault::notSingleImage);
+                  Fault::notSingleImage, PhotoFault::Kind::malformed);
 }
 
 TEST_F(FileLayer, ScanGivesTheSortedFieldsAndTheFileDigest) {

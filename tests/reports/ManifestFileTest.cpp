@@ -3,7 +3,7 @@
 
 #include "Limits.h"
 #include "PhotoAudit.h"
-#include "reports/Manifest.h"
+#include "records/PhotoFault.h"
 #include "support/CaseName.h"
 #include "support/TempTree.h"
 
@@ -30,13 +30,14 @@ TEST_F(ManifestFile, ReadsARegularFileAsItsBytes) {
 }
 
 TEST_F(ManifestFile, ReportsTheBytesFaultsAsTheReaderDoes) {
-    using Kind = PhotoAudit::ManifestFault::Kind;
-    for (const auto& [bytes, kind] : {std::pair{"{}", Kind::notManifest}, {"", Kind::notJson}}) {
+    for (const auto& [bytes, reason] : {std::pair{"{}", "it is not a JSON array of rows"},
+                                        {"", "it is not a JSON document (it is empty)"}}) {
         try {
             PhotoAudit::readManifestFile(put("prior.json", bytes));
             ADD_FAILURE() << "read " << bytes;
-        } catch (const PhotoAudit::ManifestFault& fault) {
-            EXPECT_EQ(fault.kind(), kind) << fault.what();
+        } catch (const PhotoFault& fault) {
+            EXPECT_EQ(fault.kind(), PhotoFault::Kind::report) << fault.what();
+            EXPECT_EQ(fault.reason(), reason);
         }
     }
 }
@@ -46,6 +47,7 @@ struct SpecialCase {
     // Makes the item to read in the given folder and returns its path.
     std::function<fs::path(const fs::path&)> make;
     const char* reason;
+    PhotoFault::Kind kind = PhotoFault::Kind::notRegular;
     friend void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -61,8 +63,8 @@ TEST_P(ManifestSpecialFile, IsRefusedWithoutBeingRead) {
     try {
         const auto rows = PhotoAudit::readManifestFile(item);
         ADD_FAILURE() << "read " << rows.size() << " rows";
-    } catch (const PhotoAudit::ManifestFault& fault) {
-        EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::unreadable);
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.kind(), GetParam().kind);
         EXPECT_EQ(fault.reason(), GetParam().reason);
     }
 }
@@ -120,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::resize_file(big, PhotoAudit::Limits::manifestFileBytes + 1);
                                     return big;
                                 },
-                                "it is larger than the 512 MB a manifest may have"}),
+                                "it is larger than the 512 MB a manifest may have",
+                                PhotoFault::Kind::overLimit}),
     CaseName());
 
 TEST_F(ManifestFile, MissingFileGivesTheSystemsWordsAndTheName) {

@@ -1,7 +1,6 @@
-#include "reports/Manifest.h"
-
 #include "PhotoAudit.h"
 #include "Rows.h"
+#include "records/PhotoFault.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +106,12 @@ TEST_P(ManifestReader, AcceptsOrRefusesWholeDocument) {
     try {
         const auto read = PhotoAudit::readManifest(c.json);
         ADD_FAILURE() << "accepted, " << read.size() << " rows";
-    } catch (const PhotoAudit::ManifestFault& fault) {
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoFault::Kind::report) << fault.what();
         if (c.message != nullptr) {
             EXPECT_EQ(fault.reason(), c.message);
-            EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::notManifest);
         } else {
-            EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::notJson) << fault.what();
+            EXPECT_EQ(fault.reason().rfind("it is not a JSON document (", 0), 0u) << fault.reason();
         }
     }
 }
@@ -237,8 +236,8 @@ TEST_P(ManifestSyntax, SaysWhereTheBytesStopBeingJson) {
     try {
         PhotoAudit::readManifest(GetParam().bytes);
         ADD_FAILURE() << "accepted";
-    } catch (const PhotoAudit::ManifestFault& fault) {
-        EXPECT_EQ(fault.kind(), PhotoAudit::ManifestFault::Kind::notJson);
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoFault::Kind::report);
         EXPECT_EQ(fault.reason(), GetParam().reason);
     }
 }
@@ -292,12 +291,12 @@ TEST(Manifest, LongManifestReadsInOrderAndARepeatAtItsEndIsFound) {
         {
             try {
                 PhotoAudit::readManifest(repeated);
-            } catch (const PhotoAudit::ManifestFault& fault) {
+            } catch (const PhotoFault& fault) {
                 EXPECT_EQ(fault.reason(), "it names one member twice in the same object");
                 throw;
             }
         },
-        PhotoAudit::ManifestFault);
+        PhotoFault);
 }
 
 TEST(Manifest, PrettyPrintedAndReorderedReadsAsCompact) {

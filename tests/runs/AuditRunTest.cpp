@@ -172,9 +172,11 @@ TEST(AuditRun, AChosenFolderThatCannotBeReadFailsNamingIt) {
     try {
         auditDirectory(tree / "Photos", key);
         FAIL() << "audited a missing folder";
-    } catch (const PhotoAudit::FolderUnreadable& fault) {
+    } catch (const PhotoFault& fault) {
         EXPECT_STREQ(fault.what(),
                      "Cannot read the folder \u201cPhotos\u201d: no such file or directory.");
+        EXPECT_EQ(fault.kind(), PhotoFault::Kind::system);
+        EXPECT_EQ(fault.error(), ENOENT);
     }
     tree.file("Locked/a.jpg", gpsJpeg());
     std::filesystem::permissions(tree.root(), std::filesystem::perms::all);
@@ -182,7 +184,7 @@ TEST(AuditRun, AChosenFolderThatCannotBeReadFailsNamingIt) {
     const int status = withoutPrivileges([&] {
         try {
             auditDirectory(tree / "Locked", key);
-        } catch (const PhotoAudit::FolderUnreadable& fault) {
+        } catch (const PhotoFault& fault) {
             return std::string(fault.what()) ==
                            "Cannot read the folder \u201cLocked\u201d: permission denied."
                        ? 0

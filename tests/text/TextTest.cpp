@@ -1,12 +1,16 @@
 // The sentence every failure that names a file is said in, and the Unicode helpers the intake's
 // text goes through.
 
+#include "records/PhotoFault.h"
 #include "support/CaseName.h"
 #include "text/Sentence.h"
 #include "text/Unicode.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -40,6 +44,97 @@ INSTANTIATE_TEST_SUITE_P(
                     SentenceCase{"FolderWithATrailingSeparator", "Cannot open", "/photos/holiday/",
                                  "", "Cannot open \u201choliday\u201d."},
                     SentenceCase{"TheRoot", "Cannot open", "/", "", "Cannot open \u201c/\u201d."}),
+    CaseName{});
+
+// The one wording of failures: each kind of error in the sentence a person reads, wherever it
+// shows. A PhotoFault says itself or follows the file's name; the system's words never come with
+// the library's prefix or path.
+struct WordingCase {
+    const char* name;
+    std::function<std::string()> said;
+    const char* expected;
+    friend void PrintTo(const WordingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Wording : public testing::TestWithParam<WordingCase> {};
+
+TEST_P(Wording, Is) {
+    EXPECT_EQ(GetParam().said(), GetParam().expected);
+}
+
+using Kind = PhotoFault::Kind;
+const auto noSpace = std::make_error_code(std::errc::no_space_on_device);
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, Wording,
+    testing::Values(
+        WordingCase{"ACopyRefusalAsItIs",
+                    [] {
+                        return PhotoAudit::copyFailure(
+                            "a.png", PhotoFault(Kind::refused, Fault::provenanceKept));
+                    },
+                    Fault::provenanceKept},
+        WordingCase{"ACopyThatCouldNotBeWrittenInTheSystemsWordsAlone",
+                    [] {
+                        return PhotoAudit::copyFailure(
+                            "a.png", std::filesystem::filesystem_error(
+                                         "write", "/copies/Photo-1.png", noSpace));
+                    },
+                    "No space left on device."},
+        WordingCase{"ASourceThatCouldNotBeReadNamesTheImage",
+                    [] {
+                        return PhotoAudit::copyFailure(
+                            "sub/a.jpg", std::system_error(EACCES, std::generic_category(), "x"));
+                    },
+                    "Cannot read \u201ca.jpg\u201d: permission denied."},
+        WordingCase{"AManifestOfAnotherShape",
+                    [] {
+                        return PhotoAudit::manifestFailure(
+                            "Could not compare with", "/p/prior.json",
+                            PhotoFault::about(Kind::report, "it is not a JSON array of rows"));
+                    },
+                    "Could not compare with \u201cprior.json\u201d: it is not a JSON array of "
+                    "rows."},
+        WordingCase{"AManifestThatIsAFolderCannotBeRead",
+                    [] {
+                        return PhotoAudit::manifestFailure(
+                            "Could not merge", "m.json",
+                            PhotoFault::about(Kind::notRegular, Fault::isFolder));
+                    },
+                    "Could not read \u201cm.json\u201d: it is a folder."},
+        WordingCase{"ARepeatedItemKeepsItsText",
+                    [] {
+                        return PhotoAudit::manifestFailure(
+                            "Could not compare with", "p.json",
+                            PhotoFault(Kind::report, Fault::duplicateItem));
+                    },
+                    Fault::duplicateItem},
+        WordingCase{"AReportTargetLeftAsItIs",
+                    [] {
+                        return PhotoAudit::saveFailure(
+                            "/dev/null", PhotoFault(Kind::notRegular, "x", Fault::leftAsItIs),
+                            "use - for standard output");
+                    },
+                    "Did not save \u201cnull\u201d: it is a link or a special file, not a "
+                    "regular file, so it was left as it is (use - for standard output)."},
+        WordingCase{"AReportThatCouldNotBeSaved",
+                    [] {
+                        return PhotoAudit::saveFailure(
+                            "/gone/a.json",
+                            std::system_error(ENOENT, std::generic_category(), "open"));
+                    },
+                    "Could not save \u201ca.json\u201d: no such file or directory."},
+        WordingCase{"AFolderThatCannotBeReadNamesItself",
+                    [] {
+                        return PhotoAudit::auditFailure(
+                            "Photos",
+                            PhotoFault(EACCES, "Cannot read the folder \u201cPhotos\u201d: "
+                                               "permission denied."));
+                    },
+                    "Cannot read the folder \u201cPhotos\u201d: permission denied."},
+        WordingCase{"AnAuditOutOfMemory",
+                    [] { return PhotoAudit::auditFailure("/p/Photos", std::bad_alloc()); },
+                    "Could not audit \u201cPhotos\u201d: there was not enough memory."}),
     CaseName{});
 
 TEST(SystemReason, FollowsAColonInLowerCaseButKeepsWordsInCapitals) {

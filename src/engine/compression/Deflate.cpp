@@ -204,7 +204,7 @@ private:
 
 ZlibCompressor::ZlibCompressor() : compressor_(libdeflate_alloc_compressor(compressionLevel)) {
     if (compressor_ == nullptr) {
-        throw PhotoFault(Fault::writerUnavailable);
+        throw PhotoFault(PhotoFault::Kind::unverified, Fault::writerUnavailable);
     }
 }
 

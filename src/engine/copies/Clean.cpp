@@ -77,7 +77,7 @@ Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underW
     Bytes exif;
     if (kept.contains(Field::gps)) {
         if (find(source.properties, Key::gps) == nullptr) {
-            throw PhotoFault(Fault::xmpOnlyLocation);
+            throw PhotoFault(PhotoFault::Kind::refused, Fault::xmpOnlyLocation);
         }
         exif = detail::gpsOnlyTiff(source.gpsExif);
     }
@@ -93,7 +93,7 @@ Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underW
         // The prompt chunks go in unchanged, in source order, directly ahead of IEND: the last
         // 12 bytes of the writer's output.
         if (out.file.size() < 12) {
-            throw PhotoFault(Fault::invalidWriterOutput);
+            throw PhotoFault(PhotoFault::Kind::unverified, Fault::invalidWriterOutput);
         }
         for (const Bytes& chunk : source.promptChunks) {
             out.file.insert(out.file.end() - 12, chunk.begin(), chunk.end());
@@ -114,7 +114,7 @@ std::int64_t keptOrientation(std::int64_t orientation) {
 Encoded encodeJpeg(const Input& source, const FieldSet& kept) {
     // As for a PNG, the location travels only as the GPS tags that made the GPS group.
     if (kept.contains(Field::gps) && find(source.properties, Key::gps) == nullptr) {
-        throw PhotoFault(Fault::xmpOnlyLocation);
+        throw PhotoFault(PhotoFault::Kind::refused, Fault::xmpOnlyLocation);
     }
     const Bytes exif =
         detail::copyExif(keptOrientation(source.orientation),
@@ -154,35 +154,36 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     // The item ID becomes part of a file name; one that could name another directory is a
     // caller's fault, refused before anything is read or written.
     if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
-        throw std::invalid_argument("An item ID cannot contain a path separator.");
+        throw PhotoFault(PhotoFault::Kind::malformed, Fault::separatorInId);
     }
     Input source = readWithoutEvidence(sourceFile);
     if (auditOnly(source.source.type)) {
-        throw NotRebuilt(Fault::notRebuilt(formatName(source.source.type)));
+        throw PhotoFault(PhotoFault::Kind::notRebuilt,
+                         Fault::notRebuilt(formatName(source.source.type)));
     }
     const bool jpeg = format == CopyFormat::keepJpeg && source.source.type == ContentType::jpeg;
     const std::string finalName = copyFileName(id, jpeg);
     const std::string originalHash = digest(source.bytes);
     if (remove.empty()) {
-        throw PhotoFault(Fault::noSelection);
+        throw PhotoFault(PhotoFault::Kind::refused, Fault::noSelection);
     }
     FieldSet kept;
     std::set_difference(source.fields.begin(), source.fields.end(), remove.begin(), remove.end(),
                         std::inserter(kept, kept.end()));
     if (kept.contains(Field::c2pa)) {
-        throw PhotoFault(Fault::provenanceKept);
+        throw PhotoFault(PhotoFault::Kind::refused, Fault::provenanceKept);
     }
     // A verified copy keeps every pixel exactly, so a prompt in the pixels' low bits stays
     // with it: removing it is impossible, keeping it needs no text chunk.
     if (remove.contains(Field::prompt) && source.promptInPixels) {
-        throw PhotoFault(Fault::promptInPixels);
+        throw PhotoFault(PhotoFault::Kind::refused, Fault::promptInPixels);
     }
     // A PNG copy carries a prompt in the source's PNG text chunks or in its pixels; a JPEG copy
     // only in the EXIF UserComment.
     const bool promptCarried =
         jpeg ? source.promptInComment : !source.promptChunks.empty() || source.promptInPixels;
     if (kept.contains(Field::prompt) && !promptCarried) {
-        throw PhotoFault(Fault::promptEncoding);
+        throw PhotoFault(PhotoFault::Kind::refused, Fault::promptEncoding);
     }
 
     const UnderWay underWay;
@@ -209,7 +210,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         // The JPEG copy's own check: its picture is the source's, segment by segment. `again`
         // still holds the source's bytes as first read.
         if (jpeg && !Copies::keepsPicture(again, copy.bytes)) {
-            throw PhotoFault(Fault::readbackMismatch);
+            throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
         auto [copyRendition, copyPixelDigest] = raster(copy);
         const bool same = copy.fields == kept && copy.orientation == orientation &&
@@ -218,7 +219,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
                           copyPixelDigest == encoded.pixelDigest;
         Scratch::give(std::move(copyRendition.pixels));
         if (!same) {
-            throw PhotoFault(Fault::readbackMismatch);
+            throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
 
         // The source is opened again under the same rules as the first time, below the same
@@ -227,7 +228,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         const bool sourceUnchanged = digest(again) == originalHash;
         Scratch::give(std::move(again));
         if (!sourceUnchanged) {
-            throw PhotoFault(Fault::readbackMismatch);
+            throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
         std::string copyDigest = copyHash.get();
         Scratch::give(std::move(copy.bytes));

@@ -400,7 +400,7 @@ struct TransformInContext {
 Profile srgbProfile() {
     Profile srgb(cmsCreate_sRGBProfile());
     if (!srgb) {
-        throw PhotoFault(Fault::notStandardRendition);
+        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
     }
     return srgb;
 }
@@ -573,7 +573,7 @@ void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree) 
     // Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
     static const bool srgbAvailable = Profile(cmsCreate_sRGBProfile()) != nullptr;
     if (!srgbAvailable) {
-        throw PhotoFault(Fault::notStandardRendition);
+        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
     }
     if (kind == PixelKind::cmyk) {
         applyConversion(*embeddedConversion(image.colour.profile, kind), image, false);

@@ -109,7 +109,7 @@ bool isMetadata(const Piece& p) {
 std::vector<ByteView> keptPieces(ByteView source) {
     const std::vector<Piece> pieces = piecesOf(source);
     if (pieces.empty()) {
-        throw PhotoFault(Fault::jpegWriteFailed);
+        throw PhotoFault(PhotoFault::Kind::unverified, Fault::jpegWriteFailed);
     }
     std::vector<ByteView> kept{pieces.front().bytes};
     for (const Piece& p : pieces) {
@@ -134,7 +134,7 @@ void append(Bytes& out, ByteView bytes) {
 Bytes keptJpeg(ByteView source, ByteView exif) {
     const std::vector<ByteView> kept = keptPieces(source);
     if (exif.size() > segmentContentAtMost - exifHeader.size()) {
-        throw PhotoFault(Fault::jpegWriteFailed);
+        throw PhotoFault(PhotoFault::Kind::unverified, Fault::jpegWriteFailed);
     }
     std::size_t size = 0;
     for (const ByteView piece : kept) {

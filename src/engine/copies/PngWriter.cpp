@@ -107,7 +107,7 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif,
     if (r.width < 1 || r.height < 1 ||
         r.pixels.size() !=
             pixelBytes(static_cast<std::uint64_t>(r.width), static_cast<std::uint64_t>(r.height))) {
-        throw PhotoFault(Fault::writeFailed);
+        throw PhotoFault(PhotoFault::Kind::unverified, Fault::writeFailed);
     }
     const bool rgb = opaque(r.pixels);
     const std::size_t w = static_cast<std::size_t>(r.width);
@@ -116,7 +116,7 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif,
     // one filter byte per row adds at most 32,000.
     const std::size_t filteredSize = h * (1 + w * (rgb ? 3 : 4));
     if (exif.size() > Limits::pngChunkLength) {
-        throw PhotoFault(Fault::writeFailed);
+        throw PhotoFault(PhotoFault::Kind::unverified, Fault::writeFailed);
     }
 
     Bytes filtered = Scratch::take(filteredSize);
@@ -155,7 +155,7 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif,
     Scratch::give(std::move(filtered));
     if (stream == 0 || stream > Limits::pngChunkLength) {
         Scratch::give(std::move(png));
-        throw PhotoFault(Fault::writeFailed);
+        throw PhotoFault(PhotoFault::Kind::unverified, Fault::writeFailed);
     }
     out.close("IDAT", stream);
     out.chunk("IEND", ByteView());

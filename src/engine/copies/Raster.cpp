@@ -35,9 +35,9 @@ Decoded decode(const Input& input) {
         return decodeHeif(*input.source.heif);
     }
     if (auditOnly(type)) {
-        throw PhotoFault(Fault::notDecoded(formatName(type)));
+        throw PhotoFault(PhotoFault::Kind::notRebuilt, Fault::notDecoded(formatName(type)));
     }
-    throw PhotoFault(Fault::notStandardRendition);
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
 }
 
 namespace {
@@ -127,7 +127,7 @@ Rendition Copies::renditionWithoutDigest(const Input& input,
     const bool turned = ContentType::decodedByLibheif(input.source.type);
     Rendition r = Copies::render(image, turned ? 1 : input.orientation);
     if (r.pixels.empty()) {
-        throw PhotoFault(Fault::pixelVerification);
+        throw PhotoFault(PhotoFault::Kind::unverified, Fault::pixelVerification);
     }
     return r;
 }

@@ -46,13 +46,14 @@ void prefault(void* data, std::size_t bytes) noexcept {
 std::size_t regularSize(const Descriptor& file, std::uint64_t limit) {
     struct stat st {};
     if (::fstat(file.get(), &st) != 0) {
-        throw ReadFailure{ReadFailure::Kind::system, errno};
+        throw std::system_error(errno, std::generic_category());
     }
     if (!S_ISREG(st.st_mode)) {
-        throw ReadFailure{ReadFailure::Kind::notRegular, 0, st.st_mode};
+        throw PhotoFault::about(PhotoFault::Kind::notRegular,
+                                S_ISDIR(st.st_mode) ? Fault::isFolder : Fault::notRegularFile);
     }
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
-        throw ReadFailure{ReadFailure::Kind::tooLarge, 0, st.st_mode};
+        throw PhotoFault(PhotoFault::Kind::overLimit, Fault::overFileLimit);
     }
     return static_cast<std::size_t>(st.st_size);
 }

@@ -5,6 +5,7 @@
 // a moment earlier, and read from its start whatever its offset.
 
 #include "files/Descriptor.h"
+#include "records/PhotoFault.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string_view>
 #include <sys/types.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace PhotoAudit::Files {
@@ -22,20 +24,9 @@ Descriptor openToRead(const std::filesystem::path& path) noexcept;
 // The same below the open folder `folder`, following no link on the way (see openBeneath).
 Descriptor openToRead(int folder, std::string_view relative) noexcept;
 
-// Why a whole file could not be read; each caller puts it in its own words.
-struct ReadFailure {
-    enum class Kind {
-        system,     // `error` holds errno
-        notRegular, // `mode` says what it is
-        tooLarge,   // larger than the limit, when opened or while it was read
-    };
-    Kind kind;
-    int error = 0;
-    mode_t mode = 0;
-};
-
-// The size of the regular file `file` is now. Throws ReadFailure when it is something else or
-// holds more than `limit` bytes.
+// The size of the regular file `file` is now. Throws PhotoFault of kind notRegular when it is
+// something else, with a reason that says what (Fault::isFolder, Fault::notRegularFile), of kind
+// overLimit when it holds more than `limit` bytes, and std::system_error when the system fails.
 std::size_t regularSize(const Descriptor& file, std::uint64_t limit);
 
 // Faults in the pages of a buffer that is about to be filled, in one call rather than one trap
@@ -46,7 +37,7 @@ void prefault(void* data, std::size_t bytes) noexcept;
 
 // Reads all of `file` from its start into `into` (anything with data() and resize()), which
 // ends up exactly as long as the file. A file that grows while it is read is read as it then
-// is, within the same limit. Throws ReadFailure.
+// is, within the same limit. Throws what regularSize throws.
 template <class Buffer>
 void readWhole(const Descriptor& file, std::uint64_t limit, Buffer& into) {
     const std::size_t expected = regularSize(file, limit);
@@ -62,7 +53,7 @@ void readWhole(const Descriptor& file, std::uint64_t limit, Buffer& into) {
     for (;;) {
         if (total == static_cast<std::size_t>(into.size())) {
             if (total > limit) {
-                throw ReadFailure{ReadFailure::Kind::tooLarge};
+                throw PhotoFault(PhotoFault::Kind::overLimit, Fault::overFileLimit);
             }
             into.resize(static_cast<std::size_t>(std::min<std::uint64_t>(total * 2, limit + 1)));
         }
@@ -74,7 +65,7 @@ void readWhole(const Descriptor& file, std::uint64_t limit, Buffer& into) {
             if (errno == EINTR) {
                 continue;
             }
-            throw ReadFailure{ReadFailure::Kind::system, errno};
+            throw std::system_error(errno, std::generic_category());
         }
         if (got == 0) {
             break;

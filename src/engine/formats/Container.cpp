@@ -8,8 +8,8 @@
 
 namespace PhotoAudit::detail {
 
-void refuse() {
-    throw PhotoFault(Fault::notSingleImage);
+void refuse(PhotoFault::Kind kind) {
+    throw PhotoFault(kind, Fault::notSingleImage);
 }
 
 namespace {

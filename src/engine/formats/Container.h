@@ -88,8 +88,9 @@ inline constexpr std::string_view exifHeader{"Exif\0\0", 6};
 inline constexpr std::string_view xmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 inline constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/\0", 35};
 
-// Every structural refusal of the intake reads the same to the user.
-[[noreturn]] void refuse();
+// Every structural refusal of the intake reads the same to the user; the kind says whether the
+// file broke its format's rules or one of our limits.
+[[noreturn]] void refuse(PhotoFault::Kind kind = PhotoFault::Kind::malformed);
 
 inline std::uint16_t be16(ByteView b, std::size_t at) {
     return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);

@@ -370,7 +370,7 @@ template <class Wanted>
 Exiv2::ByteOrder takeTags(ByteView tiff, Wanted wanted, Exiv2::ExifData& into, const char* fault) {
     silenceExiv2();
     if (tiff.size() < 8 || tiff.size() > UINT32_MAX) {
-        throw PhotoFault(fault);
+        throw PhotoFault(PhotoFault::Kind::unverified, fault);
     }
     try {
         Exiv2::ExifData all;
@@ -384,11 +384,11 @@ Exiv2::ByteOrder takeTags(ByteView tiff, Wanted wanted, Exiv2::ExifData& into, c
             }
         }
         if (!taken) {
-            throw PhotoFault(fault);
+            throw PhotoFault(PhotoFault::Kind::unverified, fault);
         }
         return order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order;
     } catch (const Exiv2::AnyError&) {
-        throw PhotoFault(fault);
+        throw PhotoFault(PhotoFault::Kind::unverified, fault);
     }
 }
 
@@ -405,11 +405,11 @@ Bytes encoded(const Exiv2::ExifData& data, Exiv2::ByteOrder order, const char* f
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, order, data);
         if (blob.empty()) {
-            throw PhotoFault(fault);
+            throw PhotoFault(PhotoFault::Kind::unverified, fault);
         }
         return Bytes(blob.begin(), blob.end());
     } catch (const Exiv2::AnyError&) {
-        throw PhotoFault(fault);
+        throw PhotoFault(PhotoFault::Kind::unverified, fault);
     }
 }
 
@@ -572,7 +572,7 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
     // The file layer never reads more; inputs from memory (fuzzing, tests) are held to the
     // same bound, since exiv2 sizes its reads by what the file declares.
     if (bytes.size() > static_cast<std::size_t>(Limits::fileBytes)) {
-        throw PhotoFault(Fault::tooLarge);
+        throw PhotoFault(PhotoFault::Kind::overLimit, Fault::tooLarge);
     }
     silenceExiv2();
     prepareFileReading();
@@ -585,7 +585,7 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
                             bytes.size() >= 4 && bytes[0] == bytes[1] &&
                             (bytes[0] == 'I' || bytes[0] == 'M') && bytes[2] != 0x1A;
     if (tiffHeader && !firstIfdWhole(bytes)) {
-        throw PhotoFault(Fault::damaged(formatName(type)));
+        throw PhotoFault(PhotoFault::Kind::malformed, Fault::damaged(formatName(type)));
     }
     try {
         // Reads from our buffer in place: exiv2's memory reader copies only when written to.
@@ -597,7 +597,8 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
         if (tiffHeader && exif.empty()) {
-            throw PhotoFault(Fault::damaged(formatName(type))); // not one tag could be read
+            throw PhotoFault(PhotoFault::Kind::malformed,
+                             Fault::damaged(formatName(type))); // not one tag could be read
         }
         if (type == ContentType::tiff) {
             c.type = refinedTiff(exif);
@@ -635,7 +636,7 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
     } catch (const std::exception&) {
         // exiv2's own errors, and allocations it could not make for sizes a damaged file
         // declares: the file is unreadable either way, and exiv2's words are not for the user.
-        throw PhotoFault(Fault::damaged(formatName(c.type)));
+        throw PhotoFault(PhotoFault::Kind::malformed, Fault::damaged(formatName(c.type)));
     }
     return c;
 }

@@ -134,7 +134,7 @@ bool readPixels(Decompressor& d, std::uint8_t* out, std::size_t stride) {
 }
 
 [[noreturn]] void refuse() {
-    throw PhotoFault(Fault::notStandardRendition);
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ namespace PhotoAudit::Copies {
 namespace {
 
 [[noreturn]] void refuse() {
-    throw PhotoFault(Fault::notStandardRendition);
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
 }
 
 // Whether libspng's answer for an optional chunk says it is there: SPNG_ECHUNKAVAIL means it is

@@ -17,7 +17,7 @@ namespace PhotoAudit::Copies {
 namespace {
 
 [[noreturn]] void refuse() {
-    throw PhotoFault(Fault::notStandardRendition);
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
 }
 
 struct DemuxDelete {

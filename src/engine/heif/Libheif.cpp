@@ -102,8 +102,9 @@ void loadLibheif() {
         return all;
     }();
     if (!loaded) {
-        throw PhotoFault(std::string("HEIF and AVIF files cannot be read: the system's ") +
-                         CORVALE_LIBHEIF_SONAME + " could not be loaded.");
+        throw PhotoFault(PhotoFault::Kind::undecodable,
+                         std::string("HEIF and AVIF files cannot be read: the system's ") +
+                             CORVALE_LIBHEIF_SONAME + " could not be loaded.");
     }
 }
 
@@ -117,7 +118,7 @@ struct ImageRelease {
 };
 
 [[noreturn]] void refuseRendition() {
-    throw PhotoFault(Fault::notStandardRendition);
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
 }
 
 void readMetadata(heif_image_handle* image, Heif::Primary& primary) {

@@ -368,7 +368,7 @@ private:
             }
         });
         if (!complete) {
-            throw PhotoFault(Fault::truncatedChunk);
+            throw PhotoFault(PhotoFault::Kind::malformed, Fault::truncatedChunk);
         }
         if (byNovelAi) {
             prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());

@@ -55,7 +55,7 @@ bool withinLimits(std::int64_t width, std::int64_t height) {
 void checkSize(const Container& c) {
     if (!withinLimits(c.width, c.height) || ((c.canvasWidth != 0 || c.canvasHeight != 0) &&
                                              !withinLimits(c.canvasWidth, c.canvasHeight))) {
-        refuse();
+        refuse(PhotoFault::Kind::overLimit);
     }
 }
 
@@ -177,7 +177,7 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     // No picture of an audit-only file is decoded, so its pages and sizes bound nothing.
     if (!auditOnly(in.container.type)) {
         if (in.container.frames != Limits::frames) {
-            refuse();
+            refuse(PhotoFault::Kind::overLimit);
         }
         checkSize(in.container);
     }
@@ -201,18 +201,18 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
     if (!d) {
         errno = openError;
         if (errno == ELOOP || errno == ENXIO) { // a symbolic link; a socket
-            throw PhotoFault(Fault::tooLarge);
+            throw PhotoFault(PhotoFault::Kind::notRegular, Fault::tooLarge);
         }
         osError(location);
     }
     try {
         Files::readWhole(d, static_cast<std::uint64_t>(Limits::fileBytes), buffer);
-    } catch (const Files::ReadFailure& failure) {
-        if (failure.kind == Files::ReadFailure::Kind::system) {
-            errno = failure.error;
-            osError(location);
-        }
-        throw PhotoFault(Fault::tooLarge);
+    } catch (const PhotoFault& fault) {
+        // Not a regular file, or over the limit: the kind stays, the sentence is the intake's.
+        throw PhotoFault(fault.kind(), Fault::tooLarge);
+    } catch (const std::system_error& error) {
+        errno = error.code().value();
+        osError(location);
     }
 }
 

@@ -3,25 +3,66 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The one error type for failures that Corvale itself detects. what() is the user's message,
-// exactly, with nothing before or after it. Failures of the operating system pass through as
-// std::system_error / std::filesystem::filesystem_error, JSON failures as nlohmann's exceptions.
+// exactly, with nothing before or after it; kind() says which rule fired, so that a caller tells
+// the cases apart without reading the text. Errors that the operating system raises through the
+// standard library (std::system_error, std::filesystem::filesystem_error) pass through as they
+// are; text/Sentence.h words them, and these, for people.
 class PhotoFault : public std::runtime_error {
 public:
-    explicit PhotoFault(const std::string& message) : std::runtime_error(message) {}
-    explicit PhotoFault(const char* message) : std::runtime_error(message) {}
-};
+    enum class Kind {
+        malformed,   // the bytes break the rules of their format, or an argument breaks ours
+        overLimit,   // larger than one of the limits in Limits.h: bytes, pixels, frames
+        notRegular,  // a link, folder, device, pipe or socket where only a regular file will do
+        system,      // the system refused; error() is its errno and what() names the file
+        report,      // a manifest or a comparison that cannot be read or made as one
+        notRebuilt,  // a format whose metadata is audited but whose picture is never rebuilt
+        undecodable, // a picture that cannot be decoded into the standard display rendition
+        refused,     // a copy that the chosen fields cannot give: it would keep or lose too much
+        unverified,  // a copy that could not be written or did not read back as it must
+    };
 
-// A copy refused because the picture is in a format whose metadata Corvale audits but whose
-// picture it cannot rebuild: not a fault of the file, which a copy run lists apart.
-class NotRebuilt : public PhotoFault {
-public:
-    using PhotoFault::PhotoFault;
+    PhotoFault(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    PhotoFault(Kind kind, const char* message) : std::runtime_error(message), kind_(kind) {}
+
+    // A fault that is also said after the name of the file it is about: `reason` is that end of
+    // a sentence ("it is a folder"), `message` the sentence of its own.
+    PhotoFault(Kind kind, const std::string& message, std::string reason)
+        : std::runtime_error(message), kind_(kind), reason_(std::move(reason)) {}
+
+    // A fault that is also said after the name of the file it is about, from that end of a
+    // sentence alone: what() is `reason` as a sentence of its own ("It is a folder.").
+    static PhotoFault about(Kind kind, std::string reason) {
+        std::string message = reason;
+        if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') {
+            message[0] = static_cast<char>(message[0] - 'a' + 'A');
+        }
+        return PhotoFault(kind, message + ".", std::move(reason));
+    }
+
+    // The system's refusal `error` (errno), in a sentence that names the file or folder.
+    PhotoFault(int error, const std::string& message)
+        : std::runtime_error(message), kind_(Kind::system), error_(error) {}
+
+    Kind kind() const noexcept { return kind_; }
+    // The end of a sentence that names the file, or empty when what() alone says it.
+    const std::string& reason() const noexcept { return reason_; }
+    // errno, for Kind::system; 0 otherwise.
+    int error() const noexcept { return error_; }
+
+private:
+    Kind kind_;
+    std::string reason_;
+    int error_ = 0;
 };
 
 // Every message the program raises, in one place so that front ends and tests share the text.
 namespace Fault {
+// Said for an image over the byte limit and, with kind notRegular, for a link, a socket, a FIFO
+// or a device where an image was expected: the one sentence the intake has for a file it will
+// not read.
 inline constexpr const char* tooLarge = "Use a local image under 80 MB.";
 inline constexpr const char* notSingleImage = "Use a single-frame JPEG, PNG or HEIC up to 50 MP.";
 inline constexpr const char* truncatedChunk = "Truncated PNG chunk.";
@@ -43,6 +84,18 @@ inline constexpr const char* notStandardRendition =
     "Only standard 8-bit display renditions can be verified.";
 inline constexpr const char* pixelVerification = "Pixel verification failed.";
 inline constexpr const char* duplicateItem = "Duplicate item in manifest.";
+// The file layer's refusal of a file over the limit its caller set; each caller says it in
+// its own words.
+inline constexpr const char* overFileLimit = "The file is over its size limit.";
+inline constexpr const char* separatorInId = "An item ID cannot contain a path separator.";
+
+// What a path holds when it is not the regular file that was asked for, said after its name.
+inline constexpr const char* isFolder = "it is a folder";
+inline constexpr const char* isLink = "it is a symbolic link";
+inline constexpr const char* notRegularFile = "it is not a regular file";
+// A report target that is not a regular file, said after its name.
+inline constexpr const char* leftAsItIs =
+    "it is a link or a special file, not a regular file, so it was left as it is";
 
 // The messages of the audit-only formats, given the format's name ("TIFF", "camera raw").
 inline std::string notRebuilt(std::string_view format) {

@@ -32,7 +32,7 @@ Index index(const std::vector<AuditRow>& rows) {
     Index byId;
     for (const AuditRow& row : rows) {
         if (!byId.emplace(comparable(row.id()), &row).second) {
-            throw PhotoFault(Fault::duplicateItem);
+            throw PhotoFault(PhotoFault::Kind::report, Fault::duplicateItem);
         }
     }
     return byId;

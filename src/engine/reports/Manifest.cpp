@@ -4,10 +4,9 @@
 // library's own conversions are lenient in ways a manifest must not be (a number is not a
 // boolean, null is not a list).
 
-#include "reports/Manifest.h"
-
 #include "records/AuditRow.h"
 #include "records/Field.h"
+#include "records/PhotoFault.h"
 #include "reports/Reports.h"
 #include "reports/RowText.h"
 #include "text/Unicode.h"
@@ -19,13 +18,6 @@
 
 namespace PhotoAudit {
 namespace {
-
-std::string capitalised(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    }
-    return text + ".";
-}
 
 // "line 2, column 7" of the byte at `offset`, both counted from 1 as an editor counts them;
 // columns count bytes, which is what the parser stops at.
@@ -41,7 +33,7 @@ std::string place(std::string_view bytes, std::size_t offset) {
 // bytes read, the byte it stopped at included, so one more than the input's length when the
 // input ended first. A zero byte or a byte that is not UTF-8 at or before that point is the
 // likelier cause, and the one a person can look for.
-ManifestFault notJson(std::string_view bytes, std::size_t position) {
+PhotoFault notJson(std::string_view bytes, std::size_t position) {
     std::string where;
     const std::size_t stop = position == 0 ? 0 : position - 1;
     const std::string_view read = bytes.substr(0, std::min(stop + 1, bytes.size()));
@@ -58,7 +50,7 @@ ManifestFault notJson(std::string_view bytes, std::size_t position) {
     } else {
         where = "at " + place(bytes, stop);
     }
-    return ManifestFault(ManifestFault::Kind::notJson, "it is not a JSON document (" + where + ")");
+    return PhotoFault::about(PhotoFault::Kind::report, "it is not a JSON document (" + where + ")");
 }
 
 using nlohmann::json;
@@ -149,9 +141,8 @@ private:
     }
 
     [[noreturn]] void fail(const char* name, const char* rule) const {
-        throw ManifestFault(ManifestFault::Kind::notManifest, "in row " + std::to_string(number_) +
-                                                                  ", member \"" + name + "\" " +
-                                                                  rule);
+        throw PhotoFault::about(PhotoFault::Kind::report, "in row " + std::to_string(number_) +
+                                                              ", member \"" + name + "\" " + rule);
     }
 
     const json& object_;
@@ -199,8 +190,8 @@ public:
 
     bool key(std::string& name) {
         if (!names_.back().insert(name).second) {
-            throw ManifestFault(ManifestFault::Kind::notManifest,
-                                "it names one member twice in the same object");
+            throw PhotoFault::about(PhotoFault::Kind::report,
+                                    "it names one member twice in the same object");
         }
         if (!open_.empty()) {
             member_ = &(*open_.back())[name];
@@ -233,7 +224,7 @@ public:
 
     std::vector<AuditRow> rows() && {
         if (!array_) {
-            throw ManifestFault(ManifestFault::Kind::notManifest, "it is not a JSON array of rows");
+            throw PhotoFault::about(PhotoFault::Kind::report, "it is not a JSON array of rows");
         }
         if (fault_) {
             throw *fault_;
@@ -284,7 +275,7 @@ private:
         if (open_.empty()) {
             try {
                 rows_.push_back(readRow(row_, number_));
-            } catch (const ManifestFault& fault) {
+            } catch (const PhotoFault& fault) {
                 fault_.emplace(fault);
                 rows_.clear();
             }
@@ -306,8 +297,9 @@ private:
 
     void notAnObject() {
         if (!fault_) {
-            fault_.emplace(ManifestFault::Kind::notManifest,
-                           "row " + std::to_string(number_) + " is not a JSON object");
+            fault_.emplace(
+                PhotoFault::about(PhotoFault::Kind::report,
+                                  "row " + std::to_string(number_) + " is not a JSON object"));
         }
     }
 
@@ -319,14 +311,11 @@ private:
     json row_;
     std::vector<json*> open_; // the row being built and its open values, outermost first
     json* member_ = nullptr;  // where the value after the last member name goes
-    std::optional<ManifestFault> fault_;
+    std::optional<PhotoFault> fault_;
     std::vector<AuditRow> rows_;
 };
 
 } // namespace
-
-ManifestFault::ManifestFault(Kind kind, std::string reason)
-    : std::runtime_error(capitalised(reason)), kind_(kind), reason_(std::move(reason)) {}
 
 void appendManifestRow(std::string& text, const AuditRow& row) {
     ordered_json object = ordered_json::object();

@@ -4,7 +4,7 @@
 #include "Limits.h"
 #include "files/WholeFile.h"
 #include "records/AuditRow.h"
-#include "reports/Manifest.h"
+#include "records/PhotoFault.h"
 #include "reports/Reports.h"
 
 #include <cerrno>
@@ -20,15 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void refuse(const char* reason) {
-    throw ManifestFault(ManifestFault::Kind::unreadable, reason);
-}
-
 [[noreturn]] void tooLarge() {
-    throw ManifestFault(ManifestFault::Kind::unreadable,
-                        "it is larger than the " +
-                            std::to_string(Limits::manifestFileBytes / 1'000'000) +
-                            " MB a manifest may have");
+    throw PhotoFault::about(PhotoFault::Kind::overLimit,
+                            "it is larger than the " +
+                                std::to_string(Limits::manifestFileBytes / 1'000'000) +
+                                " MB a manifest may have");
 }
 
 [[noreturn]] void osError(int error, const fs::path& location) {
@@ -38,12 +34,12 @@ namespace fs = std::filesystem;
 
 const char* notReadable(mode_t mode) {
     if (S_ISDIR(mode)) {
-        return "it is a folder";
+        return Fault::isFolder;
     }
     if (S_ISLNK(mode)) {
-        return "it is a symbolic link";
+        return Fault::isLink;
     }
-    return "it is not a regular file";
+    return Fault::notRegularFile;
 }
 
 } // namespace
@@ -57,22 +53,21 @@ std::vector<AuditRow> readManifestFile(const fs::path& location) {
         struct stat info {};
         if ((error == ELOOP || error == ENXIO) && ::lstat(location.c_str(), &info) == 0 &&
             !S_ISREG(info.st_mode)) {
-            refuse(notReadable(info.st_mode));
+            throw PhotoFault::about(PhotoFault::Kind::notRegular, notReadable(info.st_mode));
         }
         osError(error, location);
     }
     std::string bytes;
     try {
         Files::readWhole(file, static_cast<std::uint64_t>(Limits::manifestFileBytes), bytes);
-    } catch (const Files::ReadFailure& failure) {
-        switch (failure.kind) {
-        case Files::ReadFailure::Kind::system:
-            osError(failure.error, location);
-        case Files::ReadFailure::Kind::notRegular:
-            refuse(notReadable(failure.mode));
-        case Files::ReadFailure::Kind::tooLarge:
+    } catch (const PhotoFault& fault) {
+        // Not a regular file: the file layer's reason says what it is, as this file would.
+        if (fault.kind() == PhotoFault::Kind::overLimit) {
             tooLarge();
         }
+        throw;
+    } catch (const std::system_error& error) {
+        osError(error.code().value(), location);
     }
     return readManifest(bytes);
 }

@@ -246,12 +246,14 @@ void ManifestMerge::finish() {
             if (first.size != again.size || std::memcmp(first.row, again.row, first.size) != 0) {
                 const std::string id(idOf(first.row));
                 if (first.input == again.input) {
-                    throw PhotoFault("Cannot merge: " + inputs_[first.input].string() +
-                                     " holds two different rows for item " + id + ".");
+                    throw PhotoFault(PhotoFault::Kind::report,
+                                     "Cannot merge: " + inputs_[first.input].string() +
+                                         " holds two different rows for item " + id + ".");
                 }
-                throw PhotoFault("Cannot merge: " + inputs_[first.input].string() + " and " +
-                                 inputs_[again.input].string() + " hold different rows for item " +
-                                 id + ".");
+                throw PhotoFault(PhotoFault::Kind::report,
+                                 "Cannot merge: " + inputs_[first.input].string() + " and " +
+                                     inputs_[again.input].string() +
+                                     " hold different rows for item " + id + ".");
             }
             continue;
         }

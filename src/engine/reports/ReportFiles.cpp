@@ -1,6 +1,8 @@
 #include "reports/ReportFiles.h"
 
+#include "records/PhotoFault.h"
 #include "reports/Reports.h"
+#include "text/Sentence.h"
 
 #include <system_error>
 
@@ -13,7 +15,8 @@ void checkTarget(const fs::path& target) {
     // symlink_status: a link is judged as a link, not as what it points to.
     const auto status = fs::symlink_status(target, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
-        throw NotRegular("Cannot store a report at " + target.string() + ": not a regular file");
+        throw PhotoFault(PhotoFault::Kind::notRegular,
+                         sentence("Did not save", target, Fault::leftAsItIs), Fault::leftAsItIs);
     }
 }
 

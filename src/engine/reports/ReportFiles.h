@@ -5,23 +5,14 @@
 #include "reports/Reports.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 
 namespace PhotoAudit::ReportFiles {
 
-// Raised when the chosen path holds something other than a regular file.
-class NotRegular : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-inline constexpr const char* notRegularReason =
-    "it is a link or a special file, not a regular file, so it was left as it is";
-
-// Throws NotRegular when something other than a regular file is at `target`: a symbolic link
-// (to anything), a folder, a device, a pipe or a socket. The store replaces the target by renaming
-// a new file onto it, which would replace a link with a file, or /dev/null itself.
+// Throws PhotoFault of kind notRegular, with the reason Fault::leftAsItIs, when something other
+// than a regular file is at `target`: a symbolic link (to anything), a folder, a device, a pipe or
+// a socket. The store replaces the target by renaming a new file onto it, which would replace a
+// link with a file, or /dev/null itself.
 void checkTarget(const std::filesystem::path& target);
 
 // checkTarget, then the engine's atomic replacement.

@@ -24,22 +24,21 @@ std::vector<std::string> diff(const std::vector<AuditRow>& prior,
 // The audit manifest: compact JSON, members in a fixed order, optional members left out.
 std::string writeManifest(const std::vector<AuditRow>& rows);
 
-// Strict reader: any fault rejects the whole document with a ManifestFault (reports/Manifest.h)
-// whose reason() follows a file's name in a sentence. Bytes that are not one JSON document (an
-// empty file, invalid UTF-8, a zero byte, comments, trailing text) give kind notJson and a
-// reason that says where the parser stopped, for example "it is not a JSON document (it ends
-// early at line 1, column 8)"; a document of the wrong shape gives kind notManifest and a
-// reason that names the row, counted from 1, and the member, for example `in row 3, member
-// "before" must be an array of field names`; a member name that occurs twice in one object is
-// refused the same way. A null optional member reads as absent, unknown members are ignored,
-// and a leading UTF-8 byte-order mark is skipped.
+// Strict reader: any fault rejects the whole document with a PhotoFault of kind report whose
+// reason() follows a file's name in a sentence. Bytes that are not one JSON document (an empty
+// file, invalid UTF-8, a zero byte, comments, trailing text) give a reason that says where the
+// parser stopped, for example "it is not a JSON document (it ends early at line 1, column 8)";
+// a document of the wrong shape gives a reason that names the row, counted from 1, and the member,
+// for example `in row 3, member "before" must be an array of field names`; a member name that
+// occurs twice in one object is refused the same way. A null optional member reads as absent,
+// unknown members are ignored, and a leading UTF-8 byte-order mark is skipped.
 std::vector<AuditRow> readManifest(std::string_view bytes);
 
 // Reads the manifest file at `location` as readManifest does its bytes. The file is opened once,
 // without following a symbolic link in its last component and without waiting on a FIFO, and
 // must be a regular file of at most Limits::manifestFileBytes (Limits.h). A refusal throws
-// ManifestFault of kind unreadable, for example "it is not a regular file"; an error of the
-// system throws std::system_error.
+// PhotoFault of kind notRegular or overLimit whose reason() says why, for example "it is not a
+// regular file"; an error of the system throws std::system_error.
 std::vector<AuditRow> readManifestFile(const std::filesystem::path& location);
 
 // Replaces the file at `target` atomically: either the complete new bytes or what was there.

@@ -143,18 +143,11 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
                                                      rows[i].id(), remove, {}, format);
                 outcomes[i].copied = std::move(row);
                 outcomes[i].jpeg = location.extension() == ".jpg";
-            } catch (const NotRebuilt& refusal) {
-                outcomes[i].reason = refusal.what();
-                outcomes[i].notRebuilt = true;
-            } catch (const std::filesystem::filesystem_error& error) {
-                // Writing the copy failed: the system's words without the path that its
-                // message repeats, which is the copies folder, not the image.
-                outcomes[i].reason = error.code().message() + ".";
-            } catch (const std::system_error& error) {
-                // Reading the source failed: said as the audit says an unreadable image.
-                outcomes[i].reason = imageReason(*relative, error);
+            } catch (const PhotoFault& fault) {
+                outcomes[i].reason = copyFailure(*relative, fault);
+                outcomes[i].notRebuilt = fault.kind() == PhotoFault::Kind::notRebuilt;
             } catch (const std::exception& error) {
-                outcomes[i].reason = error.what();
+                outcomes[i].reason = copyFailure(*relative, error);
             }
         });
 

@@ -74,7 +74,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     }
     if (found.rootError != 0) {
         // An empty audit of a folder that was never read would pass for a clean one.
-        throw FolderUnreadable(folderFault(root, found.rootError));
+        throw PhotoFault(found.rootError, folderFault(root, found.rootError));
     }
     // A shard needs every candidate's ID before it knows which are its own; they are kept so
     // that none is made twice. The walk itself is the same for every shard, and so are the

@@ -74,16 +74,10 @@ struct Selection {
     std::optional<std::vector<std::string>> listed;
 };
 
-// The chosen folder itself could not be read: the run has no result, which is not the same as
-// a folder without pictures. what() names the folder, for example
-// "Cannot read the folder “Photos”: permission denied."
-class FolderUnreadable : public PhotoFault {
-public:
-    using PhotoFault::PhotoFault;
-};
-
 // Audits every image below `root` whose extension is one of `formats` or `auditOnlyFormats`,
-// or the selected ones. Throws FolderUnreadable when `root` cannot be opened or listed.
+// or the selected ones. When `root` itself cannot be opened or listed the run has no result,
+// which is not the same as a folder without pictures: it throws PhotoFault of kind system whose
+// what() names the folder, for example "Cannot read the folder “Photos”: permission denied."
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                            const RunControl& control = {}, const Selection& selection = {});
 

@@ -3,6 +3,8 @@
 #include "records/PhotoFault.h"
 
 #include <cctype>
+#include <new>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +42,27 @@ std::string systemReason(const std::error_code& error) {
     return text;
 }
 
+std::string failureReason(const std::exception& error) {
+    if (const auto* fault = dynamic_cast<const PhotoFault*>(&error)) {
+        return fault->reason().empty() ? std::string(fault->what()) : fault->reason();
+    }
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        return systemReason(system->code());
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return "there was not enough memory";
+    }
+    // Our own layers and Qt's file layer raise runtime errors with a plain description.
+    if (dynamic_cast<const std::runtime_error*>(&error) != nullptr) {
+        return error.what();
+    }
+    return {};
+}
+
+std::string failure(const std::string& failed, const fs::path& where, const std::exception& error) {
+    return sentence(failed, where, failureReason(error));
+}
+
 std::string imageReason(const fs::path& file, const std::exception& error) {
     if (dynamic_cast<const PhotoFault*>(&error) != nullptr) {
         return error.what();
@@ -48,6 +71,51 @@ std::string imageReason(const fs::path& file, const std::exception& error) {
         return sentence("Cannot read", file, systemReason(system->code()));
     }
     return sentence("Cannot read", file, {});
+}
+
+std::string copyFailure(const fs::path& relative, const std::exception& error) {
+    if (dynamic_cast<const PhotoFault*>(&error) != nullptr) {
+        return error.what();
+    }
+    if (const auto* written = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        return written->code().message() + ".";
+    }
+    if (dynamic_cast<const std::system_error*>(&error) != nullptr) {
+        return imageReason(relative, error);
+    }
+    return error.what();
+}
+
+std::string manifestFailure(const std::string& failed, const fs::path& source,
+                            const std::exception& error) {
+    if (const auto* fault = dynamic_cast<const PhotoFault*>(&error)) {
+        if (fault->reason().empty()) {
+            return fault->what();
+        }
+        // A file that is not a manifest fails the command; one that cannot be read at all
+        // (a folder, a link, one over the limit) is said as any unreadable file.
+        return sentence(fault->kind() == PhotoFault::Kind::report ? failed : "Could not read",
+                        source, fault->reason());
+    }
+    return failure("Could not read", source, error);
+}
+
+std::string saveFailure(const fs::path& target, const std::exception& error,
+                        const std::string& instead) {
+    const auto* fault = dynamic_cast<const PhotoFault*>(&error);
+    if (fault != nullptr && fault->kind() == PhotoFault::Kind::notRegular) {
+        return sentence("Did not save", target,
+                        fault->reason() + (instead.empty() ? "" : " (" + instead + ")"));
+    }
+    return failure("Could not save", target, error);
+}
+
+std::string auditFailure(const fs::path& folder, const std::exception& error) {
+    const auto* fault = dynamic_cast<const PhotoFault*>(&error);
+    if (fault != nullptr && fault->kind() == PhotoFault::Kind::system) {
+        return fault->what();
+    }
+    return failure("Could not audit", folder, error);
 }
 
 } // namespace PhotoAudit

@@ -27,9 +27,47 @@ std::string sentence(const std::string& failed, const std::filesystem::path& whe
 // "Permission denied". Words in capitals ("RPC") keep them. Empty when the system has none.
 std::string systemReason(const std::error_code& error);
 
+// --- Failures in words ------------------------------------------------------------------------
+// The one place where an exception becomes what a person reads, for the window (through
+// Presentation), the command line and the runs alike. A PhotoFault says itself; an error of the
+// system is put in the system's words after the name of its file; a library's own message is
+// never shown.
+
+// The end of a sentence that says why `error` happened: a PhotoFault's reason, or the fault
+// itself when it has none; a system error as the system describes it (in lower case, without
+// the library's prefix and path); "there was not enough memory". Empty when there is nothing
+// useful to add.
+std::string failureReason(const std::exception& error);
+
+// "<failed> “<name>”: <failureReason>."
+std::string failure(const std::string& failed, const std::filesystem::path& where,
+                    const std::exception& error);
+
 // Why the image `file` could not be read, as a sentence of its own: the intake's refusals say
 // it already ("Use a local image under 80 MB."); an error of the system names the file, as in
 // "Cannot read “x.jpg”: permission denied.", since the system's words alone do not.
 std::string imageReason(const std::filesystem::path& file, const std::exception& error);
+
+// Why the copy of the image at `relative` was skipped: the refusal as it is; a failure to write
+// the copy in the system's words alone, since the path its message repeats is the copies
+// folder, not the image; a failure to read the source as imageReason says it.
+std::string copyFailure(const std::filesystem::path& relative, const std::exception& error);
+
+// A manifest at `source` that could not be read, or not compared: "Could not read “x.json”: it
+// is a folder.", "<failed> “x.json”: it is not a JSON document (it is empty)." with `failed`
+// the command's own words ("Could not compare with"). A repeated item is the comparison's
+// fault, not the file's, and keeps its fixed text.
+std::string manifestFailure(const std::string& failed, const std::filesystem::path& source,
+                            const std::exception& error);
+
+// A report that could not be stored at `target`: "Could not save “a.json”: no such file or
+// directory.", or "Did not save …" for a link or a special file that was left as it is, with
+// `instead` in brackets after the reason when the front end offers something else.
+std::string saveFailure(const std::filesystem::path& target, const std::exception& error,
+                        const std::string& instead = {});
+
+// An audit of `folder` that failed as a whole: the fault as it is when it names the folder
+// already (a folder that cannot be read), else "Could not audit “Photos”: <why>."
+std::string auditFailure(const std::filesystem::path& folder, const std::exception& error);
 
 } // namespace PhotoAudit
