@@ -105,7 +105,8 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     std::vector<std::string> reasons(candidates.size());
     std::vector<std::string_view> types(candidates.size());
     // One job on a machine with a core to spare: the next file is read while this one is
-    // hashed. Several jobs already keep the cores busy.
+    // hashed, so two files are in memory rather than one. Several jobs already keep the cores
+    // busy.
     std::optional<ReadAhead> ahead;
     if (control.jobs <= 1 && candidates.size() > 1 && std::thread::hardware_concurrency() > 1) {
         ahead.emplace();
