@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -664,6 +665,31 @@ TEST_F(Cli, CopyWithKeepJpegCopiesJpegPhotosAsJpegAndSaysHowMany) {
     }
 }
 
+// Starts the command in a child with no input, its output thrown away and its standard error
+// in `err`; `beforeExec` runs in the child first. The caller waits for it.
+pid_t startCli(const std::vector<std::string>& arguments, const std::string& err,
+               const std::function<void()>& beforeExec = {}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (beforeExec) {
+            beforeExec();
+        }
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int nullFd = ::open("/dev/null", O_RDWR);
+        ::dup2(nullFd, STDIN_FILENO);
+        ::dup2(nullFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(CORVALE_CLI, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
 // A stop request ends the command as Ctrl-C does: at the next file, saying so, with status 130,
 // never by the signal's default of dying on the spot. The request is made pending before the
 // command starts (blocked, then raised), so it arrives at a point the test chooses: as soon as
@@ -683,27 +709,15 @@ TEST_P(StopSignal, EndsTheCopyBetweenFiles) {
     const std::vector<std::string> arguments{
         CORVALE_CLI,          "copy",       tree.string(),   "--to",
         destination.string(), "--key-file", keyFile.string()};
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int signal = GetParam().signal;
+    const pid_t child = startCli(arguments, err, [signal] {
         sigset_t stop;
         sigemptyset(&stop);
-        sigaddset(&stop, GetParam().signal);
+        sigaddset(&stop, signal);
         ::sigprocmask(SIG_BLOCK, &stop, nullptr);
-        ::raise(GetParam().signal);
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nullFd = ::open("/dev/null", O_RDWR);
-        ::dup2(nullFd, STDIN_FILENO);
-        ::dup2(nullFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const auto& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(CORVALE_CLI, argv.data());
-        ::_exit(127);
-    }
+        ::raise(signal);
+    });
+    ASSERT_GE(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -737,22 +751,8 @@ TEST_F(Cli, CopyStoppedWhileCopyingLeavesTheNoteAndAManifestOfTheCopiesItMade) {
     const std::vector<std::string> arguments{
         CORVALE_CLI,          "copy",       photos.string(), "--to",
         destination.string(), "--key-file", keyFile.string()};
-    const pid_t child = ::fork();
+    const pid_t child = startCli(arguments, err);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nullFd = ::open("/dev/null", O_RDWR);
-        ::dup2(nullFd, STDIN_FILENO);
-        ::dup2(nullFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const auto& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(CORVALE_CLI, argv.data());
-        ::_exit(127);
-    }
     // Waits for the first finished copy: a copy gets its name only once it is verified. The
     // bound only guards against a hang.
     const auto firstCopy = [&destination] {
