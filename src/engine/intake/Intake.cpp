@@ -364,7 +364,7 @@ struct ReadAhead::Shared {
     std::mutex lock;
     std::condition_variable changed;
     std::optional<SourceFile> wanted; // set by the scan, taken by the reader
-    std::size_t into = 0;             // which buffer
+    std::size_t into = 1;             // which buffer: the reader's, while the scan has the other
     bool busy = false;                // a read is under way or its result not yet taken
     bool stopping = false;
     std::exception_ptr failure; // what reading the last file met
@@ -408,16 +408,17 @@ ReadAhead::~ReadAhead() {
 
 AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::string_view& type,
                          const SourceFile* next) {
-    std::size_t current = 1 - pendingBuffer_;
     std::exception_ptr failure;
+    std::size_t current = 0;
     {
         std::unique_lock lock(shared_->lock);
         shared_->changed.wait(lock, [&] { return !shared_->busy; });
+        current = 1 - shared_->into;
         const bool readAlready =
             pending_ && pending_->folder == source.folder && pending_->relative == source.relative;
         pending_.reset();
         if (readAlready) {
-            current = pendingBuffer_;
+            current = shared_->into;
             failure = shared_->failure;
         }
         shared_->failure = nullptr;
@@ -429,9 +430,8 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
         }
         if (next != nullptr) {
             pending_ = *next;
-            pendingBuffer_ = 1 - current;
             shared_->wanted = *next;
-            shared_->into = pendingBuffer_;
+            shared_->into = 1 - current;
             shared_->busy = true;
             shared_->changed.notify_all();
         }

@@ -46,7 +46,6 @@ private:
     struct Shared;
     std::unique_ptr<Shared> shared_;
     std::optional<SourceFile> pending_; // what the reader was last asked for
-    std::size_t pendingBuffer_ = 1;
     std::jthread reader_;
 };
 

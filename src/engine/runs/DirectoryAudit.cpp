@@ -27,20 +27,6 @@ std::string folderFault(const std::filesystem::path& root, int error) {
                     systemReason(std::error_code(error, std::generic_category())));
 }
 
-// Whether the name promises a file that only libheif reads. The name only decides when the
-// library is loaded; what a file is still comes from its bytes.
-bool heifNamed(std::string_view relative) {
-    const auto dot = relative.rfind('.');
-    if (dot == std::string_view::npos) {
-        return false;
-    }
-    std::string extension(relative.substr(dot + 1));
-    for (char& c : extension) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return extension == "heic" || extension == "heif" || extension == "hif" || extension == "avif";
-}
-
 } // namespace
 
 bool inShard(std::string_view id, Shard shard) {

@@ -86,6 +86,15 @@ bool audited(std::string_view name) {
                auditOnlyFormats.end();
 }
 
+} // namespace
+
+bool heifNamed(std::string_view name) {
+    const auto extension = lowerAscii(extensionOf(name));
+    return extension == "heic" || extension == "heif" || extension == "hif" || extension == "avif";
+}
+
+namespace {
+
 // Why a file named as a picture is not audited, or none for a name that is not a picture's.
 std::optional<std::string> notReadReason(std::string_view name) {
     const auto extension = lowerAscii(extensionOf(name));

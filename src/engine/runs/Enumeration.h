@@ -38,6 +38,10 @@ std::string systemReason(int error);
 // True for a directory that the walk treats as a single document and does not enter.
 bool isPackage(std::string_view name);
 
+// Whether the name promises a file that only libheif reads (HEIC, HEIF, AVIF). The name only
+// decides when the library is loaded; what a file is still comes from its bytes.
+bool heifNamed(std::string_view name);
+
 // Every item below `root` whose lower-cased extension is one of `formats` or
 // `auditOnlyFormats`, links and folders included (the audit refuses them), and the files
 // named as pictures in formats that are not read. Hidden items and everything below them are
