@@ -2,6 +2,7 @@
 // for batches, scripts and publishing pipelines.
 
 #include "Commands.h"
+#include "Completion.h"
 #include "KeystoreModule.h"
 #include "PhotoAudit.h"
 #include "Terminal.h"
@@ -222,6 +223,18 @@ int main(int argc, char** argv) {
     inspect->add_option("FILE", inspectOptions.files, "Image files")->required();
     inspect->add_flag("--pixels", inspectOptions.pixels,
                       "Also decode each image and give its pixel digest and rendition size");
+
+    // The build makes the shell completions from this table; a person never needs to ask, so
+    // the help does not show it.
+    if (argc == 3 && std::string_view(argv[1]) == "--completion") {
+        const auto script = Completion::script(app, argv[2]);
+        if (!script) {
+            std::cerr << "--completion takes bash or zsh.\n";
+            return Cli::Exit::usage;
+        }
+        std::cout << *script;
+        return std::cout.flush() ? Cli::Exit::ok : Cli::Exit::failure;
+    }
 
     try {
         app.parse(argc, argv);
