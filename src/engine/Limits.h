@@ -59,6 +59,26 @@ inline constexpr std::size_t heifItemExtents = 16;
 // words could find, and a 60 KB preview would only slow the search.
 inline constexpr long exifByteList = 256;
 
+// Provenance manifest stores. A camera's store holds one manifest of a dozen assertions, an
+// edited picture's a few manifests more, nested five levels deep (store, manifest, assertion
+// store, assertion, a compressed or embedded box); a store nested deeper, or of tens of
+// thousands of boxes, is built to exhaust the reader. The counts hold for all stores of a file
+// together.
+inline constexpr int jumbfDepth = 32;
+inline constexpr std::size_t jumbfBoxes = 16'384;
+// CBOR and JSON nesting: claims and assertions nest a few levels; every level is a call of the
+// readers, so the bound keeps a hostile value from running them out of stack.
+inline constexpr int cborDepth = 64;
+// Values decoded from the claims, signatures and assertions of one file. Real manifests hold a
+// few thousand; each costs dozens of bytes in memory, so the bound keeps a store of millions of
+// one-byte values to a few megabytes.
+inline constexpr std::size_t storeValues = 1u << 18;
+// Compressed assertion boxes (brotli) are decompressed to be read, as the PNG text chunks are,
+// and JSON assertions are parsed up to this much text in all: an EXIF or metadata assertion
+// takes a few kilobytes.
+inline constexpr std::size_t storeInflatedBytes = 16u << 20;
+inline constexpr std::size_t storeJsonBytes = 8u << 20;
+
 // Evidence is read by a person, a line per place: an excerpt of what a place holds shows at most
 // 120 characters and a name (an XMP property, a chunk keyword, a tag) at most 80, enough to
 // recognise either, and a hostile file cannot make a line of megabytes.

@@ -9,8 +9,10 @@
 #include "runs/Runs.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
+#include "support/Manifests.h"
 #include "support/TempTree.h"
 
+#include <brotli/encode.h>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,24 +112,55 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"PixelBits",
                    "prompts/automatic1111_stealth.png",
                    {{Field::prompt, "pixel bits (alpha)", "a circle\nNegative prompt: a square"}}},
-        CorpusCase{"JpegJumbfStore", "c2pa/C.jpg", {{Field::c2pa, jumbf, ""}}},
+        // A store's line says what its claim says.
+        CorpusCase{
+            "JpegJumbfStore",
+            "c2pa/C.jpg",
+            {{Field::c2pa,
+              jumbf + ", manifest contentauth:urn:uuid:b2b1f7fa-b119-4de1-9c0d-c97fbea3f2c3",
+              "claim generator make_test_images 0.33.1; signed by O C2PA Test Signing Cert, "
+              "CN C2PA Signer (not checked against a trust list); actions created \u00B7 "
+              "algorithmicMedia: made by an algorithm without a trained model; 0 ingredients"}}},
         // A store over several APP11 segments is one place; the XMP that points at it another.
         CorpusCase{"JpegJumbfStoreAndXmpReference",
                    "c2pa/boxhash.jpg",
-                   {{Field::c2pa, jumbf, ""},
+                   {{Field::c2pa,
+                     jumbf + ", manifest contentauth:urn:uuid:780b8445-8f68-4086-8083-ecdd6fc0d7cb",
+                     "claim generator make_test_images/0.3.0 c2pa-rs/0.3.0; signed by O C2PA Test "
+                     "Signing Cert, CN C2PA Signer (not checked against a trust list); actions "
+                     "opened, color_adjustments; 1 ingredient"},
                     {Field::c2pa, "XMP dcterms:provenance", "self#jumbf=/c2pa/contentauth:urn:"}}},
         CorpusCase{"XmpReferenceInJpeg",
                    "c2pa/no_manifest.jpg",
                    {{Field::c2pa, "XMP dcterms:provenance", "self#jumbf=/c2pa/adobe:urn:"}}},
-        CorpusCase{"PngCaBX", "c2pa/100kb-signed.png", {{Field::c2pa, "PNG caBX", ""}}},
+        CorpusCase{
+            "PngCaBX",
+            "c2pa/100kb-signed.png",
+            {{Field::c2pa, "PNG caBX, manifest urn:uuid:2f97ab38-e673-4131-a058-0c806321e6b5",
+              "claim generator test 1.0; "}}},
         CorpusCase{
             "XmpReferenceInPng",
             "c2pa/libpng-test_with_url.png",
             {{Field::c2pa, "XMP dcterms:provenance", "http://localhost:5000/libpng-test.c2pa"}}},
-        CorpusCase{"GpsBeforeC2pa",
-                   "c2pa/nikon-20221019-building.jpeg",
-                   {{Field::gps, "EXIF GPS group", "40.736435 N, 73.993160 W"},
-                    {Field::c2pa, jumbf, ""}}}),
+        // The camera states its position twice: in EXIF and in the manifest's EXIF assertion.
+        CorpusCase{
+            "GpsInExifAndManifest",
+            "c2pa/nikon-20221019-building.jpeg",
+            {{Field::gps, "EXIF GPS group", "40.736435 N, 73.993160 W"},
+             {Field::gps, "C2PA manifest, assertion stds.exif", "40.736435 N, 73.993160 W"},
+             {Field::c2pa, jumbf + ", manifest urn:uuid:cfcf3edf-245e-4ba9-80d8-07b4ed4dffaf",
+              "claim generator Nikon_Z_9_Sample_for_Adobe_MAX_2022 c2pa-rs/0.14.0; signed by "
+              "O NIKON CORPORATION, CN NIKON CORPORATION (not checked against a trust list); "
+              "0 ingredients"}}},
+        // Only the manifest holds the position; sensor readings in another assertion are none.
+        CorpusCase{"GpsInManifestOnly",
+                   "c2pa/truepic-20230212-camera.jpg",
+                   {{Field::gps, "C2PA manifest, assertion stds.exif", "43.152094 N, 77.580533 W"},
+                    {Field::c2pa,
+                     jumbf + ", manifest com.truepic:urn:uuid:37742c5e-8a27-49fa-8302-3f079fcb76b9",
+                     "claim generator Truepic Lens SDK libc2pa C++ Library 2.5.1; signed by O "
+                     "Truepic, CN Truepic Lens SDK v1.1.3 in Vision Camera v3.1.5 (not checked "
+                     "against a trust list); 0 ingredients"}}}),
     CaseName{});
 
 struct MadeCase {
@@ -140,22 +173,25 @@ struct MadeCase {
 using ImageMaker::gpsJpeg;
 using ImageMaker::xmpJpeg;
 
-std::string box(std::string_view type, const std::string& body) {
-    const auto size = static_cast<std::uint32_t>(body.size() + 8);
-    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
-                       static_cast<char>(size >> 8), static_cast<char>(size)} +
-           std::string(type) + body;
+using TestManifests::box;
+namespace tm = TestManifests;
+
+// A store labelled `label` with one manifest of a camera's claim and signature.
+std::string manifestStore(const std::string& label) {
+    return tm::superbox("c2pa", label, tm::manifest("urn:uuid:test", {}));
 }
 
-// A JUMBF manifest store as the provenance tools write it: a superbox whose description box
-// (a 16-byte type, toggles 3: requestable and labelled, the label) names the store, holding a
-// claim's superbox labelled after it. Nothing else in it says c2pa unless the label does.
-std::string manifestStore(const std::string& label) {
-    const std::string type(16, '\x11');
-    const auto described = [&](const std::string& name, const std::string& content) {
-        return box("jumb", box("jumd", type + "\x03" + name + std::string(1, '\0')) + content);
-    };
-    return described(label, described(label + ".claim", box("cbor", "\xa0")));
+const std::string cameraClaim = "claim generator Example Camera 2.1; signed by O Example Newsroom, "
+                                "CN Example Camera Signer (not checked against a trust list)";
+
+std::string brotli(std::string_view text) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
+    std::string out(size, '\0');
+    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                          text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                          reinterpret_cast<std::uint8_t*>(out.data()));
+    out.resize(size);
+    return out;
 }
 
 PhotoAudit::Bytes jpegWithApp11(const std::string& store) {
@@ -210,56 +246,191 @@ TEST_P(MadeEvidence, NamesEachPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MadeEvidence,
-    testing::Values(
-        MadeCase{
-            "ExifGpsGroup", gpsJpeg(), {{Field::gps, "EXIF GPS group", "48.858400 N, 2.294500 E"}}},
-        MadeCase{"XmpGpsName",
-                 xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
-                 {{Field::gps, "XMP exif:GPSLatitude", "48,51.5N"}}},
-        // The same field in two places is two findings.
-        MadeCase{"GpsInTwoPlaces",
-                 [] {
-                     im::ExifOptions exif;
-                     exif.gps = im::Gps{};
-                     im::JpegOptions options;
-                     options.exif = im::exifTiff(exif);
-                     options.xmp = im::xmpPacket(R"(exif:GPSLongitude="2,17.67E")");
-                     return im::jpeg(options);
-                 }(),
-                 {{Field::gps, "EXIF GPS group", "48.858400 N"},
-                  {Field::gps, "XMP exif:GPSLongitude", "2,17.67E"}}},
-        MadeCase{"HeifUuidBox",
-                 heicWithUuidBox(manifestStore("c2pa")),
-                 {{Field::c2pa, "HEIF uuid box", ""}}},
-        // Stores written before the standard was named C2PA are labelled cai.
-        MadeCase{"OlderStoreInJpeg",
-                 jpegWithApp11(manifestStore("cai")),
-                 {{Field::c2pa, "JPEG APP11 JUMBF (cai manifest store)", older}}},
-        MadeCase{"OlderStoreInPng",
-                 pngWithCaBX(manifestStore("cai")),
-                 {{Field::c2pa, "PNG caBX (cai manifest store)", older}}},
-        MadeCase{"OlderStoreInHeif",
-                 heicWithUuidBox(manifestStore("cai")),
-                 {{Field::c2pa, "HEIF uuid box (cai manifest store)", older}}},
-        // The label decides, not a word: other JUMBF and text that says cai are no claims.
-        MadeCase{"OtherJumbfInJpeg", jpegWithApp11(manifestStore("jpeg360")), {}},
-        MadeCase{"CaiInText",
-                 [] {
-                     im::JpegOptions options;
-                     options.segments = {
-                         {0xFE, {'c', 'a', 'i', ' ', 'c', 'a', 'i', '.', 'c', 'l', 'a', 'i', 'm'}}};
-                     options.xmp = im::xmpPacket(R"(dc:source="cai.claim by the cai")");
-                     return im::jpeg(options);
-                 }(),
-                 {}},
-        // Provenance words that the raw search cannot see: in another letter case, and split
-        // over the two parts of an extended XMP packet.
-        MadeCase{"UpperCaseProvenanceInXmp",
-                 xmpJpeg(R"(dc:source="C2PA manifest")"),
-                 {{Field::c2pa, "XMP dc:source", "C2PA manifest"}}},
-        MadeCase{"ControlsEscaped",
-                 hostilePng(),
-                 {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\n\\t\\u007f\u00e9"}}}),
+    testing::
+        Values(
+            MadeCase{"ExifGpsGroup",
+                     gpsJpeg(),
+                     {{Field::gps, "EXIF GPS group", "48.858400 N, 2.294500 E"}}},
+            MadeCase{"XmpGpsName",
+                     xmpJpeg(R"(exif:GPSLatitude="48,51.5N")"),
+                     {{Field::gps, "XMP exif:GPSLatitude", "48,51.5N"}}},
+            // The same field in two places is two findings.
+            MadeCase{"GpsInTwoPlaces",
+                     [] {
+                         im::ExifOptions exif;
+                         exif.gps = im::Gps{};
+                         im::JpegOptions options;
+                         options.exif = im::exifTiff(exif);
+                         options.xmp = im::xmpPacket(R"(exif:GPSLongitude="2,17.67E")");
+                         return im::jpeg(options);
+                     }(),
+                     {{Field::gps, "EXIF GPS group", "48.858400 N"},
+                      {Field::gps, "XMP exif:GPSLongitude", "2,17.67E"}}},
+            MadeCase{"HeifUuidBox",
+                     heicWithUuidBox(manifestStore("c2pa")),
+                     {{Field::c2pa, "HEIF uuid box, manifest urn:uuid:test",
+                       cameraClaim + "; 0 ingredients"}}},
+            // Stores written before the standard was named C2PA are labelled cai.
+            MadeCase{"OlderStoreInJpeg",
+                     jpegWithApp11(manifestStore("cai")),
+                     {{Field::c2pa, "JPEG APP11 JUMBF (cai manifest store), manifest urn:uuid:test",
+                       older + "; " + cameraClaim}}},
+            MadeCase{"OlderStoreInPng",
+                     pngWithCaBX(manifestStore("cai")),
+                     {{Field::c2pa, "PNG caBX (cai manifest store), manifest urn:uuid:test",
+                       older + "; " + cameraClaim}}},
+            MadeCase{"OlderStoreInHeif",
+                     heicWithUuidBox(manifestStore("cai")),
+                     {{Field::c2pa, "HEIF uuid box (cai manifest store), manifest urn:uuid:test",
+                       older + "; " + cameraClaim}}},
+            // The label decides, not a word: other JUMBF and text that says cai are no claims.
+            MadeCase{"OtherJumbfInJpeg",
+                     jpegWithApp11(box("jumb", box("jumd", std::string(16, '\x11') + "\x03jpeg360" +
+                                                               std::string(1, '\0')))),
+                     {}},
+            MadeCase{
+                "CaiInText",
+                [] {
+                    im::JpegOptions options;
+                    options.segments = {
+                        {0xFE, {'c', 'a', 'i', ' ', 'c', 'a', 'i', '.', 'c', 'l', 'a', 'i', 'm'}}};
+                    options.xmp = im::xmpPacket(R"(dc:source="cai.claim by the cai")");
+                    return im::jpeg(options);
+                }(),
+                {}},
+            // Provenance words that the raw search cannot see: in another letter case, and split
+            // over the two parts of an extended XMP packet.
+            MadeCase{"UpperCaseProvenanceInXmp",
+                     xmpJpeg(R"(dc:source="C2PA manifest")"),
+                     {{Field::c2pa, "XMP dc:source", "C2PA manifest"}}},
+            MadeCase{
+                "LocationInExifAssertion",
+                jpegWithApp11(tm::store({tm::manifest(
+                    "urn:uuid:camera",
+                    {tm::jsonAssertion("stds.exif",
+                                       {{"@context", {{"exif", "http://ns.adobe.com/exif/1.0/"}}},
+                                        {"exif:GPSLatitude", "43.1520939"},
+                                        {"exif:GPSLongitude", "-77.5805328"}})})})),
+                {{Field::gps, "C2PA manifest, assertion stds.exif", "43.152094 N, 77.580533 W"},
+                 {Field::c2pa, jumbf + ", manifest urn:uuid:camera",
+                  cameraClaim + "; 0 ingredients"}}},
+            // JSON-LD metadata with XMP's degrees and minutes, its keys in capitals.
+            MadeCase{
+                "LocationInMetadataAssertion",
+                pngWithCaBX(tm::store({tm::manifest(
+                    "urn:uuid:phone",
+                    {tm::jsonAssertion("c2pa.metadata",
+                                       {{"@context", {{"EXIF", "http://ns.adobe.com/exif/1.0/"}}},
+                                        {"EXIF:GPSLatitude", "25,1.9800N"},
+                                        {"EXIF:GPSLongitude", "121,33.3300E"}})})})),
+                {{Field::gps, "C2PA manifest, assertion c2pa.metadata",
+                  "25.033000 N, 121.555500 E"},
+                 {Field::c2pa, "PNG caBX, manifest urn:uuid:phone", cameraClaim}}},
+            // An edited picture: the camera's position stands in its ingredient's manifest, in
+            // degrees, minutes and seconds, under an instance suffix.
+            MadeCase{
+                "LocationInIngredientManifest",
+                jpegWithApp11(tm::store(
+                    {tm::manifest(
+                         "urn:uuid:camera",
+                         {tm::cborAssertion("stds.exif__1",
+                                            {{"exif:GPSLatitude", "48\u00b0 51' 30.24\" N"},
+                                             {"exif:GPSLongitude", "2\u00b0 17' 40.2\" E"}})}),
+                     tm::manifest("urn:uuid:edit",
+                                  {tm::cborAssertion("c2pa.actions.v2",
+                                                     {{"actions", {{{"action", "c2pa.edited"}}}}}),
+                                   tm::cborAssertion("c2pa.ingredient.v3",
+                                                     {{"relationship", "parentOf"},
+                                                      {"title", "camera.jpg"}})},
+                                  tm::claim("Example Editor", "5.0"))})),
+                {{Field::gps, "C2PA manifest, assertion stds.exif__1", "48.858400 N, 2.294500 E"},
+                 {Field::c2pa, jumbf + ", manifest urn:uuid:camera",
+                  cameraClaim + "; 0 ingredients"},
+                 {Field::c2pa, jumbf + ", manifest urn:uuid:edit",
+                  "claim generator Example Editor 5.0; signed by O Example Newsroom, CN Example "
+                  "Camera Signer (not checked against a trust list); actions edited; 1 "
+                  "ingredient"}}},
+            MadeCase{"LocationInCompressedAssertion",
+                     jpegWithApp11(tm::store({tm::manifest(
+                         "urn:uuid:camera",
+                         {tm::superbox(
+                             "json", "stds.exif",
+                             box("brob", "json" + brotli(R"({"exif:GPSLatitude": 51.5007,)"
+                                                         R"( "exif:GPSLatitudeRef": "N",)"
+                                                         R"( "exif:GPSLongitude": 0.1246,)"
+                                                         R"( "exif:GPSLongitudeRef": "W"})")))})})),
+                     {{Field::gps, "C2PA manifest, assertion stds.exif", "51.500700 N, 0.124600 W"},
+                      {Field::c2pa, jumbf + ", manifest urn:uuid:camera", cameraClaim}}},
+            // A place's name and a phone's sensor readings say where only to a person who knows the
+            // place; they are no position.
+            MadeCase{"PlaceNameAndSensorsAreNoPosition",
+                     jpegWithApp11(tm::store({tm::manifest(
+                         "urn:uuid:camera",
+                         {tm::cborAssertion("com.example.dateline",
+                                            {{"location", "Rochester, New York"}}),
+                          tm::cborAssertion("com.example.odometry",
+                                            {{"geomagnetism", {{"x", -0.275}, {"y", -29.4875}}},
+                                             {"pressure", 995.3}})})})),
+                     {{Field::c2pa, jumbf + ", manifest urn:uuid:camera",
+                       cameraClaim + "; 0 ingredients"}}},
+            MadeCase{
+                "PromptInAssertion",
+                jpegWithApp11(tm::store({tm::manifest(
+                    "urn:uuid:generated",
+                    {tm::cborAssertion("c2pa.actions",
+                                       {{"actions",
+                                         {{{"action", "c2pa.created"},
+                                           {"digitalSourceType",
+                                            "http://cv.iptc.org/newscodes/"
+                                            "digitalsourcetype/trainedAlgorithmicMedia"}}}}}),
+                     tm::cborAssertion("com.example.generation",
+                                       {{"prompt", "a lighthouse at dawn"}, {"steps", 30}})})})),
+                {{Field::prompt, "C2PA manifest, assertion com.example.generation",
+                  "a lighthouse at dawn"},
+                 {Field::c2pa, jumbf + ", manifest urn:uuid:generated",
+                  cameraClaim + "; actions created \u00B7 trainedAlgorithmicMedia: made by a "
+                                "generative AI model; 0 ingredients"}}},
+            MadeCase{"ClaimWithoutAssertions",
+                     jpegWithApp11(tm::store({tm::manifest("urn:uuid:bare", {})})),
+                     {{Field::c2pa, jumbf + ", manifest urn:uuid:bare",
+                       cameraClaim + "; 0 ingredients"}}},
+            MadeCase{
+                "TruncatedCborClaim",
+                jpegWithApp11(tm::store({tm::manifest(
+                    "urn:uuid:cut", {},
+                    tm::superbox("c2cl", "c2pa.claim",
+                                 box("cbor",
+                                     tm::cbor({{"claim_generator", "Example"}}).substr(0, 9))))})),
+                {{Field::c2pa, jumbf + ", manifest urn:uuid:cut",
+                  "its claim could not be read; signed by O Example Newsroom"}}},
+            MadeCase{"CertificateNotDer",
+                     jpegWithApp11(tm::store(
+                         {tm::manifest("urn:uuid:odd", {}, tm::claim("Example Camera", "2.1"),
+                                       tm::signature("-----BEGIN CERTIFICATE-----"))})),
+                     {{Field::c2pa, jumbf + ", manifest urn:uuid:odd",
+                       "claim generator Example Camera 2.1; its signing certificate could not be "
+                       "read; 0 "
+                       "ingredients"}}},
+            // A box inside the store declares a megabyte where a few bytes follow.
+            MadeCase{
+                "BoxRunningPastTheStore",
+                jpegWithApp11(tm::superbox("c2pa", "c2pa", std::string("\0\x10\0\0jumbjumd", 12))),
+                {{Field::c2pa, jumbf, "its contents could not be read"}}},
+            MadeCase{
+                "StoreNested1000Deep",
+                jpegWithApp11(
+                    [] {
+                        std::string nested = tm::superbox("c2ma", "m", "");
+                        for (int i = 0; i < 999; ++i) {
+                            nested = tm::superbox("c2ma", "m", nested);
+                        }
+                        return tm::superbox("c2pa", "c2pa", nested);
+                    }()),
+                {{Field::c2pa, jumbf, "its contents were not read: they go beyond our limits"}}},
+            MadeCase{
+                "ControlsEscaped",
+                hostilePng(),
+                {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\n\\t\\u007f\u00e9"}}}),
     CaseName{});
 
 // Edit history is what an editor did to a photo, not generative text: its words do not make a

@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Field::gps, "WebP XMP exif:GPSLatitude", "48,51.5N"}}},
         EvidenceCase{"C2paChunk",
                      im::webp({.chunks = {im::riffChunk("C2PA", bytesOf("jumb"))}}),
-                     {{Field::c2pa, "WebP C2PA chunk", ""}}},
+                     {{Field::c2pa, "WebP C2PA chunk", "its contents could not be read"}}},
         EvidenceCase{"WordInAnotherChunk",
                      wordInUnknownChunk().first,
                      {{Field::c2pa,
@@ -376,7 +376,13 @@ TEST_P(FormatsEvidence, NamesTheChunk) {
 INSTANTIATE_TEST_SUITE_P(
     FormatsCorpus, FormatsEvidence,
     testing::Values(
-        CorpusCase{"C2paChunk", "webp/cards_trusted.webp", {{Field::c2pa, "WebP C2PA chunk", ""}}},
+        CorpusCase{"C2paChunk",
+                   "webp/cards_trusted.webp",
+                   {{Field::c2pa,
+                     "WebP C2PA chunk, manifest urn:uuid:da914d3d-2ee3-4551-85ad-b650aa4401c4",
+                     "claim generator Test Signer c2patool/0.7.0 c2pa-rs/0.28.4; signed by O C2PA "
+                     "Extension Validator, CN Test Signer (not checked against a trust list); 0 "
+                     "ingredients"}}},
         CorpusCase{"UserCommentInIfd0",
                    "webp/comfyui-saveimage-plus.webp",
                    {{Field::prompt, "WebP EXIF UserComment", "{\"prompt\": {\"12\""}}},
@@ -392,7 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Field::gps, "WebP EXIF GPS group", "no position (GPSAltitude)"}}},
         // The word in capitals, which the raw search of the chunk does not see.
         CorpusCase{"XmpWord", "webp/test_xmp.webp", {{Field::c2pa, "WebP XMP dc:subject", "C2PA"}}},
-        CorpusCase{"AvifUuidBox", "avif/cards_trusted.avif", {{Field::c2pa, "AVIF uuid box", ""}}}),
+        CorpusCase{
+            "AvifUuidBox",
+            "avif/cards_trusted.avif",
+            {{Field::c2pa, "AVIF uuid box, manifest urn:uuid:0489846f-392d-4668-9ecb-3d14df1a3f5b",
+              "claim generator Test Signer c2patool/0.7.0 c2pa-rs/0.28.4; "}}}),
     CaseName{});
 
 } // namespace

@@ -40,13 +40,13 @@ struct Entry {
 };
 
 // Where the detection knowingly departs from expected.tsv, which judges PNG text chunks by the
-// prompt words in their keywords alone, never looks at pixels and takes edit history for a
-// prompt: the fields these files show instead, each with why.
+// prompt words in their keywords alone, never looks at pixels or inside provenance manifests,
+// and takes edit history for a prompt: the fields these files show instead, each with why.
 struct Override {
     std::string_view path;
     std::string_view fields;
 };
-inline constexpr std::array<Override, 6> overrides{{
+inline constexpr std::array<Override, 7> overrides{{
     // InvokeAI 1 keeps the prompt in tEXt "Dream", a keyword that a generator uses.
     {"prompts/invokeai_dream1.png", "Prompt"},
     // InvokeAI 3 keeps its settings in tEXt "invokeai_metadata", whose JSON holds "prompt".
@@ -61,6 +61,9 @@ inline constexpr std::array<Override, 6> overrides{{
     // The only prompt word in its XMP is Photoshop's edit history (stEvt:parameters "saved to
     // new location"), which is no generative text.
     {"prompts/IMG_0003.jpg", ""},
+    // The camera's position stands in its provenance manifest's EXIF assertion (stds.exif),
+    // which the table did not read.
+    {"c2pa/truepic-20230212-camera.jpg", "C2PA,GPS"},
 }};
 
 // Where the program reads a file better than the table says, file by file.

@@ -1,15 +1,18 @@
 // The engine's one door to OpenSSL's libcrypto: SHA-256 and HMAC-SHA-256 through the EVP
 // interfaces, which pick the CPU's SHA extensions where the processor has them, and the random
-// generator.
+// generator, and the subject names of a certificate.
 
+#include "crypto/Certificate.h"
 #include "crypto/Digest.h"
 #include "records/Bytes.h"
 #include "text/Hex.h"
 
 #include <cerrno>
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/x509.h>
 #include <stdexcept>
 #include <sys/random.h>
 
@@ -59,6 +62,49 @@ bool randomBytes(std::span<std::uint8_t> into) noexcept {
         filled += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+namespace {
+
+struct FreeCertificate {
+    void operator()(X509* x) const noexcept { X509_free(x); }
+};
+
+std::string subjectEntry(X509_NAME* name, int nid) {
+    const int at = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (at < 0) {
+        return {};
+    }
+    unsigned char* utf8 = nullptr;
+    const int length =
+        ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at)));
+    if (length < 0) {
+        return {};
+    }
+    std::string value(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+    OPENSSL_free(utf8);
+    return value;
+}
+
+} // namespace
+
+std::optional<CertificateSubject> certificateSubject(ByteView der) {
+    if (der.empty() || der.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return std::nullopt;
+    }
+    const unsigned char* next = der.data();
+    const std::unique_ptr<X509, FreeCertificate> certificate(
+        d2i_X509(nullptr, &next, static_cast<long>(der.size())));
+    // Bytes after the certificate mean it was not one DER certificate but something else.
+    if (!certificate || next != der.data() + der.size()) {
+        return std::nullopt;
+    }
+    X509_NAME* subject = X509_get_subject_name(certificate.get());
+    if (subject == nullptr) {
+        return std::nullopt;
+    }
+    return CertificateSubject{subjectEntry(subject, NID_organizationName),
+                              subjectEntry(subject, NID_commonName)};
 }
 
 } // namespace PhotoAudit

@@ -44,6 +44,10 @@ struct XmpPacket {
 struct Jumbf {
     std::vector<Range> parts; // in file order
     std::string label;        // empty when there is none
+    // Where the store's superbox lies, in the order its pieces join: a JPEG's segments ordered
+    // by their sequence numbers, each after the first without the box header it repeats. Empty
+    // when the container does not hold one where it should.
+    std::vector<Range> box;
 };
 
 // The label of the first JUMBF description box near the start of `box`: a superbox `jumb`

@@ -537,6 +537,41 @@ bool firstIfdWhole(ByteView b) {
     return at + 2 + 12 * std::uint64_t{u16(static_cast<std::size_t>(at))} + 4 <= b.size();
 }
 
+// The manifest store of a TIFF (and of the raw formats built on it): the value of tag 0xCD41
+// in the first IFD, a JUMBF superbox of type UNDEFINED or BYTE stored at the offset the entry
+// gives. None where the first IFD has no such tag or its value lies outside the file.
+std::optional<Range> tiffStore(ByteView b) {
+    if (!firstIfdWhole(b)) {
+        return std::nullopt;
+    }
+    const bool big = b[0] == 'M';
+    const auto u16 = [&](std::size_t at) {
+        return big ? be16(b, at) : static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+    };
+    const auto u32 = [&](std::size_t at) {
+        return big ? be32(b, at) : le32(b, at);
+    };
+    const std::size_t ifd = u32(4);
+    const std::size_t entries = u16(ifd);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        if (u16(entry) != 0xCD41) {
+            continue;
+        }
+        const std::uint16_t kind = u16(entry + 2);
+        const std::uint64_t count = u32(entry + 4);
+        if ((kind != 1 && kind != 7) || count <= 4) {
+            return std::nullopt; // four bytes cannot hold a superbox's header and description
+        }
+        const std::uint64_t at = u32(entry + 8);
+        if (at > b.size() || count > b.size() - at) {
+            return std::nullopt;
+        }
+        return Range{static_cast<std::size_t>(at), static_cast<std::size_t>(at + count)};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Bytes gpsOnlyTiff(ByteView tiff) {
@@ -605,6 +640,12 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
         }
         if (tiffHeader) {
             c.payload = pictureData(exif, bytes.size());
+            if (const std::optional<Range> store = tiffStore(bytes)) {
+                c.jumbf.push_back(
+                    {{*store},
+                     jumbfLabel(bytes.subspan(store->begin, store->end - store->begin)),
+                     {*store}});
+            }
         }
         const Exiv2::ByteOrder order = image->byteOrder() == Exiv2::invalidByteOrder
                                            ? Exiv2::littleEndian

@@ -114,6 +114,23 @@ public:
         if (!photoshop_.empty()) {
             c_.iptc.push_back(std::move(photoshop_));
         }
+        for (auto& [instance, pieces] : pieces_) {
+            std::stable_sort(
+                pieces.begin(), pieces.end(),
+                [](const JumbfPiece& a, const JumbfPiece& b) { return a.sequence < b.sequence; });
+            std::vector<Range>& box = c_.jumbf[jumbf_.at(instance)].box;
+            for (const JumbfPiece& piece : pieces) {
+                Range r = piece.place;
+                if (!box.empty()) {
+                    // Every segment repeats the box's header: its size and type, and the 8-byte
+                    // size when the first says 1.
+                    const std::size_t header =
+                        r.end - r.begin >= 8 && be32(b_, r.begin) == 1 ? 16 : 8;
+                    r.begin = std::min(r.end, r.begin + header);
+                }
+                box.push_back(r);
+            }
+        }
     }
 
 private:
@@ -153,9 +170,10 @@ private:
             const std::uint16_t instance = be16(body, 2);
             auto [store, fresh] = jumbf_.try_emplace(instance, c_.jumbf.size());
             if (fresh) {
-                c_.jumbf.push_back({{}, jumbfLabel(body.subspan(8))});
+                c_.jumbf.push_back({{}, jumbfLabel(body.subspan(8)), {}});
             }
             c_.jumbf[store->second].parts.push_back(placeOf(body));
+            pieces_[instance].push_back({be32(body, 4), placeOf(body.subspan(8))});
         } else if (marker == APP13 && startsWith(body, photoshopHeader)) {
             // Photoshop image resources may continue over several APP13 segments.
             const ByteView resources = body.subspan(photoshopHeader.size());
@@ -168,6 +186,11 @@ private:
     bool frame_ = false;
     std::map<std::string, std::vector<ExtendedPart>> extended_;
     std::map<std::uint16_t, std::size_t> jumbf_; // box instance: index in c_.jumbf
+    struct JumbfPiece {
+        std::uint32_t sequence;
+        Range place; // the segment after its "JP", instance and sequence number
+    };
+    std::map<std::uint16_t, std::vector<JumbfPiece>> pieces_; // box instance: its segments
     Bytes photoshop_;
 };
 

@@ -230,7 +230,9 @@ Container walkPng(ByteView b) {
             animation = true;
             c.frames = be32(data, 0);
         } else if (type == "caBX") {
-            c.jumbf.push_back({{{chunk.offset, chunk.end()}}, jumbfLabel(data)});
+            c.jumbf.push_back({{{chunk.offset, chunk.end()}},
+                               jumbfLabel(data),
+                               {{chunk.offset + 8, chunk.offset + 8 + data.size()}}});
         } else if (type == "eXIf") {
             c.exif.emplace_back(data.begin(), data.end());
         } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {

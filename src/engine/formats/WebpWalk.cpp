@@ -152,7 +152,9 @@ private:
             c_.xmp.push_back(
                 {Bytes(chunk.data.begin(), chunk.data.end()), {{chunk.offset + 8, chunk.end()}}});
         } else if (type == "C2PA") {
-            c_.jumbf.push_back({{{chunk.offset, chunk.end()}}, jumbfLabel(chunk.data)});
+            c_.jumbf.push_back({{{chunk.offset, chunk.end()}},
+                                jumbfLabel(chunk.data),
+                                {{chunk.end() - chunk.data.size(), chunk.end()}}});
         }
     }
 

@@ -28,7 +28,8 @@ namespace {
 struct Box {
     std::string_view type;
     ByteView body;
-    std::size_t offset; // of the body within the walked view
+    std::size_t offset;         // of the body within the walked view
+    ByteView extendedType = {}; // a uuid box's 16-byte type
 };
 
 // Calls `visit` for each well-formed box in `v`; stops quietly at the first malformed one.
@@ -58,7 +59,8 @@ void forEachBox(ByteView v, Visit visit) {
             }
         }
         const auto length = static_cast<std::size_t>(size);
-        visit(Box{type, v.subspan(pos + header, length - header), pos + header});
+        visit(Box{type, v.subspan(pos + header, length - header), pos + header,
+                  type == "uuid" ? v.subspan(pos + header - 16, 16) : ByteView{}});
         pos += length;
     }
 }
@@ -395,6 +397,32 @@ std::int64_t framesOf(const Meta& meta, const std::vector<std::uint32_t>& topLev
     return frames;
 }
 
+// Where the manifest store lies in a C2PA uuid box: after its 16-byte type, a version and flags
+// (4 bytes), the purpose as text up to its zero byte, and for the purpose "manifest" the 8-byte
+// offset of a later Merkle box. Empty for another UUID or purpose.
+std::vector<Range> storeIn(const Box& box) {
+    static constexpr std::uint8_t c2paUuid[16] = {0xd8, 0xfe, 0xc3, 0xd6, 0x1b, 0x0e, 0x48, 0x3c,
+                                                  0x92, 0x97, 0x58, 0x28, 0x87, 0x7e, 0xc4, 0x81};
+    const ByteView b = box.body;
+    if (box.extendedType.size() != 16 ||
+        !std::equal(box.extendedType.begin(), box.extendedType.end(), c2paUuid) || b.size() < 4) {
+        return {};
+    }
+    const auto zero = std::find(b.begin() + 4, b.end(), std::uint8_t{0});
+    if (zero == b.end()) {
+        return {};
+    }
+    const auto purposeEnd = static_cast<std::size_t>(zero - b.begin());
+    if (text(b.subspan(4, purposeEnd - 4)) != "manifest") {
+        return {};
+    }
+    const std::size_t start = purposeEnd + 1 + 8;
+    if (start > b.size()) {
+        return {};
+    }
+    return {{box.offset + start, box.offset + b.size()}};
+}
+
 } // namespace
 
 std::int64_t orientationCode(std::span<const Transform> transforms) {
@@ -428,7 +456,8 @@ Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
             meta = readMeta(box.body);
         } else if (box.type == "uuid") {
             // C2PA keeps its manifest store in a top-level uuid box.
-            c.jumbf.push_back({{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body)});
+            c.jumbf.push_back(
+                {{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body), storeIn(box)});
         }
     });
 

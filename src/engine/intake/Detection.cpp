@@ -3,6 +3,7 @@
 #include "Limits.h"
 #include "intake/Evidence.h"
 #include "intake/PixelBits.h"
+#include "provenance/ManifestStore.h"
 
 #include <algorithm>
 #include <array>
@@ -196,18 +197,107 @@ private:
 
     // Manifest stores, by the label of their description box: a JPEG APP11 or BMFF uuid box
     // labelled c2pa or cai, and every PNG caBX and WebP C2PA chunk, which hold nothing else.
+    // The store alone makes the C2PA finding; what its manifests say is read when a search still
+    // wants a position or a prompt, or a person wants the claims, and only then: a file without
+    // a store pays nothing.
     void stores() {
         const bool ownType = c_.type == ContentType::png || c_.type == ContentType::webp;
+        StoreBudget budget;
         for (const Jumbf& store : c_.jumbf) {
             if (!ownType && !isManifestLabel(store.label)) {
                 continue;
             }
             covered_.insert(covered_.end(), store.parts.begin(), store.parts.end());
-            add(Field::c2pa, [&] {
-                return std::pair{storePlace(c_.type, store.label),
-                                 std::string(store.label == "cai" ? olderManifest : "")};
+            const std::string place = storePlace(c_.type, store.label);
+            const std::string older(store.label == "cai" ? olderManifest : "");
+            if (!full_ && !wanted(Field::gps) && !wanted(Field::prompt)) {
+                add(Field::c2pa, [&] { return std::pair{place, older}; });
+                continue;
+            }
+            const StoreReading reading = readManifestStore(storeBytes(store), budget);
+            if (reading.outcome != StoreOutcome::read) {
+                add(Field::c2pa, [&] { return std::pair{place, unreadStore(reading.outcome)}; });
+                continue;
+            }
+            if (reading.manifests.empty()) {
+                add(Field::c2pa, [&] { return std::pair{place, older}; });
+            }
+            for (std::size_t i = 0; i < reading.manifests.size() && i < placesAtMost; ++i) {
+                const ManifestClaim& m = reading.manifests[i];
+                add(Field::c2pa, [&] {
+                    return std::pair{place + ", manifest " +
+                                         excerpt(m.label, Limits::evidenceNameCharacters),
+                                     (older.empty() ? "" : older + "; ") + manifestDetail(m)};
+                });
+            }
+            manifestFields(reading);
+        }
+    }
+
+    // The store's superbox as one run of bytes: a view into the file where it lies in one
+    // piece, else joined from its pieces.
+    ByteView storeBytes(const Jumbf& store) {
+        if (store.box.size() == 1) {
+            return b_.subspan(store.box[0].begin, store.box[0].end - store.box[0].begin);
+        }
+        joined_.clear();
+        for (const Range& r : store.box) {
+            joined_.insert(joined_.end(), b_.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                           b_.begin() + static_cast<std::ptrdiff_t>(r.end));
+        }
+        return joined_;
+    }
+
+    static std::string assertionPlace(std::string_view label) {
+        return "C2PA manifest, assertion " + excerpt(label, Limits::evidenceNameCharacters);
+    }
+
+    // Positions and prompts that the manifests' assertions state, every manifest alike: a
+    // camera's position often stands in the manifest of an ingredient, not the active one.
+    void manifestFields(const StoreReading& reading) {
+        for (const ManifestPosition& p : reading.positions) {
+            add(Field::gps, [&] {
+                return std::pair{assertionPlace(p.assertion),
+                                 p.latitude ? positionText(*p.latitude, *p.longitude)
+                                            : "no position (" +
+                                                  excerpt(p.key, Limits::evidenceNameCharacters) +
+                                                  " " + excerpt(p.value, 40) + ")"};
             });
         }
+        for (const std::string& label : reading.unreadableLocations) {
+            add(Field::gps, [&] {
+                return std::pair{assertionPlace(label),
+                                 std::string("could not be read; its bytes name a GPS position")};
+            });
+        }
+        for (const ManifestText& t : reading.texts) {
+            if (!wanted(Field::prompt)) {
+                break;
+            }
+            if (promptValue(t.key, t.value)) {
+                add(Field::prompt, [&] {
+                    return std::pair{assertionPlace(t.assertion), excerpt(t.value)};
+                });
+            }
+        }
+    }
+
+    // A text value that is a prompt: one that holds a prompt word, or any text under a key that
+    // names one ("prompt", "negative_prompt"). Paths and addresses are names of places, not text
+    // a generator wrote, even where a folder is called "Workflow".
+    bool promptValue(std::string_view key, std::string_view value) {
+        if (value.find_first_not_of(" \t\r\n") == std::string_view::npos ||
+            isPathOrAddress(value)) {
+            return false;
+        }
+        folded_.clear();
+        appendFolded(value, folded_);
+        if (containsAny(folded_, promptWords)) {
+            return true;
+        }
+        folded_.clear();
+        appendFolded(key, folded_);
+        return containsAny(folded_, promptWords);
     }
 
     // The provenance word in the file's bytes. The search covers every byte except the
@@ -416,6 +506,7 @@ private:
     FileParts parts_;
     Detection found_;
     std::vector<Range> covered_; // manifest stores, named by their structure
+    Bytes joined_;               // a store joined from the pieces it was split into
     bool provenanceNamed_ = false;
     std::string folded_;
 };

@@ -124,10 +124,7 @@ std::string position(const PropertyMap& gps) {
     if (southOrWest("GPSLongitudeRef", 'W')) {
         longitude = -std::fabs(*longitude);
     }
-    char line[96];
-    std::snprintf(line, sizeof line, "%.6f %c, %.6f %c", std::fabs(*latitude),
-                  *latitude < 0 ? 'S' : 'N', std::fabs(*longitude), *longitude < 0 ? 'W' : 'E');
-    return line;
+    return positionText(*latitude, *longitude);
 }
 
 std::string segmentName(std::uint8_t marker, ByteView body) {
@@ -215,13 +212,117 @@ std::string storePlace(std::string_view contentType, std::string_view label) {
                         : contentType == ContentType::png  ? "PNG caBX"
                         : contentType == ContentType::webp ? "WebP C2PA chunk"
                         : contentType == ContentType::avif ? "AVIF uuid box"
-                                                           : "HEIF uuid box";
+                        : contentType == ContentType::heic || contentType == ContentType::heif
+                            ? "HEIF uuid box"
+                            : "TIFF tag 0xCD41";
     if (label == "c2pa" && contentType == ContentType::jpeg) {
         where += " (c2pa manifest store)";
     } else if (label == "cai") {
         where += " (cai manifest store)";
     }
     return where;
+}
+
+std::string positionText(double latitude, double longitude) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.6f %c, %.6f %c", std::fabs(latitude),
+                  latitude < 0 ? 'S' : 'N', std::fabs(longitude), longitude < 0 ? 'W' : 'E');
+    return line;
+}
+
+std::string_view sourceTypeMeaning(std::string_view type) {
+    static constexpr std::pair<std::string_view, std::string_view> meanings[] = {
+        {"trainedAlgorithmicMedia", "made by a generative AI model"},
+        {"compositeWithTrainedAlgorithmicMedia",
+         "combined with content made by a generative AI model"},
+        {"algorithmicMedia", "made by an algorithm without a trained model"},
+        {"compositeSynthetic", "combined with synthetic content"},
+        {"algorithmicallyEnhanced", "enhanced by an algorithm"},
+        {"digitalCapture", "captured by a digital camera or sensor"},
+        {"computationalCapture", "captured with computational processing"},
+        {"negativeFilm", "scanned from a film negative"},
+        {"positiveFilm", "scanned from film"},
+        {"print", "scanned from a print"},
+        {"humanEdits", "edited by a person"},
+        {"minorHumanEdits", "edited a little by a person"},
+        {"compositeCapture", "combined from captured pictures"},
+        {"composite", "combined from several pictures"},
+        {"digitalArt", "drawn or painted by a person with digital tools"},
+        {"screenCapture", "captured from a screen"},
+        {"virtualRecording", "recorded in a virtual environment"},
+        {"dataDrivenMedia", "made from data"},
+    };
+    for (const auto& [name, meaning] : meanings) {
+        if (name == type) {
+            return meaning;
+        }
+    }
+    return {};
+}
+
+std::string manifestDetail(const ManifestClaim& m) {
+    std::string detail;
+    const auto part = [&](const std::string& text) {
+        detail += (detail.empty() ? "" : "; ") + text;
+    };
+    if (!m.claimRead) {
+        part("its claim could not be read");
+    } else if (!m.generator.empty()) {
+        part("claim generator " + excerpt(m.generator, nameLength));
+    }
+    switch (m.signer.state) {
+    case ManifestSigner::State::none:
+        part("no signature");
+        break;
+    case ManifestSigner::State::unreadable:
+        part("its signing certificate could not be read");
+        break;
+    case ManifestSigner::State::read: {
+        std::string names;
+        if (!m.signer.organisation.empty()) {
+            names = "O " + excerpt(m.signer.organisation, nameLength);
+        }
+        if (!m.signer.commonName.empty()) {
+            names += (names.empty() ? "CN " : ", CN ") + excerpt(m.signer.commonName, nameLength);
+        }
+        part("signed by " + (names.empty() ? std::string("a certificate without names") : names) +
+             " (not checked against a trust list)");
+        break;
+    }
+    }
+    if (!m.actions.empty()) {
+        std::string actions;
+        constexpr std::size_t shown = 8;
+        for (std::size_t i = 0; i < m.actions.size() && i < shown; ++i) {
+            const ManifestAction& a = m.actions[i];
+            std::string_view name = a.action;
+            if (name.rfind("c2pa.", 0) == 0) {
+                name.remove_prefix(5);
+            }
+            std::string one = excerpt(name, nameLength);
+            if (!a.sourceType.empty()) {
+                one += " \u00B7 " + excerpt(a.sourceType, nameLength);
+                if (const std::string_view meaning = sourceTypeMeaning(a.sourceType);
+                    !meaning.empty()) {
+                    one += ": " + std::string(meaning);
+                }
+            }
+            actions += (i == 0 ? "" : ", ") + one;
+        }
+        if (m.actions.size() > shown) {
+            actions += ", \u2026";
+        }
+        part("actions " + actions);
+    }
+    part(m.ingredients == 1 ? std::string("1 ingredient")
+                            : std::to_string(m.ingredients) + " ingredients");
+    return detail;
+}
+
+std::string unreadStore(StoreOutcome outcome) {
+    return outcome == StoreOutcome::overLimit
+               ? "its contents were not read: they go beyond our limits"
+               : "its contents could not be read";
 }
 
 FileParts::FileParts(ByteView bytes, const Container& container) : b_(bytes), c_(container) {}

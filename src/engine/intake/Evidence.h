@@ -5,6 +5,7 @@
 // the detection (Detection.h) does, and calls these only when it gathers evidence.
 
 #include "formats/Container.h"
+#include "provenance/ManifestStore.h"
 
 #include <cstddef>
 #include <string>
@@ -37,6 +38,20 @@ std::string chunkPlace(const PngChunk& chunk);
 // A manifest store: "JPEG APP11 JUMBF (c2pa manifest store)", "PNG caBX (cai manifest store)",
 // "WebP C2PA chunk".
 std::string storePlace(std::string_view contentType, std::string_view label);
+
+// A position as the evidence shows it: "43.152094 N, 77.580533 W".
+std::string positionText(double latitude, double longitude);
+
+// What a manifest's claim says, for its evidence line: the claim generator, the signer as the
+// signing certificate names it (never judged), the actions with their digital source types,
+// and the number of ingredients.
+std::string manifestDetail(const ManifestClaim& manifest);
+
+// Why a manifest store that was found could not be read.
+std::string unreadStore(StoreOutcome outcome);
+
+// What a digital source type (IPTC's vocabulary) means, or empty for one we do not name.
+std::string_view sourceTypeMeaning(std::string_view type);
 
 // The parts of a file that a raw search can hit, named as a format's tools name them.
 class FileParts {

@@ -321,4 +321,31 @@ XmpPlace xmpPlaceAt(std::string_view packet, std::size_t at) {
     return finder.found;
 }
 
+bool isPathOrAddress(std::string_view v) {
+    const std::size_t first = v.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    v = v.substr(first, v.find_last_not_of(" \t\r\n") - first + 1);
+    if (v.find('\n') != std::string_view::npos) {
+        return false;
+    }
+    const bool spaced = v.find(' ') != std::string_view::npos;
+    if (v.rfind("self#jumbf=", 0) == 0 || (!spaced && v.find("://") != std::string_view::npos)) {
+        return true;
+    }
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    if (v.size() >= 3 && letter(v[0]) && v[1] == ':' && (v[2] == '\\' || v[2] == '/')) {
+        return true; // a drive letter
+    }
+    if (v.rfind("\\\\", 0) == 0) {
+        return true; // a network share
+    }
+    const bool rooted =
+        v[0] == '/' || v.rfind("~/", 0) == 0 || v.rfind("./", 0) == 0 || v.rfind("../", 0) == 0;
+    return rooted && std::count(v.begin(), v.end(), '/') >= 2;
+}
+
 } // namespace PhotoAudit::detail

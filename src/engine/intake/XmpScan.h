@@ -36,4 +36,9 @@ struct XmpPlace {
 // lies outside every property (in the packet's wrapper or a comment).
 XmpPlace xmpPlaceAt(std::string_view packet, std::size_t at);
 
+// A value that names a file, a folder or an address ("/Volumes/Work/Workflow/2023",
+// "C:\\Photos\\Workflow", "https://…"): words in it are names of places, not text a generator
+// wrote.
+bool isPathOrAddress(std::string_view value);
+
 } // namespace PhotoAudit::detail
