@@ -108,6 +108,11 @@ Corvale::Closing Corvale::requestClose() {
     if (!dialogs_.stopCopying()) {
         return Closing::no;
     }
+    // The question waits in an event loop of its own, in which the run may have come back: then
+    // there is nothing left to wait for, and no finish signal will come again.
+    if (running_ == Run::none) {
+        return Closing::now;
+    }
     cancel();
     return Closing::afterRun;
 }
@@ -122,34 +127,27 @@ void Corvale::cancel() {
 }
 
 std::optional<Corvale::Count> Corvale::progress() const {
-    if (running_ == Run::none || !progress_ || progress_->total.load() == 0) {
+    if (running_ == Run::none) {
         return std::nullopt;
     }
-    return Count{progress_->done.load(), progress_->total.load()};
+    return shownCount_;
 }
 
 void Corvale::showProgress() {
     if (running_ == Run::none || stop_->load() || !progress_) {
         return;
     }
+    const Count now{progress_->done.load(), progress_->total.load()};
+    if (now.total == 0 ||
+        (shownCount_ && shownCount_->done == now.done && shownCount_->total == now.total)) {
+        return;
+    }
+    shownCount_ = now;
     // An audit keeps its status while it runs; the window shows the count beside it.
-    if (running_ == Run::audit) {
-        const auto now = progress();
-        if (now && (!shownCount_ || shownCount_->done != now->done)) {
-            shownCount_ = now;
-            notify();
-        }
-        return;
+    if (running_ == Run::copy) {
+        status_ = copyingStatus(now.done, now.total);
     }
-    const std::size_t total = progress_->total.load();
-    if (total == 0) {
-        return;
-    }
-    auto text = copyingStatus(progress_->done.load(), total);
-    if (text != status_) {
-        status_ = std::move(text);
-        notify();
-    }
+    emit progressed();
 }
 
 void Corvale::showFile(const std::string& id) {
@@ -158,15 +156,16 @@ void Corvale::showFile(const std::string& id) {
         return;
     }
     const fs::path folder = file->second.parent_path();
+    // Beside the status, which keeps what the last run or command said.
     if (!dialogs_.showFolder(folder)) {
-        status_ = sentence("Could not show", folder, "no file manager took it");
+        statusNote_ = sentence("Could not show", folder, "no file manager took it");
         notify();
     }
 }
 
 void Corvale::showCopies() {
     if (copies_ && !dialogs_.showFolder(*copies_)) {
-        status_ = sentence("Could not show", *copies_, "no file manager took it");
+        statusNote_ = sentence("Could not show", *copies_, "no file manager took it");
         notify();
     }
 }
@@ -279,6 +278,23 @@ void Corvale::scanFor(const fs::path& file) {
     audit(file.parent_path(), false, file.filename().string());
 }
 
+void Corvale::open(const fs::path& item) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(item, ec);
+    const fs::path path = ec ? item : absolute.lexically_normal();
+    if (fs::is_directory(path, ec)) {
+        scan(path, false);
+    } else if (fs::is_regular_file(path, ec)) {
+        scanFor(path);
+    } else {
+        status_ = sentence("Could not open", item,
+                           fs::exists(fs::symlink_status(item, ec))
+                               ? "it is neither a folder nor a file"
+                               : "there is no such folder or file");
+        notify();
+    }
+}
+
 void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::string> select) {
     // The window never starts a second run while one is under way; a caller that does would
     // otherwise have two results racing to replace the same rows.
@@ -302,6 +318,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
         Previous{std::exchange(root_, directory), std::exchange(example_, sample), status_,
                  std::move(changes_), std::move(prior_), matchedNothing_, comparisonStale_});
     auto stop = startRun(Run::audit);
+    statusNote_.clear();
     changes_.reset();
     prior_.clear();
     matchedNothing_ = false;
@@ -347,6 +364,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 prior_ = std::move(previous->prior);
                 matchedNothing_ = previous->matchedNothing;
                 comparisonStale_ = previous->comparisonStale;
+                statusNote_ = StatusText::auditStopped;
             } else if (outcome.value) {
                 auto& result = *outcome.value;
                 status_ = PhotoAudit::auditStatus(result);
@@ -355,6 +373,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 paths_ = std::move(result.paths);
                 audited_ = directory;
                 skipped_.clear();
+                notReached_.clear();
                 auditOnly_ = std::move(result.auditOnly);
                 problems_.clear();
                 for (auto& file : result.unreadableFiles) {
@@ -416,6 +435,8 @@ void Corvale::clean() {
 
     auto stop = startRun(Run::copy);
     status_ = StatusText::writing;
+    statusNote_.clear();
+    shownCount_.reset();
     progress_ = std::make_shared<Progress>();
     progressTimer_->start();
     notify();
@@ -445,6 +466,18 @@ void Corvale::clean() {
                 std::erase_if(problems_,
                               [](const Problem& p) { return p.kind == Problem::Kind::skipped; });
                 skipped_.clear();
+                notReached_.clear();
+                if (result.cancelled) {
+                    std::set<std::string_view> reached;
+                    for (const auto& skipped : result.skippedReasons) {
+                        reached.insert(skipped.first);
+                    }
+                    for (const auto& row : result.rows) {
+                        if (!row.copyHash() && !reached.contains(row.id())) {
+                            notReached_.insert(row.id());
+                        }
+                    }
+                }
                 for (const auto& [id, why] : result.skippedReasons) {
                     skipped_.insert_or_assign(id, why);
                     const auto path = paths_.find(id);
@@ -474,8 +507,10 @@ void Corvale::save(bool json) {
         const std::string bytes = json ? PhotoAudit::writeManifest(rows_) : PhotoAudit::csv(rows_);
         PhotoAudit::ReportFiles::store(*target, bytes);
         status_ = StatusText::saved;
+        statusNote_ = Presentation::savedNote(*target, json);
     } catch (const std::exception& e) {
         status_ = Presentation::saveFailure(*target, e);
+        statusNote_.clear();
     }
     notify();
 }
@@ -502,9 +537,11 @@ void Corvale::compare() {
         comparisonStale_ = false;
         problemsShown_ = false; // the comparison asked for is what the area shows now
         status_ = std::to_string(count) + StatusText::compared;
+        statusNote_ = Presentation::comparisonSummary(*this);
     } catch (const std::exception& e) {
         // The lines on screen, if any, are now older than what was asked for, and say so.
         status_ = Presentation::manifestFailure("Could not compare with", *source, e);
+        statusNote_.clear();
         comparisonStale_ = changes_.has_value();
     }
     notify();

@@ -33,6 +33,8 @@ inline constexpr const char* compared = PhotoAudit::RunText::compared;
 inline constexpr const char* stopping = "Stopping after the current image\u2026";
 // Opens the summary of a copy run that was stopped before it reached every image.
 inline constexpr const char* interrupted = "Interrupted \u00b7 ";
+// Beside the status that a stopped audit puts back.
+inline constexpr const char* auditStopped = "Audit stopped; the previous results stay.";
 } // namespace StatusText
 
 // A file that a run could not use, for the person at the screen and never for a report: the
@@ -111,6 +113,10 @@ public:
     const std::optional<std::string>& selection() const noexcept { return selection_; }
     const FieldSet& remove() const noexcept { return remove_; }
     const std::string& status() const noexcept { return status_; }
+    // What the status row says after `status`, never in its place: the file an export wrote,
+    // what a comparison's differences are, that an audit was stopped, why a folder could not be
+    // shown. Empty when there is nothing to add.
+    const std::string& statusNote() const noexcept { return statusNote_; }
     bool busy() const noexcept { return busy_; }
     const std::optional<std::vector<std::string>>& changes() const noexcept { return changes_; }
     bool example() const noexcept { return example_; }
@@ -133,6 +139,9 @@ public:
     const std::optional<std::filesystem::path>& audited() const noexcept { return audited_; }
     // Why the last copy run skipped each row it could not copy, by item ID.
     const std::map<std::string, std::string>& skipped() const noexcept { return skipped_; }
+    // The rows that the last copy run was stopped before reaching, by item ID: they have no copy
+    // and no reason for it either.
+    const std::set<std::string>& notReached() const noexcept { return notReached_; }
     // The field whose rows alone the table shows; none shows every row.
     const std::optional<Field>& filter() const noexcept { return filter_; }
     // The prior manifest's rows of the comparison on screen, by item ID, so that a row can say
@@ -145,7 +154,8 @@ public:
     // what the user last asked for.
     bool comparisonStale() const noexcept { return comparisonStale_; }
 
-    // How far the run under way is: files done and the total, once the total is known.
+    // How far the run under way is: files done and the total, once the total is known. One
+    // snapshot per tick, so that the progress bar and a copy run's status never disagree.
     struct Count {
         std::size_t done = 0;
         std::size_t total = 0;
@@ -180,6 +190,9 @@ public:
     void scan(const std::filesystem::path& directory, bool sample);
     // Audits the folder that holds `file` and selects the file's line once the audit is back.
     void scanFor(const std::filesystem::path& file);
+    // What the application was started on: a folder is audited, a file audits its folder and
+    // selects its line, anything else is named in the status.
+    void open(const std::filesystem::path& item);
     void clean();
     void save(bool json);
     void compare();
@@ -204,6 +217,9 @@ signals:
     void changed();
     // A background run published its result and `busy` is false again.
     void runFinished();
+    // Only the run's count moved (and, for a copy run, the status that counts with it): what a
+    // view redraws for it costs the same however many rows are on screen.
+    void progressed();
 
 private:
     template <class Result, class Work, class Publish>
@@ -230,6 +246,7 @@ private:
     std::optional<std::string> selection_;
     FieldSet remove_{allFields.begin(), allFields.end()};
     std::string status_;
+    std::string statusNote_;
     bool busy_ = false;
     std::optional<std::vector<std::string>> changes_;
     bool example_ = false;
@@ -246,6 +263,7 @@ private:
     std::uint64_t detailGeneration_ = 0;
     std::optional<std::filesystem::path> audited_;
     std::map<std::string, std::string> skipped_;
+    std::set<std::string> notReached_;
     std::optional<Field> filter_;
     std::map<std::string, AuditRow> prior_;
     bool matchedNothing_ = false;
@@ -263,7 +281,7 @@ private:
         std::atomic<std::size_t> total{0};
     };
     std::shared_ptr<Progress> progress_;
-    std::optional<Count> shownCount_; // the audit's count as last rendered
+    std::optional<Count> shownCount_; // the count as last shown, one snapshot for bar and status
     QTimer* progressTimer_ = nullptr;
 
     // The run under way stops after its current file when this is raised: on the user's word,

@@ -5,8 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string_view>
 
 namespace Presentation {
+
+namespace {
+constexpr const char* matchedNothing = "No item matched: the manifest looks like one of another "
+                                       "folder, or made with another key.";
+} // namespace
 
 std::size_t tileCount(const std::vector<AuditRow>& rows, Field field) {
     std::size_t count = 0;
@@ -118,8 +125,8 @@ std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& r
     if (parts.empty()) {
         if (prior.originalHash() != row.originalHash()) {
             parts.emplace_back("same fields, different bytes");
-        } else if (prior.copyHash() != row.copyHash() || prior.after() != row.after()) {
-            parts.emplace_back("same photo, different copy");
+        } else if (changeKind(prior, row) == ChangeKind::copy) {
+            parts.emplace_back("same photo, new copy");
         } else {
             parts.emplace_back("no change");
         }
@@ -170,8 +177,63 @@ std::string spokenCopy(const Corvale& workspace, const AuditRow& row) {
     if (row.pixelsMatch().value_or(false)) {
         return "verified copy";
     }
+    if (workspace.notReached().contains(row.id())) {
+        return "no copy: the copy run was stopped before this photo";
+    }
     const auto skipped = workspace.skipped().find(row.id());
     return skipped != workspace.skipped().end() ? "copy skipped: " + skipped->second : "no copy";
+}
+
+std::string shownCopyCell(const Corvale& workspace, const AuditRow& row) {
+    return workspace.notReached().contains(row.id()) ? std::string() : copyCell(row);
+}
+
+std::string savedNote(const std::filesystem::path& target, bool json) {
+    return std::string(json ? "JSON" : "CSV") + " written to \u201c" + target.string() + "\u201d.";
+}
+
+ChangeKind changeKind(const AuditRow& prior, const AuditRow& now) {
+    // The same bytes with the same fields is the same photo: only its copy state differs.
+    return prior.originalHash() == now.originalHash() && prior.before() == now.before()
+               ? ChangeKind::copy
+               : ChangeKind::photo;
+}
+
+std::string comparisonSummary(const Corvale& workspace) {
+    const auto& changes = workspace.changes();
+    if (!changes) {
+        return {};
+    }
+    std::map<std::string_view, const AuditRow*> current;
+    for (const auto& row : workspace.rows()) {
+        current.emplace(row.id(), &row);
+    }
+    std::size_t photos = 0;
+    std::size_t copies = 0;
+    const auto changed = PhotoAudit::DiffLine::changed;
+    for (const auto& line : *changes) {
+        if (!line.starts_with(changed)) {
+            continue;
+        }
+        const std::string_view id = std::string_view(line).substr(changed.size());
+        const auto prior = workspace.prior().find(std::string(id));
+        const auto now = current.find(id);
+        if (prior != workspace.prior().end() && now != current.end() &&
+            changeKind(prior->second, *now->second) == ChangeKind::copy) {
+            ++copies;
+        } else {
+            ++photos;
+        }
+    }
+    std::string text;
+    if (photos + copies > 0) {
+        text = std::to_string(photos) + " photos changed \u00b7 " + std::to_string(copies) +
+               " with a new copy";
+    }
+    if (workspace.comparisonMatchedNothing()) {
+        text += (text.empty() ? "" : " \u00b7 ") + std::string(matchedNothing);
+    }
+    return text;
 }
 
 std::string comparisonNote(const Corvale& workspace) {
@@ -182,8 +244,7 @@ std::string comparisonNote(const Corvale& workspace) {
         return "The last comparison failed; these lines are from the one before it.";
     }
     if (workspace.comparisonMatchedNothing()) {
-        return "No item matched: the manifest looks like one of another folder, or made with "
-               "another key.";
+        return matchedNothing;
     }
     return {};
 }

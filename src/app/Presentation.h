@@ -63,6 +63,22 @@ std::string windowTitle(const Corvale& workspace);
 std::string spokenFound(const AuditRow& row);
 std::string spokenCopy(const Corvale& workspace, const AuditRow& row);
 
+// Beside "Manifest saved.": which file was written, and as what.
+std::string savedNote(const std::filesystem::path& target, bool json);
+
+// Beside the comparison's count: how many of the changed items are photos whose fields or bytes
+// changed, and how many are the same photo with a new copy (a manifest written after a copy run,
+// compared with a fresh audit); then whether the manifest matched no item at all.
+std::string comparisonSummary(const Corvale& workspace);
+
+// What a change line's item is: a photo that changed, or the same photo with a new copy.
+enum class ChangeKind { photo, copy };
+ChangeKind changeKind(const AuditRow& prior, const AuditRow& now);
+
+// The Copy cell as the table shows it: the fixed cell, but empty for a row that a stopped copy
+// run never reached, which was not skipped either.
+std::string shownCopyCell(const Corvale& workspace, const AuditRow& row);
+
 // The note beside the comparison's lines: that it matched nothing, or that a later one failed.
 std::string comparisonNote(const Corvale& workspace);
 // What selecting a comparison line says about its item when the table cannot show it.

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+#include <cstdio>
 
 std::optional<std::filesystem::path> CorvaleApp::resourceDirectory() {
     const QDir executable(QCoreApplication::applicationDirPath());
@@ -21,6 +24,26 @@ std::optional<std::filesystem::path> CorvaleApp::resourceDirectory() {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<std::filesystem::path>>
+CorvaleApp::openedItems(const QStringList& arguments) {
+    std::vector<std::filesystem::path> items;
+    bool optionsEnd = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!optionsEnd && argument == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (!optionsEnd && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            return std::nullopt; // Qt has taken its own options out already
+        } else {
+            // A file manager may hand over a file: URL where a path was asked for.
+            const QUrl url(argument);
+            const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+            items.emplace_back(QFile::encodeName(path).toStdString());
+        }
+    }
+    return items;
 }
 
 int CorvaleApp::run(int argc, char** argv) {
@@ -59,6 +82,17 @@ int CorvaleApp::run(int argc, char** argv) {
                                  }
                              }
                          });
+    }
+    // What the desktop hands over ("Open with", a file manager's drop on the launcher, a
+    // terminal): the first item. Audited before the window first shows, so the example audit,
+    // which waits for an empty workspace, never starts.
+    const auto items = openedItems(QCoreApplication::arguments());
+    if (!items) {
+        std::fprintf(stderr, "Usage: corvale [DIR | FILE]\nTry corvale --help.\n");
+        return 2;
+    }
+    if (!items->empty()) {
+        workspace.open(items->front());
     }
     window.show();
     return QApplication::exec();

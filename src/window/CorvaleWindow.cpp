@@ -6,6 +6,7 @@
 #include "TextStyles.h"
 #include "Widgets.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +114,7 @@ CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
     announcer_->setObjectName(QStringLiteral("announcer"));
 
     connect(&workspace_, &Corvale::changed, this, &CorvaleWindow::render);
+    connect(&workspace_, &Corvale::progressed, this, &CorvaleWindow::renderProgress);
     connect(&workspace_, &Corvale::runFinished, this, [this] {
         if (closeAfterRun_) {
             close();
@@ -455,6 +457,12 @@ QLayout* CorvaleWindow::buildStatusRow() {
     status_->setAccessibleDescription(tr("Status"));
     status_->setFont(TextStyle::callout());
     TextStyle::makeSecondary(status_);
+    // What the status says more, after it: the fixed texts of the commands stay as they are.
+    statusNote_ = new ElidingLabel(this);
+    statusNote_->setObjectName(QStringLiteral("statusNote"));
+    statusNote_->setAccessibleDescription(tr("Status"));
+    statusNote_->setFont(TextStyle::callout());
+    statusNote_->hide();
 
     // Small buttons beside the status: the problems of the last runs, the copies' folder and,
     // while copies are written, a way to stop after the current image.
@@ -489,7 +497,9 @@ QLayout* CorvaleWindow::buildStatusRow() {
     progress_->hide();
 
     row->addWidget(busy_, 0, Qt::AlignVCenter);
-    row->addWidget(status_, 1, Qt::AlignVCenter);
+    row->addWidget(status_, 0, Qt::AlignVCenter);
+    row->addWidget(statusNote_, 1, Qt::AlignVCenter);
+    row->addStretch(0);
     row->addWidget(progress_, 0, Qt::AlignVCenter);
     for (auto* b : {problems_, showCopies_, cancel_}) {
         b->setAccessibleName(b->text());
@@ -503,9 +513,16 @@ void CorvaleWindow::render() {
     rendering_ = true;
     const auto& rows = workspace_.rows();
 
+    // Counted once per list of rows, not on every render: a long audit renders often.
+    if (countedGeneration_ != workspace_.rowsGeneration() || !counted_) {
+        counted_ = true;
+        countedGeneration_ = workspace_.rowsGeneration();
+        for (std::size_t i = 0; i < allFields.size(); ++i) {
+            tiles_[i]->setCountText(
+                text(Presentation::tileLabel(Presentation::tileCount(rows, allFields[i]))));
+        }
+    }
     for (std::size_t i = 0; i < allFields.size(); ++i) {
-        tiles_[i]->setCountText(
-            text(Presentation::tileLabel(Presentation::tileCount(rows, allFields[i]))));
         tiles_[i]->setOn(workspace_.filter() == allFields[i]);
         toggles_[i]->setChecked(workspace_.remove().contains(allFields[i]));
     }
@@ -516,7 +533,11 @@ void CorvaleWindow::render() {
     table_->setAccessibleName(heading);
     setWindowTitle(text(Presentation::windowTitle(workspace_)));
     const auto& audited = workspace_.audited();
-    folder_->setLine(audited ? QFile::decodeName(audited->c_str()) : QString());
+    // The example's folder lies wherever the application is installed; its name is what a
+    // person needs to read.
+    folder_->setLine(!audited             ? QString()
+                     : workspace_.example() ? tr("Example photos")
+                                            : QFile::decodeName(audited->c_str()));
     model_->refresh();
     const QString filter =
         text(Presentation::filterLine(workspace_, static_cast<std::size_t>(model_->rowCount())));
@@ -532,13 +553,10 @@ void CorvaleWindow::render() {
     saveCopies_->setEnabled(enabled.saveCopies);
 
     busy_->setVisible(workspace_.busy());
-    status_->setLine(text(workspace_.status()));
-    const auto count = workspace_.progress();
-    if (count) {
-        progress_->setRange(0, static_cast<int>(count->total));
-        progress_->setValue(static_cast<int>(count->done));
-    }
-    progress_->setVisible(count.has_value());
+    const QString note = text(workspace_.statusNote());
+    statusNote_->setLine(note);
+    statusNote_->setVisible(!note.isEmpty());
+    renderProgress();
     renderStatusRow();
     announceChanges();
     rendering_ = false;
@@ -550,6 +568,7 @@ void CorvaleWindow::render() {
 void CorvaleWindow::announceChanges() {
     const bool busy = workspace_.busy();
     const std::string& status = workspace_.status();
+    const std::string& note = workspace_.statusNote();
     const bool runEnded = wasBusy_ && !busy;
     const bool auditEnded = runEnded && lastRunAudit_;
     if (busy) {
@@ -557,8 +576,14 @@ void CorvaleWindow::announceChanges() {
     }
     const bool news =
         status != announcedStatus_ && (!busy || !wasBusy_ || status == StatusText::stopping);
+    // A note that comes alone (a folder that could not be shown) is news of its own.
+    const bool noteNews = !note.empty() && note != announcedNote_;
     wasBusy_ = busy;
+    announcedNote_ = note;
     if (!runEnded && !news) {
+        if (noteNews) {
+            announcer_->announce(text(note));
+        }
         return;
     }
     announcedStatus_ = status;
@@ -567,8 +592,33 @@ void CorvaleWindow::announceChanges() {
         return;
     }
     if (!status.empty()) {
-        announcer_->announce(text(status));
+        announcer_->announce(note.empty() ? text(status) : text(status + " " + note));
     }
+}
+
+// All that a progress tick changes: the status line and the bar, whatever the number of rows.
+void CorvaleWindow::renderProgress() {
+    status_->setLine(text(workspace_.status()));
+    const auto count = workspace_.progress();
+    if (count) {
+        const int total = static_cast<int>(count->total);
+        const int done = static_cast<int>(count->done);
+        if (progress_->maximum() != total) {
+            progress_->setRange(0, total);
+        }
+        // A copy run's status counts the image under way; its bar says the same number, and
+        // fills for the images done.
+        const int named = workspace_.running() == Corvale::Run::copy ? std::min(done + 1, total)
+                                                                     : done;
+        progress_->setFormat(tr("%1 of %2").arg(named).arg(total));
+        if (progress_->value() != done) {
+            progress_->setValue(done);
+            // Screen readers follow the bar by its value events; Qt's bar sends none itself.
+            QAccessibleValueChangeEvent changed(progress_, done);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
+    progress_->setVisible(count.has_value());
 }
 
 void CorvaleWindow::renderDimming() {
@@ -613,6 +663,8 @@ void CorvaleWindow::renderSelection() {
         const QModelIndex index = model_->index(line, RowsModel::item);
         selection->setCurrentIndex(index,
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // Selected from elsewhere (a dropped file, a comparison line): brought into view.
+        table_->scrollTo(index);
     }
     QStringList lines;
     for (const auto& detail : Presentation::itemLines(workspace_, *selected)) {

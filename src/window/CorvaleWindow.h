@@ -74,6 +74,7 @@ private:
     void renderPreview();
     void renderChanges();
     void renderStatusRow();
+    void renderProgress();
     void renderComparisonNote();
     void renderDimming();
     void announceChanges();
@@ -118,6 +119,7 @@ private:
     // The status row.
     BusyIndicator* busy_ = nullptr;
     ElidingLabel* status_ = nullptr;
+    ElidingLabel* statusNote_ = nullptr;
     QProgressBar* progress_ = nullptr;
     Announcer* announcer_ = nullptr;
     QPushButton* problems_ = nullptr;
@@ -127,11 +129,15 @@ private:
     // The detail generation whose preview is on screen, so that a render redraws it only when
     // the workspace has a new one.
     std::uint64_t previewShown_ = 0;
+    // The list of rows whose counts the tiles show.
+    bool counted_ = false;
+    std::uint64_t countedGeneration_ = 0;
 
     // What was last said to a screen reader about the runs, so that each end is said once.
     bool wasBusy_ = false;
     bool lastRunAudit_ = false;
     std::string announcedStatus_;
+    std::string announcedNote_;
 
     bool started_ = false;
     // Set when the user chose to stop a copy run in order to close: the window closes as soon

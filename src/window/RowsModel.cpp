@@ -56,7 +56,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         case found:
             return QString::fromStdString(Presentation::foundCell(row));
         case copy:
-            return QString::fromStdString(Presentation::copyCell(row));
+            return QString::fromStdString(Presentation::shownCopyCell(workspace_, row));
         default:
             return {};
         }

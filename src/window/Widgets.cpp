@@ -21,7 +21,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-SummaryTile::SummaryTile(const QString& name, QWidget* parent) : QWidget(parent) {
+SummaryTile::SummaryTile(const QString& name, QWidget* parent)
+    : QAbstractButton(parent), name_(name) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(6);
     const int inset = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
@@ -32,8 +33,12 @@ SummaryTile::SummaryTile(const QString& name, QWidget* parent) : QWidget(parent)
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("count"));
     count_->setFont(TextStyle::tileCount());
-    layout->addWidget(title, 0, Qt::AlignLeft);
-    layout->addWidget(count_, 0, Qt::AlignLeft);
+    // The labels are the tile's drawing; clicks and the screen reader's view belong to the tile.
+    for (QLabel* part : {title, count_}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(part, 0, Qt::AlignLeft);
+    }
+    setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(name);
     setFocusPolicy(Qt::StrongFocus);
@@ -41,38 +46,31 @@ SummaryTile::SummaryTile(const QString& name, QWidget* parent) : QWidget(parent)
     setToolTip(tr("Show only the photos with %1; again to show all").arg(name));
 }
 
-void SummaryTile::setOn(bool on) {
-    if (on == on_) {
-        return;
-    }
-    on_ = on;
-    update();
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+// A button's own hints know nothing of the labels inside; the layout does.
+QSize SummaryTile::sizeHint() const {
+    return layout()->sizeHint();
 }
 
-void SummaryTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit clicked();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+QSize SummaryTile::minimumSizeHint() const {
+    return layout()->minimumSize();
 }
 
 void SummaryTile::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-        event->key() == Qt::Key_Enter) {
-        emit clicked();
+    // Space is the button's own key; Return and Enter turn a tile too, as on a push button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SummaryTile::setCountText(const QString& text) {
+    if (text == count_->text()) {
+        return;
+    }
     count_->setText(text);
-    setAccessibleDescription(text);
+    // Qt sends the name change to the accessibility bridge.
+    setAccessibleName(name_ + QStringLiteral(", ") + text);
 }
 
 QString SummaryTile::countText() const {
@@ -85,7 +83,7 @@ void SummaryTile::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     QColor fill = TextStyle::tileFill();
-    if (on_) {
+    if (isChecked()) {
         // On: three times as full, and outlined, so that it differs in more than colour.
         fill.setAlphaF(0.27f);
         painter.fillPath(shape, fill);
@@ -374,44 +372,11 @@ void showFocusClearly(QWidget* widget) {
 
 namespace {
 
-// A tile is a toggle button to a screen reader: its name, its count, whether it is on, and
-// the action that turns it.
-class TileAccessible : public QAccessibleWidget {
-public:
-    explicit TileAccessible(SummaryTile* tile) : QAccessibleWidget(tile, QAccessible::Button) {}
-
-    QString text(QAccessible::Text t) const override {
-        auto* tile = static_cast<SummaryTile*>(widget());
-        if (t == QAccessible::Name) {
-            return tile->accessibleName() + QStringLiteral(", ") + tile->countText();
-        }
-        if (t == QAccessible::Description) {
-            return tile->toolTip();
-        }
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.checkable = true;
-        s.checked = static_cast<SummaryTile*>(widget())->isOn();
-        return s;
-    }
-    QStringList actionNames() const override { return {toggleAction()}; }
-    void doAction(const QString& action) override {
-        if (action == toggleAction() || action == pressAction()) {
-            QMetaObject::invokeMethod(widget(), "clicked");
-        }
-    }
-};
-
 QAccessibleInterface* corvaleAccessible(const QString& className, QObject* object) {
     if (!object->isWidgetType()) {
         return nullptr;
     }
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("SummaryTile")) {
-        return new TileAccessible(static_cast<SummaryTile*>(widget));
-    }
     // A plain top-level widget is a "filler" to the desktop's accessibility bus; the window is
     // a frame, which is what screen readers look for to name the application's window.
     if (className == QLatin1String("CorvaleWindow")) {

@@ -3,6 +3,7 @@
 // Small widgets the window is built from: the summary tile, the busy indicator and the one-line
 // label that elides.
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
 #include <QWidget>
@@ -10,30 +11,29 @@
 class QLabel;
 class QTimer;
 
-// One summary tile: a field's name over its count, on a teal rounded rectangle. A click, or
-// Space on the focused tile, asks to show only that field's rows; a tile that is on is drawn
-// fuller and outlined.
-class SummaryTile : public QWidget {
+// One summary tile: a field's name over its count, on a teal rounded rectangle. A checkable
+// button: a click, or Space on the focused tile, asks to show only that field's rows, and a tile
+// that is on is drawn fuller and outlined. Its accessible name carries the count ("GPS, 3 files"),
+// so a screen reader that follows the focused tile hears each new count as a name change.
+class SummaryTile : public QAbstractButton {
     Q_OBJECT
 
 public:
     SummaryTile(const QString& name, QWidget* parent = nullptr);
     void setCountText(const QString& text);
     QString countText() const;
-    void setOn(bool on);
-    bool isOn() const { return on_; }
-
-signals:
-    void clicked();
+    void setOn(bool on) { setChecked(on); }
+    bool isOn() const { return isChecked(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QString name_;
     QLabel* count_;
-    bool on_ = false;
 };
 
 // The comparison's lines, or the problems, one per line: a label whose text is all of them, in
@@ -90,7 +90,7 @@ void showFocusClearly(QWidget* widget);
 // Draws the ring inside `rect`, as the tiles and the line list do for themselves.
 void drawFocusRing(QPainter& painter, const QWidget* widget, const QRect& rect);
 
-// Exposes the window as a frame and the tiles as toggle buttons to screen readers.
+// Exposes the window as a frame and the announcer as an alert to screen readers.
 void installAccessibility();
 
 // A small spinning indicator without a value, the desktop's "working" sign.

@@ -13,10 +13,13 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf(
-            "Usage: corvale [--help | --version]\n"
+            "Usage: corvale [DIR | FILE]\n"
+            "       corvale --help | --version\n"
             "\n"
             "Opens the window that audits a folder of photos for GPS locations, generative\n"
             "prompts and C2PA provenance claims, and writes verified copies without them.\n"
+            "Given a folder, audits it; given a file, audits the file's folder and selects\n"
+            "the file's line. Without either, shows the example photos.\n"
             "For batches and scripts, see corvale-cli --help.\n"
             "\n"
             "  -h, --help     Print this help and exit\n"
