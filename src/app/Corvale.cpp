@@ -414,7 +414,7 @@ void Corvale::clean() {
     if (!root_ || busy_) {
         return;
     }
-    const auto destination = dialogs_.chooseDestination();
+    const auto destination = dialogs_.chooseDestination(*root_);
     if (!destination) {
         return;
     }

@@ -20,8 +20,13 @@ public:
     virtual std::optional<std::filesystem::path> chooseDirectory() = 0;
 
     // The picker of where copies go: a folder, a new one allowed, inside which the copy run
-    // makes its own. By default the plain directory picker.
-    virtual std::optional<std::filesystem::path> chooseDestination() { return chooseDirectory(); }
+    // makes its own, never one inside `audited`, the folder whose photos are copied. By default
+    // the plain directory picker.
+    virtual std::optional<std::filesystem::path>
+    chooseDestination(const std::filesystem::path& audited = {}) {
+        (void)audited;
+        return chooseDirectory();
+    }
 
     // A save dialog proposing `suggestedName`, offering the one file type `type`.
     virtual std::optional<std::filesystem::path> saveFile(const std::string& suggestedName,

@@ -1,11 +1,15 @@
 #include "FileDialogs.h"
 
+#include "runs/Runs.h"
+
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -40,37 +44,149 @@ void startWhereLastUsed(QFileDialog& dialog, const char* kind) {
 }
 
 // Only a confirmed dialog with a location counts; every other outcome is a cancellation.
-std::optional<std::filesystem::path> answer(QFileDialog& dialog, const char* kind) {
+std::optional<std::filesystem::path> answer(const char* kind, const QString& chosen) {
     QSettings settings;
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    const QString chosen = dialog.selectedFiles().front();
     const QFileInfo info(chosen);
     settings.setValue(settingsKey(kind), info.isDir() ? chosen : info.absolutePath());
     return std::filesystem::path(QFile::encodeName(chosen).toStdString());
 }
 
+std::optional<std::filesystem::path> answer(QFileDialog& dialog, const char* kind) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return answer(kind, dialog.selectedFiles().front());
+}
+
+// A folder dialog that takes what was typed as the folder meant: a whole path with or without
+// its last "/", one relative to the folder shown, or one below "~". Qt's own dialog takes a
+// typed path it cannot match to an entry of the shown folder as that folder itself, and so
+// would audit a folder nobody asked for. What is not a folder is refused here, by name, and the
+// dialog stays open.
+class FolderDialog : public QFileDialog {
+public:
+    explicit FolderDialog(QWidget* parent) : QFileDialog(parent) {
+        // Qt's dialog rewrites a typed path to its last part at once, before the folder shown
+        // has changed, and so loses what was meant; what the field held before Qt's own
+        // rewrite is kept here. Qt's handler runs first and its rewrite arrives nested, so the
+        // outer call, which comes last, carries what was typed.
+        setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            connect(edit, &QLineEdit::textChanged, this,
+                    [this](const QString& text) { typed_ = text; });
+            // Once the dialog has moved into another folder, the field's text is relative to it.
+            connect(this, &QFileDialog::directoryEntered, this,
+                    [this, edit] { typed_ = edit->text(); });
+        }
+    }
+
+    // The folder chosen, once the dialog was confirmed.
+    QString chosen() const { return chosen_; }
+
+    void accept() override {
+        const QString target = typedPath();
+        if (target.isEmpty()) {
+            // Nothing typed: the entry selected, or the folder shown, as Qt's dialog has it.
+            const QStringList files = selectedFiles();
+            chosen_ = files.isEmpty() ? directory().absolutePath() : files.front();
+        } else {
+            chosen_ = target;
+        }
+        if (!takes(chosen_)) {
+            chosen_.clear();
+            return;
+        }
+        QDialog::accept();
+    }
+
+protected:
+    // What the name field holds as a path, made whole; empty when nothing is typed.
+    QString typedPath() const {
+        QString typed = typed_.trimmed();
+        // An entry picked from the list shows in quotation marks when several are.
+        if (typed.size() >= 2 && typed.startsWith(QLatin1Char('"')) &&
+            typed.endsWith(QLatin1Char('"'))) {
+            typed = typed.mid(1, typed.size() - 2);
+        }
+        if (typed.isEmpty()) {
+            return {};
+        }
+        if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))) {
+            typed = QDir::homePath() + typed.mid(1);
+        }
+        const QString whole = QDir::isAbsolutePath(typed) ? typed : directory().filePath(typed);
+        return QDir::cleanPath(whole);
+    }
+
+    // False when the dialog must stay open; the user has been told why.
+    virtual bool takes(const QString& path) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            return true;
+        }
+        refuse(info.exists() || info.isSymLink()
+                   ? QObject::tr("\u201c%1\u201d is not a folder. Choose a folder to audit.")
+                         .arg(QDir::toNativeSeparators(path))
+                   : QObject::tr("There is no folder \u201c%1\u201d. Choose a folder to audit.")
+                         .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+
+    void refuse(const QString& sentence) { QMessageBox::warning(this, windowTitle(), sentence); }
+
+private:
+    QString typed_;
+    QString chosen_;
+};
+
+// Where a folder dialog first opens: where its kind was last confirmed, but never inside the
+// folder `avoid` (the audited one), whose parent it opens in instead.
+void startOutside(QFileDialog& dialog, const char* kind, const std::filesystem::path& avoid) {
+    startWhereLastUsed(dialog, kind);
+    if (avoid.empty()) {
+        return;
+    }
+    const std::filesystem::path shown = QFile::encodeName(dialog.directory().absolutePath()).toStdString();
+    try {
+        if (PhotoAudit::insideScanned(avoid, shown)) {
+            dialog.setDirectory(QFile::decodeName(avoid.parent_path().c_str()));
+        }
+    } catch (const std::exception&) {
+        // A folder that cannot be resolved is no reason to keep the chooser closed.
+    }
+}
+
 // The chooser of where copies go. Qt's own dialog accepts only a folder that exists and answers
 // a typed new name with "Directory not found."; here a typed name that does not exist yet, in a
 // folder that does, is made and chosen, as the dialog's new-folder button would have made it.
-class DestinationDialog : public QFileDialog {
+// A folder inside the audited one is refused: its copies would be audited with the photos.
+class DestinationDialog : public FolderDialog {
 public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override {
-        const QStringList chosen = selectedFiles();
-        if (chosen.size() == 1 && !madeOrRefused(chosen.front())) {
-            return;
-        }
-        QFileDialog::accept();
-    }
+    DestinationDialog(QWidget* parent, std::filesystem::path audited)
+        : FolderDialog(parent), audited_(std::move(audited)) {}
 
 private:
-    // False when the dialog must stay open: the name is taken by something that is not a
-    // folder, or the folder could not be made; the user is told which and why.
-    bool madeOrRefused(const QString& path) {
+    bool takes(const QString& path) override {
         const QFileInfo info(path);
+        if (!audited_.empty()) {
+            bool inside = false;
+            try {
+                inside = PhotoAudit::insideScanned(audited_, QFile::encodeName(path).toStdString());
+            } catch (const std::exception&) {
+                inside = false; // the run's own check names what cannot be resolved
+            }
+            if (inside) {
+                refuse(QObject::tr("\u201c%1\u201d is inside the audited folder \u201c%2\u201d, so "
+                                   "its copies would be audited with the photos next time. "
+                                   "Choose a folder outside it.")
+                           .arg(QDir::toNativeSeparators(path),
+                                QFile::decodeName(audited_.c_str())));
+                return false;
+            }
+        }
         if (info.isDir()) {
             return true; // a folder that exists, as Qt's dialog takes it
         }
@@ -83,7 +199,9 @@ private:
             return false;
         }
         if (info.fileName().isEmpty() || !QFileInfo(info.path()).isDir()) {
-            return true; // no folder to make it in: Qt's own message says so
+            refuse(QObject::tr("There is no folder \u201c%1\u201d to make \u201c%2\u201d in.")
+                       .arg(QDir::toNativeSeparators(info.path()), info.fileName()));
+            return false;
         }
         // mkdir never follows a link in the name it makes. The mode is the umask's, as for any
         // folder the user makes; the copies' own folder inside is made the same way.
@@ -96,23 +214,27 @@ private:
         return true;
     }
 
-    void refuse(const QString& sentence) { QMessageBox::warning(this, windowTitle(), sentence); }
+    std::filesystem::path audited_;
 };
 
 } // namespace
 
 std::optional<std::filesystem::path> FileDialogs::chooseDirectory() {
-    QFileDialog dialog(window_);
+    FolderDialog dialog(window_);
     startWhereLastUsed(dialog, "audit");
     dialog.setWindowTitle(QObject::tr("Choose a Folder to Audit"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    return answer(dialog, "audit");
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return answer("audit", dialog.chosen());
 }
 
-std::optional<std::filesystem::path> FileDialogs::chooseDestination() {
-    DestinationDialog dialog(window_);
-    startWhereLastUsed(dialog, "copies");
+std::optional<std::filesystem::path>
+FileDialogs::chooseDestination(const std::filesystem::path& audited) {
+    DestinationDialog dialog(window_, audited);
+    startOutside(dialog, "copies", audited);
     dialog.setWindowTitle(QObject::tr("Choose Where to Save Verified Copies"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -129,7 +251,10 @@ std::optional<std::filesystem::path> FileDialogs::chooseDestination() {
         note->setWordWrap(true);
         grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
     }
-    return answer(dialog, "copies");
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return answer("copies", dialog.chosen());
 }
 
 std::optional<std::filesystem::path> FileDialogs::saveFile(const std::string& suggestedName,

@@ -15,7 +15,8 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
 
     std::optional<std::filesystem::path> chooseDirectory() override;
-    std::optional<std::filesystem::path> chooseDestination() override;
+    std::optional<std::filesystem::path>
+    chooseDestination(const std::filesystem::path& audited = {}) override;
     std::optional<std::filesystem::path> saveFile(const std::string& suggestedName,
                                                   ReportType type) override;
     std::optional<std::filesystem::path> openFile(ReportType type) override;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ public:
     std::deque<std::optional<fs::path>> opens;
     std::deque<bool> stops; // empty: the question is dismissed, which goes on copying
     std::vector<std::string> asked;
+    // Runs while the stop question is open, as the event loop of a real question would.
+    std::function<void()> whileAsking;
+    // False: no file manager takes a folder to show.
+    bool fileManager = true;
 
     std::optional<fs::path> chooseDirectory() override {
         asked.push_back("directory");
@@ -44,6 +49,9 @@ public:
     }
     bool stopCopying() override {
         asked.push_back("stop copying");
+        if (whileAsking) {
+            whileAsking();
+        }
         if (stops.empty()) {
             return false;
         }
@@ -54,7 +62,7 @@ public:
 
     bool showFolder(const fs::path& folder) override {
         asked.push_back("show " + folder.string());
-        return true;
+        return fileManager;
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGraphicsEffect>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -1354,4 +1356,115 @@ TEST(CopiesChooser, MakesATypedNewFolderAndRefusesANameTakenByAnythingElse) {
             EXPECT_FALSE(fs::is_directory(parent / c.typed)) << c.typed;
         }
     }
+}
+
+// The folder chooser as a user types into it: the dialog is found once it is up, `typed` goes
+// into its name field, and "Choose" is pressed; a warning it raises meanwhile is read and
+// dismissed, and a dialog that stays open is cancelled.
+struct TypedAnswer {
+    std::string opened; // the folder the dialog showed first
+    std::optional<fs::path> chosen;
+    std::string warning;
+    bool stayedOpen = false;
+};
+
+template <class Open>
+TypedAnswer typeIntoFolderDialog(const fs::path& shown, const QString& typed, Open open) {
+    TypedAnswer answer;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer.opened = dialog->directory().absolutePath().toStdString();
+        if (!shown.empty()) {
+            dialog->setDirectory(QString::fromStdString(shown.string()));
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+        QTimer::singleShot(0, [&answer] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                answer.warning = box->text().toStdString();
+                box->accept();
+            }
+        });
+        static_cast<QDialog*>(dialog)->accept();
+        answer.stayedOpen = dialog->isVisible();
+        if (answer.stayedOpen) {
+            dialog->reject();
+        }
+    });
+    answer.chosen = open();
+    return answer;
+}
+
+// Qt's dialog takes a typed path that it cannot match to an entry of the shown folder as the
+// shown folder itself; what was typed is what is audited, or refused by name.
+TEST(FolderChooser, AuditsTheTypedFolderExactlyAndRefusesWhatIsNotOne) {
+    QStandardPaths::setTestModeEnabled(true);
+    const QTemporaryDir temp;
+    const fs::path shown = fs::path(temp.path().toStdString()) / "shown";
+    fs::create_directories(shown / "2024" / "trip");
+    fs::create_directories(shown.parent_path() / "elsewhere");
+    ImageMaker::writeFile(shown / "notes.txt", ImageMaker::view("not a folder"));
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(shown.parent_path().string()));
+    const std::string notAFolder = "\u201c" + (shown / "notes.txt").string() +
+                                   "\u201d is not a folder. Choose a folder to audit.";
+    const struct {
+        const char* name;
+        std::string typed;
+        std::optional<fs::path> chosen;
+        std::string warning;
+    } cases[] = {
+        {"whole path", (shown / "2024" / "trip").string(), shown / "2024" / "trip", ""},
+        {"whole path and /", (shown / "2024").string() + "/", shown / "2024", ""},
+        {"a folder outside the shown one", (shown.parent_path() / "elsewhere").string(),
+         shown.parent_path() / "elsewhere", ""},
+        {"relative to the shown folder", "2024/trip", shown / "2024" / "trip", ""},
+        {"below ~", "~/shown/2024", shown / "2024", ""},
+        {"nothing typed", "", shown, ""},
+        {"a file", (shown / "notes.txt").string(), std::nullopt, notAFolder},
+        {"a file, relative", "notes.txt", std::nullopt, notAFolder},
+        {"nothing there", "2025", std::nullopt,
+         "There is no folder \u201c" + (shown / "2025").string() +
+             "\u201d. Choose a folder to audit."},
+    };
+    for (const auto& c : cases) {
+        FileDialogs dialogs;
+        const auto answer = typeIntoFolderDialog(shown, QString::fromStdString(c.typed),
+                                                 [&] { return dialogs.chooseDirectory(); });
+        EXPECT_EQ(answer.chosen, c.chosen) << c.name;
+        EXPECT_EQ(answer.warning, c.warning) << c.name;
+        EXPECT_EQ(answer.stayedOpen, !c.warning.empty()) << c.name;
+    }
+    qputenv("HOME", home);
+}
+
+// Copies saved inside the audited folder would be audited with the photos the next time: the
+// chooser never opens there, and refuses it when it is typed.
+TEST(CopiesChooser, OpensOutsideTheAuditedFolderAndRefusesOneInsideIt) {
+    QStandardPaths::setTestModeEnabled(true);
+    const QTemporaryDir temp;
+    const fs::path audited = fs::path(temp.path().toStdString()) / "photos";
+    fs::create_directories(audited / "trip");
+    // Last time, copies went inside what is now the audited folder.
+    QSettings().setValue(QStringLiteral("folders/copies"),
+                         QString::fromStdString((audited / "trip").string()));
+    FileDialogs dialogs;
+    const auto open = [&] { return dialogs.chooseDestination(audited); };
+    const auto answer =
+        typeIntoFolderDialog({}, QString::fromStdString((audited / "trip").string()), open);
+    EXPECT_EQ(answer.opened, audited.parent_path().string());
+    EXPECT_EQ(answer.chosen, std::nullopt);
+    EXPECT_EQ(answer.warning, "\u201c" + (audited / "trip").string() +
+                                  "\u201d is inside the audited folder \u201c" + audited.string() +
+                                  "\u201d, so its copies would be audited with the photos next "
+                                  "time. Choose a folder outside it.");
+    EXPECT_EQ(fs::directory_iterator(audited / "trip"), fs::directory_iterator());
+
+    // The folder last used for copies, when it lies outside, is where the chooser opens.
+    const fs::path outside = audited.parent_path() / "copies";
+    fs::create_directories(outside);
+    QSettings().setValue(QStringLiteral("folders/copies"), QString::fromStdString(outside.string()));
+    const auto next = typeIntoFolderDialog({}, QString(), open);
+    EXPECT_EQ(next.opened, outside.string());
+    EXPECT_EQ(next.chosen, outside);
 }
