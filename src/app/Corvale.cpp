@@ -287,10 +287,10 @@ void Corvale::open(const fs::path& item) {
     } else if (fs::is_regular_file(path, ec)) {
         scanFor(path);
     } else {
-        status_ = sentence("Could not open", item,
-                           fs::exists(fs::symlink_status(item, ec))
-                               ? "it is neither a folder nor a file"
-                               : "there is no such folder or file");
+        status_ =
+            sentence("Could not open", item,
+                     fs::exists(fs::symlink_status(item, ec)) ? "it is neither a folder nor a file"
+                                                              : "there is no such folder or file");
         notify();
     }
 }

@@ -83,6 +83,29 @@ void setDimmed(QWidget* widget, bool dimmed) {
     }
 }
 
+// An item view draws its lines in its viewport, past an effect on the view itself; their text
+// steps back through the view's palette instead, two thirds of the way to the background.
+void setTextFaded(QAbstractItemView* view, bool faded) {
+    if (faded == view->testAttribute(Qt::WA_SetPalette)) {
+        return;
+    }
+    if (!faded) {
+        view->setPalette(QPalette());
+        view->setAttribute(Qt::WA_SetPalette, false);
+        return;
+    }
+    QPalette palette = view->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText}) {
+        const QColor ink = palette.color(role);
+        const QColor paper =
+            palette.color(role == QPalette::Text ? QPalette::Base : QPalette::Highlight);
+        palette.setColor(role, QColor::fromRgbF((ink.redF() + 2 * paper.redF()) / 3,
+                                                (ink.greenF() + 2 * paper.greenF()) / 3,
+                                                (ink.blueF() + 2 * paper.blueF()) / 3));
+    }
+    view->setPalette(palette);
+}
+
 } // namespace
 
 CorvaleWindow::CorvaleWindow(Corvale& workspace, QWidget* parent)
@@ -291,6 +314,8 @@ QLayout* CorvaleWindow::buildMainRow() {
 
     detailArea_ = new QScrollArea(column);
     detailArea_->setObjectName(QStringLiteral("detailArea"));
+    // A Tab stop of its own, for scrolling long details by keyboard; named for what it holds.
+    detailArea_->setAccessibleName(tr("Details of the selected photo"));
     detailArea_->setFrameShape(QFrame::NoFrame);
     detailArea_->setWidgetResizable(true);
     detailRow_ = new QWidget(detailArea_);
@@ -535,7 +560,7 @@ void CorvaleWindow::render() {
     const auto& audited = workspace_.audited();
     // The example's folder lies wherever the application is installed; its name is what a
     // person needs to read.
-    folder_->setLine(!audited             ? QString()
+    folder_->setLine(!audited               ? QString()
                      : workspace_.example() ? tr("Example photos")
                                             : QFile::decodeName(audited->c_str()));
     model_->refresh();
@@ -608,8 +633,8 @@ void CorvaleWindow::renderProgress() {
         }
         // A copy run's status counts the image under way; its bar says the same number, and
         // fills for the images done.
-        const int named = workspace_.running() == Corvale::Run::copy ? std::min(done + 1, total)
-                                                                     : done;
+        const int named =
+            workspace_.running() == Corvale::Run::copy ? std::min(done + 1, total) : done;
         progress_->setFormat(tr("%1 of %2").arg(named).arg(total));
         if (progress_->value() != done) {
             progress_->setValue(done);
@@ -626,6 +651,7 @@ void CorvaleWindow::renderDimming() {
     for (QWidget* w : {static_cast<QWidget*>(table_), static_cast<QWidget*>(detailArea_)}) {
         setDimmed(w, stale);
     }
+    setTextFaded(table_, stale);
     for (auto* tile : tiles_) {
         setDimmed(tile, stale);
     }
@@ -663,8 +689,11 @@ void CorvaleWindow::renderSelection() {
         const QModelIndex index = model_->index(line, RowsModel::item);
         selection->setCurrentIndex(index,
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        // Selected from elsewhere (a dropped file, a comparison line): brought into view.
+        // Selected from elsewhere (a dropped file, a comparison line): brought into view, and
+        // again once the detail lines that now appear have taken their height from the table.
+        table_->doItemsLayout();
         table_->scrollTo(index);
+        QTimer::singleShot(0, table_, [this] { table_->scrollTo(table_->currentIndex()); });
     }
     QStringList lines;
     for (const auto& detail : Presentation::itemLines(workspace_, *selected)) {

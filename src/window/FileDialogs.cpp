@@ -149,7 +149,8 @@ void startOutside(QFileDialog& dialog, const char* kind, const std::filesystem::
     if (avoid.empty()) {
         return;
     }
-    const std::filesystem::path shown = QFile::encodeName(dialog.directory().absolutePath()).toStdString();
+    const std::filesystem::path shown =
+        QFile::encodeName(dialog.directory().absolutePath()).toStdString();
     try {
         if (PhotoAudit::insideScanned(avoid, shown)) {
             dialog.setDirectory(QFile::decodeName(avoid.parent_path().c_str()));
@@ -179,11 +180,11 @@ private:
                 inside = false; // the run's own check names what cannot be resolved
             }
             if (inside) {
-                refuse(QObject::tr("\u201c%1\u201d is inside the audited folder \u201c%2\u201d, so "
-                                   "its copies would be audited with the photos next time. "
-                                   "Choose a folder outside it.")
-                           .arg(QDir::toNativeSeparators(path),
-                                QFile::decodeName(audited_.c_str())));
+                refuse(
+                    QObject::tr("\u201c%1\u201d is inside the audited folder \u201c%2\u201d, so "
+                                "its copies would be audited with the photos next time. "
+                                "Choose a folder outside it.")
+                        .arg(QDir::toNativeSeparators(path), QFile::decodeName(audited_.c_str())));
                 return false;
             }
         }

@@ -69,8 +69,18 @@ void SummaryTile::setCountText(const QString& text) {
         return;
     }
     count_->setText(text);
-    // Qt sends the name change to the accessibility bridge.
     setAccessibleName(name_ + QStringLiteral(", ") + text);
+    // Qt 6.4 tells the bridge nothing of a new accessible name; a reader on the tile would keep
+    // saying the old count.
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+}
+
+void SummaryTile::checkStateSet() {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString SummaryTile::countText() const {
@@ -372,11 +382,35 @@ void showFocusClearly(QWidget* widget) {
 
 namespace {
 
+// A tile is a button that is on or off to a screen reader: role Button with a checkable, checked
+// state (Qt's own interface for a checkable button that is no push button says "check box"),
+// named with its count, and pressed or toggled by its actions as by a click.
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(SummaryTile* tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<SummaryTile*>(widget())->isOn();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    void doAction(const QString& action) override {
+        if (action == toggleAction() || action == pressAction()) {
+            static_cast<SummaryTile*>(widget())->click();
+        }
+    }
+};
+
 QAccessibleInterface* corvaleAccessible(const QString& className, QObject* object) {
     if (!object->isWidgetType()) {
         return nullptr;
     }
     auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("SummaryTile")) {
+        return new TileAccessible(static_cast<SummaryTile*>(widget));
+    }
     // A plain top-level widget is a "filler" to the desktop's accessibility bus; the window is
     // a frame, which is what screen readers look for to name the application's window.
     if (className == QLatin1String("CorvaleWindow")) {

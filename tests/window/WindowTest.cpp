@@ -1,6 +1,7 @@
 // Drives the real window on the offscreen platform: its buttons, toggles and table, with the
 // dialogs answered from a script.
 
+#include "CorvaleApp.h"
 #include "CorvaleWindow.h"
 #include "FileDialogs.h"
 #include "Presentation.h"
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
@@ -31,7 +33,10 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QtGui/private/qguiapplication_p.h>
 #include <gmock/gmock.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <sys/stat.h>
 
 using testing::MatchesRegex;
@@ -1449,7 +1454,9 @@ TEST(CopiesChooser, OpensOutsideTheAuditedFolderAndRefusesOneInsideIt) {
     QSettings().setValue(QStringLiteral("folders/copies"),
                          QString::fromStdString((audited / "trip").string()));
     FileDialogs dialogs;
-    const auto open = [&] { return dialogs.chooseDestination(audited); };
+    const auto open = [&] {
+        return dialogs.chooseDestination(audited);
+    };
     const auto answer =
         typeIntoFolderDialog({}, QString::fromStdString((audited / "trip").string()), open);
     EXPECT_EQ(answer.opened, audited.parent_path().string());
@@ -1463,8 +1470,350 @@ TEST(CopiesChooser, OpensOutsideTheAuditedFolderAndRefusesOneInsideIt) {
     // The folder last used for copies, when it lies outside, is where the chooser opens.
     const fs::path outside = audited.parent_path() / "copies";
     fs::create_directories(outside);
-    QSettings().setValue(QStringLiteral("folders/copies"), QString::fromStdString(outside.string()));
+    QSettings().setValue(QStringLiteral("folders/copies"),
+                         QString::fromStdString(outside.string()));
     const auto next = typeIntoFolderDialog({}, QString(), open);
     EXPECT_EQ(next.opened, outside.string());
     EXPECT_EQ(next.chosen, outside);
+}
+
+// What the accessibility bridge is told, as a screen reader hears it: each event's kind, the
+// object's name at that moment and, for a value change, the value.
+struct HeardEvent {
+    QAccessible::Event type;
+    QObject* object;
+    QString name;
+    QVariant value;
+};
+std::vector<HeardEvent>* heard = nullptr;
+
+void hear(QAccessibleEvent* event) {
+    if (heard == nullptr) {
+        return;
+    }
+    QAccessibleInterface* face = event->accessibleInterface();
+    QVariant value;
+    if (event->type() == QAccessible::ValueChanged) {
+        value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+    }
+    heard->push_back({event->type(), event->object(),
+                      face != nullptr ? face->text(QAccessible::Name) : QString(), value});
+}
+
+class ScreenReaderTest : public WindowTest {
+protected:
+    std::vector<HeardEvent> events;
+    void SetUp() override {
+        WindowTest::SetUp();
+        heard = &events;
+        QAccessible::installUpdateHandler(&hear);
+        // What a screen reader's bridge does when it connects; without it Qt sends no event.
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    }
+    void TearDown() override {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+        heard = nullptr;
+    }
+    std::vector<QString> namesHeard(QObject* object) {
+        std::vector<QString> names;
+        for (const auto& e : events) {
+            if (e.object == object && e.type == QAccessible::NameChanged) {
+                names.push_back(e.name);
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(ScreenReaderTest, TilesAreCheckableButtonsWhoseNamesFollowTheirCounts) {
+    auto* gps = find<SummaryTile>("tileGPS");
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(gps);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_TRUE(face->state().checkable);
+    EXPECT_FALSE(face->state().checked);
+    EXPECT_EQ(face->text(QAccessible::Name), "GPS, 0 files");
+
+    auditThroughTheButton();
+    EXPECT_EQ(face->text(QAccessible::Name), "GPS, 1 files");
+    EXPECT_THAT(namesHeard(gps), testing::Contains(QStringLiteral("GPS, 1 files")));
+
+    // Pressed through the accessibility interface, as a screen reader would press it.
+    ASSERT_NE(face->actionInterface(), nullptr);
+    EXPECT_THAT(face->actionInterface()->actionNames(),
+                testing::Contains(QAccessibleActionInterface::toggleAction()));
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(workspace.filter(), Field::gps);
+    EXPECT_TRUE(face->state().checked);
+    const bool checkedHeard = std::any_of(events.begin(), events.end(), [&](const HeardEvent& e) {
+        return e.object == gps && e.type == QAccessible::StateChanged;
+    });
+    EXPECT_TRUE(checkedHeard);
+}
+
+TEST_F(ScreenReaderTest, TheProgressBarSaysEachValueAndTheEndOfARunIsShownAsWellAsSaid) {
+    auditThroughTheButton();
+    Announcements announcements(window);
+    const fs::path large = folder.outside("large");
+    for (int i = 0; i < 20; ++i) {
+        ImageMaker::writeFile(large / ("p" + std::to_string(i) + ".jpg"), ImageMaker::jpeg({}));
+    }
+    workspace.setRuns(auditHeldAtTheSecondFile());
+    workspace.scan(large, false);
+    auto* progress = find<QProgressBar>("progress");
+    ASSERT_TRUE(waitUntil([&] { return progress->value() == 1; }));
+    const bool valueHeard = std::any_of(events.begin(), events.end(), [&](const HeardEvent& e) {
+        return e.object == progress && e.type == QAccessible::ValueChanged && e.value == 1;
+    });
+    EXPECT_TRUE(valueHeard);
+
+    workspace.cancel();
+    finishRun(workspace);
+    // Said, and shown beside the status that the stopped audit put back.
+    EXPECT_EQ(text(label("status")), PhotoFolder::auditedStatus);
+    EXPECT_TRUE(label("statusNote")->isVisible());
+    EXPECT_EQ(text(label("statusNote")), "Audit stopped; the previous results stay.");
+    EXPECT_THAT(announcements.said.back(), testing::StartsWith("Audit stopped."));
+}
+
+TEST_F(ScreenReaderTest, EveryTabStopHasAName) {
+    auditThroughTheButton();
+    table()->selectRow(0);
+    finishDetail(workspace);
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(reports / "prior.json", "[]");
+    dialogs.opens.push_back(reports / "prior.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+
+    int stops = 0;
+    QWidget* w = &window;
+    do {
+        w = w->nextInFocusChain();
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+            ++stops;
+            EXPECT_FALSE(spoken(w).isEmpty()) << describe(w) << " has no name";
+        }
+    } while (w != &window);
+    EXPECT_GT(stops, 10);
+}
+
+// A manifest written after a copy run, compared with a fresh audit of the same photos: every row
+// differs in its copy state only. That is the same photo with a new copy, counted apart from the
+// photos that changed; the fixed status text stays, and what it counts follows it.
+TEST_F(WindowTest, AComparisonCountsNewCopiesApartFromPhotosThatChanged) {
+    auditThroughTheButton();
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    const fs::path reports = folder.outside("reports");
+    dialogs.saves.push_back(reports / "after-copies.json");
+    QTest::mouseClick(button("exportJson"), Qt::LeftButton);
+
+    // One photo changes its bytes, and keeps its fields.
+    ImageMaker::PngOptions png;
+    png.colorType = 2;
+    png.width = 3;
+    png.beforeImage.push_back(ImageMaker::textChunk("parameters", "a red fox, watercolour"));
+    ImageMaker::writeFile(folder.root / "b.PNG", ImageMaker::png(png));
+    workspace.scan(folder.root, false);
+    finishRun(workspace);
+    dialogs.opens.push_back(reports / "after-copies.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(text(label("status")), "2 differences compared by local item ID.");
+    EXPECT_EQ(text(label("statusNote")), "1 photos changed \u00b7 1 with a new copy");
+
+    table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
+    finishDetail(workspace);
+    EXPECT_THAT(text(label("details")),
+                testing::HasSubstr("\nSince the prior manifest: same photo, new copy\n"));
+
+    // Another folder's manifest: the count as it is, then that nothing matched.
+    PhotoAudit::storeAtomically(reports / "other.json",
+                                PhotoAudit::writeManifest({AuditRow({.id = "0"})}));
+    dialogs.opens.push_back(reports / "other.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(text(label("status")), "3 differences compared by local item ID.");
+    EXPECT_EQ(text(label("statusNote")),
+              "No item matched: the manifest looks like one of another folder, or made with "
+              "another key.");
+    EXPECT_TRUE(label("status")->x() < label("statusNote")->x()) << "after the status, in its row";
+
+    // A failed comparison leaves the changes as they were.
+    const auto shown = *workspace.changes();
+    PhotoAudit::storeAtomically(reports / "bad.json", "{");
+    dialogs.opens.push_back(reports / "bad.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(*workspace.changes(), shown);
+}
+
+// What the status says beside its fixed texts: the file an export wrote, why a folder could not
+// be shown; the summary of the copy run stays.
+TEST_F(WindowTest, TheStatusKeepsItsTextAndSaysBesideItWhatItLeavesOut) {
+    auditThroughTheButton();
+    const fs::path reports = folder.outside("reports");
+    const struct {
+        const char* button;
+        fs::path target;
+        std::string note;
+    } exports[] = {
+        {"exportCsv", reports / "audit.csv",
+         "CSV written to \u201c" + (reports / "audit.csv").string() + "\u201d."},
+        {"exportJson", reports / "audit.json",
+         "JSON written to \u201c" + (reports / "audit.json").string() + "\u201d."},
+    };
+    for (const auto& e : exports) {
+        dialogs.saves.push_back(e.target);
+        QTest::mouseClick(button(e.button), Qt::LeftButton);
+        EXPECT_EQ(text(label("status")), "Manifest saved.") << e.button;
+        EXPECT_EQ(text(label("statusNote")), e.note) << e.button;
+    }
+
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    const std::string summary = workspace.status();
+    EXPECT_TRUE(label("statusNote")->isHidden()) << "a new command says its own";
+    dialogs.fileManager = false;
+    QTest::mouseClick(button("showCopies"), Qt::LeftButton);
+    EXPECT_EQ(workspace.status(), summary);
+    EXPECT_THAT(text(label("statusNote")),
+                MatchesRegex("Could not show .*Verified photos [0-9A-F]{8}.*no file manager took "
+                             "it.*"));
+}
+
+// A stopped copy run leaves the photos it never reached without a copy and without a reason:
+// their cell is empty, while a skipped photo's shows the dash, and a screen reader hears which.
+TEST_F(WindowTest, ACopyNotReachedIsToldFromOneSkippedAndTheBarCountsAsTheStatusDoes) {
+    ImageMaker::writeFile(folder.root / "c.jpg", ImageMaker::jpeg({}));
+    auditThroughTheButton();
+    fs::remove(folder.root / "b.PNG"); // the first row in item order may be any of the three
+    workspace.setRuns(copyRunsHeldAtTheSecondImage());
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    auto* progress = find<QProgressBar>("progress");
+    ASSERT_TRUE(waitUntil([&] { return progress->isVisible() && progress->value() == 1; }));
+    EXPECT_EQ(text(label("status")), "Copying 2 of 3\u2026");
+    EXPECT_EQ(progress->text().toStdString(), "2 of 3") << "the bar names the image under way too";
+    workspace.cancel();
+    finishRun(workspace);
+
+    // The item IDs, under the fixed key, put the missing b.PNG first, a.jpg second and c.jpg
+    // third: one skipped, one copied, one never reached.
+    std::map<std::string, int> cells;
+    for (int line = 0; line < table()->model()->rowCount(); ++line) {
+        const QModelIndex copy = table()->model()->index(line, RowsModel::copy);
+        const std::string shown = copy.data().toString().toStdString();
+        const std::string said = copy.data(Qt::AccessibleTextRole).toString().toStdString();
+        ++cells[shown + " | " + said.substr(0, said.find(':'))];
+    }
+    EXPECT_EQ(cells["Verified | verified copy"], 1);
+    EXPECT_EQ(cells["\u2014 | copy skipped"], 1);
+    EXPECT_EQ(cells[" | no copy"], 1) << "empty, and said to be not reached";
+    EXPECT_EQ(workspace.notReached().size(), 1u);
+    const int notReached = PhotoFolder::lineOf(workspace, "c.jpg");
+    EXPECT_EQ(table()
+                  ->model()
+                  ->index(notReached, RowsModel::copy)
+                  .data(Qt::AccessibleTextRole)
+                  .toString()
+                  .toStdString(),
+              "no copy: the copy run was stopped before this photo");
+}
+
+TEST_F(WindowTest, TheTableStepsBackDuringAnAuditAndADroppedFileIsScrolledTo) {
+    for (int i = 0; i < 60; ++i) {
+        ImageMaker::writeFile(folder.root / ("p" + std::to_string(100 + i) + ".jpg"),
+                              ImageMaker::jpeg({}));
+    }
+    auditThroughTheButton();
+    // The rows, not only the frame around them: what is drawn in the viewport is fainter.
+    const auto ink = [this] {
+        const QImage shot = table()->viewport()->grab().toImage();
+        long dark = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    const long before = ink();
+    ASSERT_GT(before, 0);
+    workspace.setRuns(auditHeldAtTheSecondFile());
+    workspace.scan(folder.root, false);
+    ASSERT_TRUE(waitUntil([&] { return find<QProgressBar>("progress")->isVisible(); }));
+    EXPECT_LT(ink(), before / 2);
+    workspace.cancel();
+    finishRun(workspace);
+    EXPECT_EQ(ink(), before);
+
+    // The last photo in item order, dropped: its line is selected and in view.
+    workspace.setRuns(Corvale::engineRuns());
+    const auto& rows = workspace.rows();
+    const std::string last = workspace.paths().at(rows.back().id());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder.root / last).string()))});
+    ASSERT_TRUE(window.auditDropped(&mime));
+    finishRun(workspace);
+    const int line = PhotoFolder::lineOf(workspace, last);
+    ASSERT_TRUE(table()->selectionModel()->isRowSelected(line, {}));
+    const auto inView = [&] {
+        const QRect shown = table()->visualRect(table()->model()->index(line, 0));
+        return table()->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(waitUntil(inView)) << "line " << line;
+    QTest::qWait(50);
+    EXPECT_TRUE(inView()) << "and stays in view once the details have taken their room";
+}
+
+TEST_F(WindowTest, TheExampleAuditNamesItsFolderForAPerson) {
+    workspace.scan(folder.root, true);
+    finishRun(workspace);
+    EXPECT_EQ(text(label("folder")), "Example photos");
+    EXPECT_EQ(text(label("heading")), "Example audit");
+    auditThroughTheButton();
+    EXPECT_EQ(text(label("folder")), folder.root.string());
+}
+
+// What the desktop hands the program: a folder, a photo (or its file: URL) whose folder is
+// audited with its line selected, and anything else named in the status.
+TEST_F(WindowTest, TheFolderOrFileTheProgramIsGivenIsAudited) {
+    using Items = std::vector<fs::path>;
+    EXPECT_EQ(CorvaleApp::openedItems({"corvale"}), Items{});
+    EXPECT_EQ(CorvaleApp::openedItems({"corvale", "--", "-odd"}), Items{"-odd"});
+    EXPECT_EQ(CorvaleApp::openedItems({"corvale", "--bogus"}), std::nullopt);
+    const QString url =
+        QUrl::fromLocalFile(QString::fromStdString((folder.root / "b.PNG").string())).toString();
+    EXPECT_EQ(CorvaleApp::openedItems({"corvale", url, "x"}), (Items{folder.root / "b.PNG", "x"}));
+
+    workspace.open(folder.root / "trip");
+    finishRun(workspace);
+    EXPECT_EQ(workspace.audited(), folder.root / "trip");
+
+    workspace.open(folder.root / "trip" / ".." / "b.PNG");
+    finishRun(workspace);
+    EXPECT_EQ(workspace.audited(), folder.root);
+    EXPECT_EQ(
+        workspace.selection(),
+        workspace.rows()[static_cast<std::size_t>(PhotoFolder::lineOf(workspace, "b.PNG"))].id());
+
+    workspace.open(folder.root / "gone");
+    EXPECT_FALSE(workspace.busy());
+    EXPECT_EQ(text(label("status")),
+              "Could not open \u201cgone\u201d: there is no such folder or file.");
+}
+
+// The stop question waits in an event loop of its own; a run that ends meanwhile has sent its
+// one finish signal before the window decided to wait for it, and the window must close anyway.
+TEST_F(WindowTest, ARunThatEndsWhileTheStopQuestionIsOpenStillLetsTheWindowClose) {
+    auditThroughTheButton();
+    startHeldCopyRun();
+    dialogs.stops.push_back(true);
+    dialogs.whileAsking = [this] {
+        workspace.cancel();
+        finishRun(workspace);
+    };
+    window.close();
+    EXPECT_FALSE(workspace.busy());
+    EXPECT_FALSE(window.isVisible());
 }
