@@ -13,6 +13,7 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Without a display, the command line's audit of the example photos instead of the window.
 run: build
 	@tools/run-app build/$(PRESET)
 
