@@ -41,7 +41,7 @@ std::string interruptedSummary(const PhotoAudit::CopyResult& result) {
            std::to_string(result.rows.size() - result.skipped) + " of " +
            std::to_string(result.rows.size()) + " verified copies \u00b7 " +
            std::to_string(result.skippedReasons.size()) + " skipped \u00b7 " +
-           result.folder.filename().string() + PhotoAudit::jpegCopiesNote(result);
+           result.folder.filename().string() + PhotoAudit::keptCopiesNote(result);
 }
 
 } // namespace
@@ -246,9 +246,18 @@ void Corvale::setKeepJpeg(bool on) {
     }
 }
 
+void Corvale::setKeepFormat(bool on) {
+    if (on != keepFormat_) {
+        keepFormat_ = on;
+        settings_->setFlag(SettingName::keepFormat, on);
+        notify();
+    }
+}
+
 void Corvale::setSettings(std::shared_ptr<Settings> settings) {
     settings_ = std::move(settings);
     keepJpeg_ = settings_->flag(SettingName::keepJpeg).value_or(false);
+    keepFormat_ = settings_->flag(SettingName::keepFormat).value_or(false);
     notify();
 }
 
@@ -444,7 +453,9 @@ void Corvale::clean() {
     runInBackground<PhotoAudit::CopyResult>(
         [copy = runs_.copy, rows = rows_, files = files_, root = *root_, remove = remove_, folder,
          stop, progress = progress_,
-         format = keepJpeg_ ? PhotoAudit::CopyFormat::keepJpeg : PhotoAudit::CopyFormat::png] {
+         format = keepFormat_ ? PhotoAudit::CopyFormat::keepFormat
+                  : keepJpeg_ ? PhotoAudit::CopyFormat::keepJpeg
+                              : PhotoAudit::CopyFormat::png] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
             control.progress = [progress](std::size_t done, std::optional<std::size_t> total,
@@ -485,7 +496,7 @@ void Corvale::clean() {
                         {Problem::Kind::skipped, path != paths_.end() ? path->second : id, why});
                 }
                 copies_ = result.folder;
-                jpegCopies_ = result.jpegCopies;
+                keptCopies_ = result.keptCopies;
             } else {
                 // The folder the user chose, not the new one inside it that may never have been
                 // made: the chosen one is what they know and what they can fix.

@@ -161,10 +161,12 @@ public:
         std::size_t total = 0;
     };
     std::optional<Count> progress() const;
-    // Whether JPEG photos are copied as JPEG, remembered in the settings; and which copies of the
-    // last copy run stayed JPEG, so that their file names can be told.
+    // Whether JPEG photos are copied as JPEG, and whether every photo is copied in its own
+    // format, remembered in the settings; and which copies of the last copy run kept their
+    // format, with their extensions, so that their file names can be told.
     bool keepJpeg() const noexcept { return keepJpeg_; }
-    const std::set<std::string>& jpegCopies() const noexcept { return jpegCopies_; }
+    bool keepFormat() const noexcept { return keepFormat_; }
+    const std::map<std::string, std::string>& keptCopies() const noexcept { return keptCopies_; }
     // Counts every replacement of `detail`, so a view redraws the preview only when it changed.
     std::uint64_t detailGeneration() const noexcept { return detailGeneration_; }
 
@@ -180,6 +182,8 @@ public:
     void setFilter(std::optional<Field> field);
     // Whether JPEG photos are copied as JPEG; stored in the settings as it changes.
     void setKeepJpeg(bool on);
+    // Whether every photo is copied in its own format; stored in the settings as it changes.
+    void setKeepFormat(bool on);
 
     // Where the choices are remembered; until this is called, in memory only. Takes the choices
     // that `settings` holds.
@@ -270,7 +274,8 @@ private:
     bool comparisonStale_ = false;
     std::shared_ptr<Settings> settings_ = std::make_shared<MemorySettings>();
     bool keepJpeg_ = false;
-    std::set<std::string> jpegCopies_;
+    bool keepFormat_ = false;
+    std::map<std::string, std::string> keptCopies_;
     // Raised for every new detail request; a read that finds it moved on drops its work.
     std::shared_ptr<std::atomic<std::uint64_t>> detailTicket_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

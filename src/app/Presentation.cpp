@@ -76,8 +76,10 @@ std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row
                         ", audited for its metadata; no copy is made");
     }
     if (row.copyHash() && workspace.copies()) {
-        lines.push_back("Copy  " + PhotoAudit::copyFileName(
-                                       row.id(), workspace.jpegCopies().contains(row.id())));
+        const auto kept = workspace.keptCopies().find(row.id());
+        lines.push_back("Copy  " +
+                        PhotoAudit::copyFileName(
+                            row.id(), kept != workspace.keptCopies().end() ? kept->second : "png"));
     } else if (const auto skipped = workspace.skipped().find(row.id());
                skipped != workspace.skipped().end()) {
         lines.push_back("Copy  skipped: " + skipped->second);

@@ -13,6 +13,8 @@
 namespace SettingName {
 // Whether JPEG photos are copied as JPEG.
 inline constexpr std::string_view keepJpeg = "copies/keepJpeg";
+// Whether every photo is copied in its own format (JPEG, PNG, WebP, HEIC, HEIF, AVIF).
+inline constexpr std::string_view keepFormat = "copies/keepFormat";
 } // namespace SettingName
 
 class Settings {

@@ -407,10 +407,12 @@ int copy(const CopyOptions& options) {
         const auto folder =
             options.shard ? PhotoAudit::shardCopyFolderName(options.destination, *options.shard)
                           : PhotoAudit::newCopyFolderName(options.destination);
-        const auto result = PhotoAudit::copyAll(
-            audited.rows, audited.files, options.directory, options.remove, folder,
-            Terminal::control("Copying", options.jobs),
-            options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg : PhotoAudit::CopyFormat::png);
+        const auto result =
+            PhotoAudit::copyAll(audited.rows, audited.files, options.directory, options.remove,
+                                folder, Terminal::control("Copying", options.jobs),
+                                options.keepFormat ? PhotoAudit::CopyFormat::keepFormat
+                                : options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg
+                                                   : PhotoAudit::CopyFormat::png);
         Terminal::clearProgress();
         auto skipped = result.skippedReasons;
         std::stable_sort(skipped.begin(), skipped.end(), [&audited](const auto& a, const auto& b) {

@@ -49,7 +49,8 @@ struct AuditOptions : FolderOptions {
 struct CopyOptions : FolderOptions {
     std::filesystem::path destination;
     FieldSet remove;
-    bool keepJpeg = false; // JPEG photos are copied as JPEG
+    bool keepJpeg = false;   // JPEG photos are copied as JPEG
+    bool keepFormat = false; // every photo is copied in its own format
 };
 
 struct CompareOptions : FolderOptions {

@@ -189,6 +189,9 @@ int main(int argc, char** argv) {
     copy->add_flag("--keep-jpeg", copyOptions.keepJpeg,
                    "Copy JPEG photos as JPEG with their compressed picture unchanged; other "
                    "photos are still copied as PNG");
+    copy->add_flag("--keep-format", copyOptions.keepFormat,
+                   "Copy each JPEG, PNG, WebP, HEIC, HEIF and AVIF photo in its own format, with "
+                   "its coded picture unchanged and only the kept fields beside it");
     addKeyFile(*copy, copyOptions.key);
     addJobs(*copy, copyOptions.jobs);
     addSelection(*copy, copyOptions);

@@ -399,7 +399,25 @@ QWidget* CorvaleWindow::buildSidePanel() {
             workspace_.setKeepJpeg(on);
         }
     });
-    panel->addWidget(keepJpeg_);
+    keepFormat_ = new QCheckBox(tr("Keep format"), sidePanel_);
+    keepFormat_->setObjectName(QStringLiteral("keepFormat"));
+    const QString keepFormatMeaning =
+        tr("Copy every photo in its own format (JPEG, PNG, WebP, HEIC, AVIF): the same coded "
+           "picture, without its metadata, at about the source's size.");
+    keepFormat_->setToolTip(keepFormatMeaning);
+    keepFormat_->setAccessibleDescription(keepFormatMeaning);
+    connect(keepFormat_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!rendering_) {
+            workspace_.setKeepFormat(on);
+        }
+    });
+    // Side by side: two choices of one kind, and the panel keeps its height.
+    auto* keepRow = new QHBoxLayout();
+    keepRow->setContentsMargins(0, 0, 0, 0);
+    keepRow->addWidget(keepJpeg_);
+    keepRow->addWidget(keepFormat_);
+    keepRow->addStretch(1);
+    panel->addLayout(keepRow);
 
     auto* note = new QLabel(tr("Creates standard sRGB PNGs. Other metadata and auxiliary images "
                                "are omitted. Source files stay in place."),
@@ -552,6 +570,9 @@ void CorvaleWindow::render() {
         toggles_[i]->setChecked(workspace_.remove().contains(allFields[i]));
     }
     keepJpeg_->setChecked(workspace_.keepJpeg());
+    keepFormat_->setChecked(workspace_.keepFormat());
+    // Keeping every format keeps JPEG's too.
+    keepJpeg_->setEnabled(!workspace_.keepFormat());
     const QString heading = text(Presentation::heading(workspace_.example()));
     heading_->setText(heading);
     // Read out as the heading above it says, also for the example.

@@ -107,6 +107,7 @@ private:
     QWidget* sidePanel_ = nullptr;
     std::array<QCheckBox*, 3> toggles_{};
     QCheckBox* keepJpeg_ = nullptr;
+    QCheckBox* keepFormat_ = nullptr;
     QPushButton* saveCopies_ = nullptr;
     QPushButton* exportJson_ = nullptr;
     QPushButton* exportCsv_ = nullptr;

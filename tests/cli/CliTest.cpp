@@ -665,6 +665,22 @@ TEST_F(Cli, CopyWithKeepJpegCopiesJpegPhotosAsJpegAndSaysHowMany) {
     }
 }
 
+TEST_F(Cli, CopyWithKeepFormatSaysHowManyCopiesKeptTheirFormat) {
+    const auto destination = scratch / "kept-copies";
+    fs::create_directories(destination);
+    const auto outcome = run({"copy", tree.string(), "--to", destination.string(), "--remove",
+                              "GPS,Prompt,C2PA", "--keep-format", "--key-file", keyFile.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(outcome.out, match,
+                                  std::regex("4 verified copies \u00b7 0 skipped \u00b7 (Verified "
+                                             "photos [0-9A-F]{8}) \u00b7 4 kept their format\n$")))
+        << outcome.out;
+    const auto folder = destination / match[1].str();
+    EXPECT_TRUE(fs::exists(folder / ("Photo-" + id("a.jpg") + ".jpg")));
+    EXPECT_TRUE(fs::exists(folder / ("Photo-" + id("b.PNG") + ".png")));
+}
+
 // Starts the command in a child with no input, its output thrown away and its standard error
 // in `err`; `beforeExec` runs in the child first. The caller waits for it.
 pid_t startCli(const std::vector<std::string>& arguments, const std::string& err,

@@ -126,29 +126,51 @@ TEST_F(CopyRun, CopiesEveryRowAndWritesTheManifest) {
     EXPECT_EQ(namesIn(folder).size(), 4u); // three copies and the manifest, nothing temporary
 }
 
-TEST_F(CopyRun, KeepsJpegPhotosAsJpegWhenAskedAndCountsThem) {
-    const auto folder = tree / "out" / "Verified photos 0000JPEG";
-    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder, {},
-                                PhotoAudit::CopyFormat::keepJpeg);
+TEST_F(CopyRun, KeepsFormatsWhenAskedAndCountsThem) {
+    struct Case {
+        PhotoAudit::CopyFormat format;
+        const char* folder;
+        const char* note;
+        std::map<std::string, std::string> kept;
+    };
+    const Case cases[] = {
+        {PhotoAudit::CopyFormat::keepJpeg,
+         "Verified photos 0000JPEG",
+         " \u00b7 2 kept as JPEG",
+         {{idOf("a.jpg"), "jpg"}, {idOf("sub/c.jpg"), "jpg"}}},
+        // The PNG photo keeps its own chunks, so it counts as well.
+        {PhotoAudit::CopyFormat::keepFormat,
+         "Verified photos 000FORMA",
+         " \u00b7 3 kept their format",
+         {{idOf("a.jpg"), "jpg"}, {idOf("b.png"), "png"}, {idOf("sub/c.jpg"), "jpg"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const auto folder = tree / "out" / c.folder;
+        const auto result =
+            copyAll(audited.rows, audited.files, photos(), everything, folder, {}, c.format);
 
-    EXPECT_EQ(PhotoAudit::copySummary(result),
-              "3 verified copies \u00b7 0 skipped \u00b7 Verified photos 0000JPEG \u00b7 2 kept as "
-              "JPEG");
-    EXPECT_EQ(result.jpegCopies, (std::set<std::string>{idOf("a.jpg"), idOf("sub/c.jpg")}));
-    EXPECT_THAT(namesIn(folder),
-                testing::UnorderedElementsAre("Photo-" + idOf("a.jpg") + ".jpg",
-                                              "Photo-" + idOf("b.png") + ".png",
-                                              "Photo-" + idOf("sub/c.jpg") + ".jpg", "audit.json"));
-    // The manifest's rows are as for PNG copies, with the digest of the file that was made.
-    for (const auto& row : result.rows) {
-        const bool jpeg = result.jpegCopies.contains(row.id());
-        EXPECT_EQ(row.copyHash(), PhotoAudit::digest(ImageMaker::readFile(
-                                      folder / PhotoAudit::copyFileName(row.id(), jpeg))));
-        EXPECT_EQ(row.pixelsMatch(), true);
+        EXPECT_EQ(PhotoAudit::copySummary(result),
+                  "3 verified copies \u00b7 0 skipped \u00b7 " + std::string(c.folder) + c.note);
+        EXPECT_EQ(result.keptCopies, c.kept);
+        EXPECT_THAT(namesIn(folder),
+                    testing::UnorderedElementsAre(
+                        "Photo-" + idOf("a.jpg") + ".jpg", "Photo-" + idOf("b.png") + ".png",
+                        "Photo-" + idOf("sub/c.jpg") + ".jpg", "audit.json"));
+        // The manifest's rows are as for PNG copies, with the digest of the file that was made.
+        for (const auto& row : result.rows) {
+            const auto kept = result.keptCopies.find(row.id());
+            EXPECT_EQ(row.copyHash(),
+                      PhotoAudit::digest(ImageMaker::readFile(
+                          folder /
+                          PhotoAudit::copyFileName(
+                              row.id(), kept != result.keptCopies.end() ? kept->second : "png"))));
+            EXPECT_EQ(row.pixelsMatch(), true);
+        }
+        const auto manifest = ImageMaker::readFile(folder / "audit.json");
+        EXPECT_EQ(std::string(manifest.begin(), manifest.end()),
+                  PhotoAudit::writeManifest(result.rows));
     }
-    const auto manifest = ImageMaker::readFile(folder / "audit.json");
-    EXPECT_EQ(std::string(manifest.begin(), manifest.end()),
-              PhotoAudit::writeManifest(result.rows));
 }
 
 TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {

@@ -1,10 +1,11 @@
-// One verified copy: a PNG rebuilt from the source's rendition, or a JPEG that keeps the
-// source's compressed picture, written as a file without a name, read back through the same
+// One verified copy: a PNG rebuilt from the source's rendition, or a file of the source's own
+// format that keeps its coded picture, written as a file without a name, read back through the same
 // intake as any source, compared, and only then given its final name. The steps run in a fixed
 // order; the first failure ends the operation.
 
 #include "copies/CleanProbe.h"
 #include "copies/CopyFiles.h"
+#include "copies/KeptFormat.h"
 #include "copies/KeptJpeg.h"
 #include "copies/PngWriter.h"
 #include "copies/Raster.h"
@@ -60,6 +61,7 @@ struct Encoded {
     int width = 0;
     int height = 0;
     std::string pixelDigest;
+    Bytes exif; // the TIFF structure a copy in its source's format carries, if any
 };
 
 // Everything the copy carries, made in memory. The source rendition lives only inside this
@@ -108,20 +110,127 @@ std::int64_t keptOrientation(std::int64_t orientation) {
     return orientation >= 2 && orientation <= 8 ? orientation : 1;
 }
 
-// A JPEG copy: the source's picture with a fresh Exif segment that holds only what is kept.
-// Nothing is decoded to make it; the source is decoded only for the digest that the copy must
-// show when it is read back.
-Encoded encodeJpeg(const Input& source, const FieldSet& kept) {
+// The format a copy keeps: its source's, or none for a copy rebuilt as PNG.
+enum class Kept { none, jpeg, png, webp, heif };
+
+Kept keptFormatOf(std::string_view type, CopyFormat format) {
+    if (format == CopyFormat::png) {
+        return Kept::none;
+    }
+    if (type == ContentType::jpeg) {
+        return Kept::jpeg;
+    }
+    if (format == CopyFormat::keepJpeg) {
+        return Kept::none;
+    }
+    if (type == ContentType::png) {
+        return Kept::png;
+    }
+    if (type == ContentType::webp) {
+        return Kept::webp;
+    }
+    if (ContentType::decodedByLibheif(type)) {
+        return Kept::heif;
+    }
+    return Kept::none;
+}
+
+std::string_view extensionOf(Kept kept, std::string_view type) {
+    switch (kept) {
+    case Kept::jpeg:
+        return "jpg";
+    case Kept::webp:
+        return "webp";
+    case Kept::heif:
+        return type == ContentType::avif ? "avif" : type == ContentType::heif ? "heif" : "heic";
+    case Kept::png:
+    case Kept::none:
+        break;
+    }
+    return "png";
+}
+
+const char* formatWord(Kept kept, std::string_view type) {
+    switch (kept) {
+    case Kept::jpeg:
+        return "JPEG";
+    case Kept::webp:
+        return "WebP";
+    case Kept::heif:
+        return type == ContentType::avif ? "AVIF" : type == ContentType::heif ? "HEIF" : "HEIC";
+    case Kept::png:
+    case Kept::none:
+        break;
+    }
+    return "PNG";
+}
+
+// The orientation that a copy in its source's format shows: a HEIF picture's transforms are
+// properties of the picture and travel with it; the others carry the source's EXIF code when
+// it turns the picture.
+std::int64_t shownOrientation(Kept kept, std::int64_t orientation) {
+    if (kept == Kept::none) {
+        return 1;
+    }
+    return kept == Kept::heif ? orientation : keptOrientation(orientation);
+}
+
+// Whether the copy's own format can carry the source's prompt: a PNG copy in the source's PNG
+// text chunks; one that keeps its format also in the EXIF UserComment, which its fresh EXIF
+// takes over as it stands (a PNG's comment is not, as a rebuilt PNG copy does not). A prompt in
+// the pixels stays with every copy, since every copy keeps the pixels.
+bool carriesPrompt(Kept kept, const Input& source) {
+    if (source.promptInPixels) {
+        return true;
+    }
+    if (kept == Kept::none || kept == Kept::png) {
+        return !source.promptChunks.empty();
+    }
+    return source.promptInComment;
+}
+
+// A copy in its source's format: the source's coded picture with a fresh EXIF that holds only
+// what is kept. Nothing is decoded to make it; the source is decoded only for the digest that
+// the copy must show when it is read back.
+Encoded encodeKept(const Input& source, const FieldSet& kept, Kept format) {
     // As for a PNG, the location travels only as the GPS tags that made the GPS group.
     if (kept.contains(Field::gps) && find(source.properties, Key::gps) == nullptr) {
         throw PhotoFault(PhotoFault::Kind::refused, Fault::xmpOnlyLocation);
     }
-    const Bytes exif =
-        detail::copyExif(keptOrientation(source.orientation),
-                         kept.contains(Field::gps) ? ByteView(source.gpsExif) : ByteView{},
-                         kept.contains(Field::prompt) ? ByteView(source.exif) : ByteView{});
+    const bool comment = kept.contains(Field::prompt) && format != Kept::png;
+    Bytes exif;
+    try {
+        exif = detail::copyExif(format == Kept::heif ? 1 : keptOrientation(source.orientation),
+                                kept.contains(Field::gps) ? ByteView(source.gpsExif) : ByteView{},
+                                comment && source.promptInComment ? ByteView(source.exif)
+                                                                  : ByteView{});
+    } catch (const PhotoFault& fault) {
+        if (format == Kept::jpeg) {
+            throw;
+        }
+        throw PhotoFault(fault.kind(),
+                         Fault::keptWriteFailed(formatWord(format, source.source.type)));
+    }
     Encoded out;
-    out.file = Copies::keptJpeg(source.bytes, exif);
+    out.exif = exif;
+    switch (format) {
+    case Kept::jpeg:
+        out.file = Copies::keptJpeg(source.bytes, exif);
+        break;
+    case Kept::png:
+        out.file = Copies::keptPng(source.bytes, exif,
+                                   kept.contains(Field::prompt) ? source.promptChunks
+                                                                : std::vector<Bytes>{});
+        break;
+    case Kept::webp:
+        out.file = Copies::keptWebp(source.bytes, exif);
+        break;
+    case Kept::heif:
+        out.file = Copies::keptHeif(source.bytes, exif);
+        break;
+    case Kept::none:
+        break;
+    }
     auto [rendition, pixelDigest] = raster(source);
     out.width = rendition.width;
     out.height = rendition.height;
@@ -130,10 +239,28 @@ Encoded encodeJpeg(const Input& source, const FieldSet& kept) {
     return out;
 }
 
+// The copy's own check: its coded picture is the source's, piece by piece, whatever the
+// decoder makes of it.
+bool keepsPicture(Kept kept, ByteView source, ByteView copy, ByteView exif) {
+    switch (kept) {
+    case Kept::jpeg:
+        return Copies::keepsPicture(source, copy);
+    case Kept::png:
+        return Copies::pngKeepsPicture(source, copy, exif);
+    case Kept::webp:
+        return Copies::webpKeepsPicture(source, copy, exif);
+    case Kept::heif:
+        return Copies::heifKeepsPicture(source, copy, exif);
+    case Kept::none:
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
-std::string copyFileName(const std::string& id, bool jpeg) {
-    return "Photo-" + id + (jpeg ? ".jpg" : ".png");
+std::string copyFileName(const std::string& id, std::string_view extension) {
+    return "Photo-" + id + "." + std::string(extension);
 }
 
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
@@ -161,8 +288,9 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         throw PhotoFault(PhotoFault::Kind::notRebuilt,
                          Fault::notRebuilt(formatName(source.source.type)));
     }
-    const bool jpeg = format == CopyFormat::keepJpeg && source.source.type == ContentType::jpeg;
-    const std::string finalName = copyFileName(id, jpeg);
+    const Kept keptFormat = keptFormatOf(source.source.type, format);
+    const std::string_view extension = extensionOf(keptFormat, source.source.type);
+    const std::string finalName = copyFileName(id, extension);
     const std::string originalHash = digest(source.bytes);
     if (remove.empty()) {
         throw PhotoFault(PhotoFault::Kind::refused, Fault::noSelection);
@@ -178,25 +306,23 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     if (remove.contains(Field::prompt) && source.promptInPixels) {
         throw PhotoFault(PhotoFault::Kind::refused, Fault::promptInPixels);
     }
-    // A PNG copy carries a prompt in the source's PNG text chunks or in its pixels; a JPEG copy
-    // only in the EXIF UserComment.
-    const bool promptCarried =
-        jpeg ? source.promptInComment : !source.promptChunks.empty() || source.promptInPixels;
-    if (kept.contains(Field::prompt) && !promptCarried) {
+    if (kept.contains(Field::prompt) && !carriesPrompt(keptFormat, source)) {
         throw PhotoFault(PhotoFault::Kind::refused, Fault::promptEncoding);
     }
 
     const UnderWay underWay;
-    Encoded encoded = jpeg ? encodeJpeg(source, kept) : encode(source, kept, underWay);
-    // A PNG copy is upright; a JPEG copy is turned on display as its source is.
-    const std::int64_t orientation = jpeg ? keptOrientation(source.orientation) : 1;
+    Encoded encoded = keptFormat != Kept::none ? encodeKept(source, kept, keptFormat)
+                                               : encode(source, kept, underWay);
+    // A rebuilt PNG copy is upright; one in its source's format is turned on display as its
+    // source is.
+    const std::int64_t orientation = shownOrientation(keptFormat, source.orientation);
     const FieldSet before = source.fields;
     // The source's buffer takes the second reading of it; nothing else of it is needed again.
     Bytes again = std::move(source.bytes);
     source = Input();
 
     Copies::Draft draft =
-        directory.writeNew(encoded.file, !probe.namedDraft, jpeg ? ".jpg" : ".png");
+        directory.writeNew(encoded.file, !probe.namedDraft, "." + std::string(extension));
 
     // From here until the copy has its name, every failure removes the draft first.
     try {
@@ -207,9 +333,8 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         // mapped already, where a fresh one would be faulted in page by page.
         Input copy = readOpen(draft.file.get(), std::move(encoded.file));
         auto copyHash = alongside(underWay.alone(), [&copy] { return digest(copy.bytes); });
-        // The JPEG copy's own check: its picture is the source's, segment by segment. `again`
-        // still holds the source's bytes as first read.
-        if (jpeg && !Copies::keepsPicture(again, copy.bytes)) {
+        // `again` still holds the source's bytes as first read.
+        if (!keepsPicture(keptFormat, again, copy.bytes, encoded.exif)) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
         auto [copyRendition, copyPixelDigest] = raster(copy);

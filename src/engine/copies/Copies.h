@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace PhotoAudit {
@@ -23,19 +24,20 @@ Rendition shrink(const Rendition& full, int maxWidth, int maxHeight);
 // Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
 std::pair<Rendition, std::string> raster(const Input& input);
 
-// What a JPEG source's verified copy is. `png` (the default) rebuilds every copy as a PNG from
-// the source's rendition. `keepJpeg` copies a JPEG source as a JPEG that holds the source's
-// compressed picture byte for byte without its metadata; other sources are still copied as PNG,
-// since their picture cannot be taken out of their container unchanged.
-enum class CopyFormat { png, keepJpeg };
+// What a verified copy is. `png` (the default) rebuilds every copy as a PNG from the source's
+// rendition. `keepJpeg` copies a JPEG source as a JPEG that holds the source's compressed
+// picture byte for byte without its metadata, and every other source as a rebuilt PNG.
+// `keepFormat` does the same for every format that can be copied: a JPEG, PNG, WebP, HEIC, HEIF
+// or AVIF source's copy is a file of its own format around its coded picture, unchanged.
+enum class CopyFormat { png, keepJpeg, keepFormat };
 
-// The name of an item's verified copy in its folder: "Photo-" + item ID + ".png", or ".jpg"
-// for a copy that stayed JPEG.
-std::string copyFileName(const std::string& id, bool jpeg = false);
+// The name of an item's verified copy in its folder: "Photo-" + item ID + "." + `extension`
+// ("png", or for a copy that kept its format "jpg", "webp", "heic", "heif", "avif").
+std::string copyFileName(const std::string& id, std::string_view extension = "png");
 
-// Writes one verified copy of `source` into `to` without the fields in `remove`: a PNG, or with
-// `keepJpeg` a JPEG for a JPEG source. Returns the copy's row and the location of the final
-// copy; leaves no file behind on failure.
+// Writes one verified copy of `source` into `to` without the fields in `remove`, in the form
+// that `format` asks for. Returns the copy's row and the location of the final copy; leaves no
+// file behind on failure.
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
                                                  const std::filesystem::path& to,
                                                  const std::string& id, const FieldSet& remove,

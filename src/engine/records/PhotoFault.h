@@ -80,6 +80,10 @@ inline constexpr const char* xmpOnlyLocation =
 inline constexpr const char* writeFailed = "Could not write the PNG copy.";
 inline constexpr const char* invalidWriterOutput = "Invalid PNG writer output.";
 inline constexpr const char* jpegWriteFailed = "Could not write the JPEG copy.";
+// A copy that keeps its source's format, given the format's name ("WebP", "HEIC").
+inline std::string keptWriteFailed(std::string_view format) {
+    return "Could not write the " + std::string(format) + " copy.";
+}
 inline constexpr const char* notStandardRendition =
     "Only standard 8-bit display renditions can be verified.";
 inline constexpr const char* pixelVerification = "Pixel verification failed.";

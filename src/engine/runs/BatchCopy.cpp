@@ -114,7 +114,7 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
 
     struct Outcome {
         std::optional<AuditRow> copied;
-        bool jpeg = false;
+        std::string extension; // of a copy that kept its source's format
         std::string reason;
         bool notRebuilt = false;
     };
@@ -142,7 +142,13 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
                 auto [row, location] = Copies::clean(SourceFile{sources.get(), *relative}, copies,
                                                      rows[i].id(), remove, {}, format);
                 outcomes[i].copied = std::move(row);
-                outcomes[i].jpeg = location.extension() == ".jpg";
+                // Every copy of a run that keeps formats keeps its own; with keepJpeg only the
+                // JPEG ones do.
+                const std::string extension = location.extension().string().substr(1);
+                if (format == CopyFormat::keepFormat ||
+                    (format == CopyFormat::keepJpeg && extension == "jpg")) {
+                    outcomes[i].extension = extension;
+                }
             } catch (const PhotoFault& fault) {
                 outcomes[i].reason = copyFailure(*relative, fault);
                 outcomes[i].notRebuilt = fault.kind() == PhotoFault::Kind::notRebuilt;
@@ -158,8 +164,8 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
     result.rows.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (outcomes[i].copied) {
-            if (outcomes[i].jpeg) {
-                result.jpegCopies.insert(rows[i].id());
+            if (!outcomes[i].extension.empty()) {
+                result.keptCopies.emplace(rows[i].id(), std::move(outcomes[i].extension));
             }
             result.rows.push_back(std::move(*outcomes[i].copied));
             continue;
@@ -189,7 +195,7 @@ std::string copySummary(const CopyResult& result) {
     std::string summary = std::to_string(result.rows.size() - result.skipped) +
                           " verified copies \u00b7 " + std::to_string(result.skipped) +
                           " skipped \u00b7 " + result.folder.filename().string() +
-                          jpegCopiesNote(result);
+                          keptCopiesNote(result);
     // A run that copied nothing must not read as a failure of the files when the only reason is
     // their format.
     if (result.notRebuilt > 0 && result.notRebuilt == result.skipped &&
@@ -199,11 +205,17 @@ std::string copySummary(const CopyResult& result) {
     return summary;
 }
 
-std::string jpegCopiesNote(const CopyResult& result) {
-    if (result.format != CopyFormat::keepJpeg) {
-        return {};
+std::string keptCopiesNote(const CopyResult& result) {
+    const std::string count = std::to_string(result.keptCopies.size());
+    switch (result.format) {
+    case CopyFormat::keepJpeg:
+        return " \u00b7 " + count + " kept as JPEG";
+    case CopyFormat::keepFormat:
+        return " \u00b7 " + count + " kept their format";
+    case CopyFormat::png:
+        break;
     }
-    return " \u00b7 " + std::to_string(result.jpegCopies.size()) + " kept as JPEG";
+    return {};
 }
 
 } // namespace PhotoAudit

@@ -103,7 +103,8 @@ struct CopyResult {
     std::vector<std::pair<std::string, std::string>> skippedReasons; // item ID, description
     bool cancelled = false;
     CopyFormat format = CopyFormat::png;
-    std::set<std::string> jpegCopies; // item IDs whose copy stayed JPEG
+    // Item IDs whose copy kept its source's format, with the copy's extension ("jpg", "webp").
+    std::map<std::string, std::string> keptCopies;
 };
 
 // The note that a copy run stopped part way leaves in its folder, beside audit.json, so that the
@@ -127,13 +128,14 @@ CopyResult copyAll(const std::vector<AuditRow>& rows,
                    const std::filesystem::path& folder, const RunControl& control = {},
                    CopyFormat format = CopyFormat::png);
 
-// "N verified copies · M skipped · Verified photos XXXXXXXX", " · K kept as JPEG" after it when
-// the run was asked to keep JPEG photos as JPEG, and a word on why when every image the run
-// reached was in a format that is audited but never copied.
+// "N verified copies · M skipped · Verified photos XXXXXXXX", " · K kept as JPEG" or " · K kept
+// their format" after it when the run was asked to keep formats, and a word on why when every image
+// the run reached was in a format that is audited but never copied.
 std::string copySummary(const CopyResult& result);
 
-// " · K kept as JPEG" for a run that was asked to keep JPEG photos as JPEG, else empty.
-std::string jpegCopiesNote(const CopyResult& result);
+// " · K kept as JPEG" for a run that was asked to keep JPEG photos as JPEG, " · K kept their
+// format" for one asked to keep every format, else empty.
+std::string keptCopiesNote(const CopyResult& result);
 
 // The runs' fixed texts, the same in the window's status line and on the command line.
 namespace RunText {

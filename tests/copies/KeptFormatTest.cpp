@@ -1,0 +1,528 @@
+// Copies that keep their source's format (PNG, WebP, HEIC, AVIF): what each holds and drops,
+// judged apart from the engine. dwebp and heif-convert decode source and copy; exiftool lists
+// every tag the copy carries; webpmux and exiftool read the orientation and the colour profile
+// on their own, since a decode that ignored them would pass a copy that lost them.
+
+#include "copies/KeptFormat.h"
+
+#include "CopyFixtures.h"
+#include "support/Corpus.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace CopyFixtures;
+using PhotoAudit::CopyFormat;
+namespace fs = std::filesystem;
+namespace im = ImageMaker;
+
+const std::string id = "abcdef0123456789abcdef01";
+const FieldSet everything{Field::gps, Field::prompt, Field::c2pa};
+const FieldSet allButGps{Field::prompt, Field::c2pa};
+const FieldSet allButPrompt{Field::gps, Field::c2pa};
+
+bool haveTool(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return out;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
+        out.append(buffer.data(), n);
+    }
+    return out;
+}
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// The decoded pixels of every picture the tool writes for `file` (heif-convert writes one PNG
+// per top-level image), as 8-bit RGBA read by libpng, in order.
+std::vector<Picture> decodedBy(const fs::path& file, const ScratchDir& scratch) {
+    const std::string ext = file.extension().string();
+    const fs::path out = scratch / "decoded.png";
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        if (entry.path().filename().string().starts_with("decoded")) {
+            fs::remove(entry.path());
+        }
+    }
+    const std::string command =
+        ext == ".webp"  ? "dwebp -quiet " + quoted(file) + " -o " + quoted(out)
+        : ext == ".png" ? "cp " + quoted(file) + " " + quoted(out)
+                        : "heif-convert " + quoted(file) + " " + quoted(out) + " >/dev/null 2>&1";
+    std::vector<Picture> pictures;
+    if (std::system(command.c_str()) != 0) {
+        return pictures;
+    }
+    std::set<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        if (entry.path().filename().string().starts_with("decoded")) {
+            written.insert(entry.path());
+        }
+    }
+    for (const fs::path& p : written) {
+        pictures.push_back(decodeWithLibpng(im::readFile(p)));
+    }
+    return pictures;
+}
+
+// exiftool's tags of `file` that are neither the picture's description nor a kept field, one
+// "[group] tag" each: what a copy must not carry.
+std::vector<std::string> exiftoolExtras(const fs::path& file, const FieldSet& kept) {
+    static const std::set<std::string> picture{"ExifTool",  "System", "File", "Composite",
+                                               "QuickTime", "Meta",   "RIFF"};
+    // A PNG's IHDR, palette and colour chunks, as exiftool names their fields.
+    static const std::set<std::string> pngPicture{"ImageWidth",
+                                                  "ImageHeight",
+                                                  "BitDepth",
+                                                  "ColorType",
+                                                  "Compression",
+                                                  "Filter",
+                                                  "Interlace",
+                                                  "SRGBRendering",
+                                                  "Gamma",
+                                                  "WhitePointX",
+                                                  "WhitePointY",
+                                                  "RedX",
+                                                  "RedY",
+                                                  "GreenX",
+                                                  "GreenY",
+                                                  "BlueX",
+                                                  "BlueY",
+                                                  "Palette",
+                                                  "Transparency",
+                                                  "ProfileName",
+                                                  "ColorPrimaries",
+                                                  "TransferCharacteristics",
+                                                  "MatrixCoefficients",
+                                                  "VideoFullRangeFlag"};
+    std::vector<std::string> extras;
+    std::istringstream lines(run("exiftool -a -G1 -s " + quoted(file) + " 2>&1"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto close = line.find(']');
+        if (line.empty() || line[0] != '[' || close == std::string::npos) {
+            continue;
+        }
+        const std::string group = line.substr(1, close - 1);
+        std::istringstream rest(line.substr(close + 1));
+        std::string tag;
+        rest >> tag;
+        const bool ok =
+            tag != "Warning" &&
+            ((picture.contains(group) && !(group == "File" && tag == "Comment")) ||
+             group.starts_with("ICC") || (group == "IFD0" && tag == "Orientation") ||
+             (group == "GPS" && kept.contains(Field::gps)) ||
+             (group == "ExifIFD" && tag == "UserComment" && kept.contains(Field::prompt)) ||
+             (group == "PNG" && (pngPicture.contains(tag) || kept.contains(Field::prompt))));
+        if (!ok) {
+            extras.push_back(tag == "Warning" ? line : "[" + group + "] " + tag);
+        }
+    }
+    return extras;
+}
+
+// The orientation and the colour profile's description as exiftool reads them on their own.
+std::string exiftoolValue(const fs::path& file, const std::string& tag) {
+    std::string value = run("exiftool -s3 -n -" + tag + " " + quoted(file) + " 2>/dev/null");
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
+        value.pop_back();
+    }
+    return value;
+}
+
+// Byte patterns that no copy without a location may hold: the TIFF entries of the GPS IFD's
+// pointer (tag 0x8825, LONG, count 1) and of GPSLatitude (tag 2, RATIONAL, count 3), in both
+// byte orders, and the marks of an XMP packet.
+bool holdsLocationOrXmp(ByteView bytes) {
+    static const std::vector<Bytes> needles{
+        {0x25, 0x88, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00},
+        {0x88, 0x25, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01},
+        {0x02, 0x00, 0x05, 0x00, 0x03, 0x00, 0x00, 0x00},
+        {0x00, 0x02, 0x00, 0x05, 0x00, 0x00, 0x00, 0x03},
+    };
+    for (const Bytes& needle : needles) {
+        if (contains(bytes, needle)) {
+            return true;
+        }
+    }
+    return contains(bytes, im::view("x:xmpmeta")) || contains(bytes, im::view("rdf:RDF"));
+}
+
+struct KeepCase {
+    const char* name;
+    Bytes bytes;
+    const char* extension; // of the source and its copy
+    FieldSet remove;
+    std::vector<Field> after;
+    std::string orientation; // as exiftool reads it from the copy; empty for none
+    bool profile = false;    // the copy carries the source's ICC profile
+    friend void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::string gpsXmp =
+    im::xmpPacket(R"(exif:GPSLatitude="48,51.5N" exif:GPSLongitude="2,17.7E")");
+const Bytes gpsExif = im::exifTiff({.gps = im::Gps{}, .make = "Cam"});
+
+Bytes pngWithEverything(bool prompt) {
+    const Bytes exif = im::exifTiff({.gps = im::Gps{}, .make = "Cam"});
+    std::vector<Bytes> after{
+        im::pngChunk("iTXt", im::view(std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + gpsXmp)),
+        im::pngChunk("caBX", im::view("jumb-c2pa-claim")),
+        im::pngChunk("prVt", im::view("private"))};
+    if (prompt) {
+        after.push_back(im::textChunk("parameters", "a cat on a sofa, Steps: 20, Sampler: Euler"));
+    }
+    return im::png({.width = 24,
+                    .height = 16,
+                    .beforeImage = {iccpChunk(wideGamutProfile()), im::pngChunk("eXIf", exif),
+                                    im::textChunk("Comment", "shot at home")},
+                    .afterImage = after});
+}
+
+class KeepFormat : public testing::TestWithParam<KeepCase> {
+protected:
+    ScratchDir sources;
+    ScratchDir target;
+    ScratchDir scratch;
+};
+
+TEST_P(KeepFormat, HoldsTheSourcePictureAndOnlyTheKeptFields) {
+    const KeepCase& c = GetParam();
+    const auto path = sources / (std::string("source.") + c.extension);
+    im::writeFile(path, c.bytes);
+
+    const auto [row, location] =
+        PhotoAudit::clean(path, target.path(), id, c.remove, CopyFormat::keepFormat);
+    const std::string name = "Photo-" + id + "." + c.extension;
+    EXPECT_EQ(location, target / name);
+    EXPECT_EQ(target.names(), std::set<std::string>{name});
+    const Bytes copy = im::readFile(location);
+    EXPECT_EQ(row.after(), c.after);
+    EXPECT_EQ(row.copyHash(), PhotoAudit::digest(copy));
+    EXPECT_EQ(im::readFile(path), c.bytes);
+    EXPECT_LE(copy.size(), c.bytes.size());
+    // The digest the default PNG copy shows, exactly.
+    EXPECT_EQ(row.pixelHash(), PhotoAudit::raster(PhotoAudit::read(path)).second);
+    if (!c.after.empty() && c.after.front() == Field::gps) {
+        EXPECT_EQ(PhotoAudit::read(location).fields, FieldSet{Field::gps});
+    } else {
+        EXPECT_FALSE(holdsLocationOrXmp(copy));
+    }
+
+    if (haveTool("dwebp") && haveTool("heif-convert")) {
+        const auto decodedSource = decodedBy(path, scratch);
+        ASSERT_FALSE(decodedSource.empty());
+        const auto decodedCopy = decodedBy(location, scratch);
+        ASSERT_EQ(decodedCopy.size(), decodedSource.size());
+        for (std::size_t i = 0; i < decodedCopy.size(); ++i) {
+            EXPECT_EQ(decodedCopy[i].width, decodedSource[i].width);
+            EXPECT_EQ(decodedCopy[i].height, decodedSource[i].height);
+            EXPECT_TRUE(decodedCopy[i].rgba == decodedSource[i].rgba) << "picture " << i;
+        }
+    }
+    if (haveTool("exiftool")) {
+        FieldSet kept(c.after.begin(), c.after.end());
+        EXPECT_EQ(exiftoolExtras(location, kept), std::vector<std::string>{});
+        EXPECT_EQ(exiftoolValue(location, "Orientation"), c.orientation);
+        EXPECT_EQ(exiftoolValue(location, "ProfileDescription"),
+                  c.profile ? exiftoolValue(path, "ProfileDescription") : "");
+    }
+    if (std::string(c.extension) == "webp" && haveTool("webpmux")) {
+        const std::string info = run("webpmux -info " + quoted(location) + " 2>&1");
+        EXPECT_EQ(info.find("ICC profile") != std::string::npos, c.profile) << info;
+        EXPECT_EQ(info.find("EXIF metadata") != std::string::npos,
+                  !c.orientation.empty() || !c.after.empty())
+            << info;
+        EXPECT_EQ(info.find("XMP metadata"), std::string::npos) << info;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Made, KeepFormat,
+    testing::Values(
+        KeepCase{"LossyWebpDropsExifXmpAndClaim",
+                 im::webp({.exif = gpsExif,
+                           .xmp = gpsXmp,
+                           .chunks = {im::riffChunk("C2PA", im::view("jumbc2pa-claim"))}}),
+                 "webp",
+                 everything,
+                 {}},
+        KeepCase{"LosslessWebpKeepsItsProfile",
+                 im::webp({.lossless = true, .icc = wideGamutProfile(), .exif = gpsExif}),
+                 "webp",
+                 everything,
+                 {},
+                 "",
+                 true},
+        KeepCase{"AlphaWebp", im::webp({.alpha = true, .xmp = gpsXmp}), "webp", everything, {}},
+        KeepCase{"LosslessAlphaWebp",
+                 im::webp({.lossless = true, .alpha = true, .extended = true}),
+                 "webp",
+                 everything,
+                 {}},
+        KeepCase{
+            "TurnedWebpKeepsOnlyItsOrientation",
+            im::webp({.width = 40,
+                      .height = 24,
+                      .exif = im::exifTiff({.gps = im::Gps{}, .orientation = 6, .make = "Cam"})}),
+            "webp",
+            everything,
+            {},
+            "6"},
+        KeepCase{"WebpKeepsItsLocation",
+                 im::webp({.exif = gpsExif, .xmp = gpsXmp}),
+                 "webp",
+                 allButGps,
+                 {Field::gps}},
+        KeepCase{"HeicDropsExifAndXmpItems",
+                 im::heic({.exif = gpsExif, .xmp = gpsXmp}),
+                 "heic",
+                 everything,
+                 {}},
+        KeepCase{"HeicKeepsItsLocationInAFreshExifItem",
+                 im::heic({.exif = gpsExif, .xmp = gpsXmp}),
+                 "heic",
+                 allButGps,
+                 {Field::gps}},
+        KeepCase{"AvifWithAlpha",
+                 im::heic({.alpha = true, .exif = gpsExif, .av1 = true}),
+                 "avif",
+                 everything,
+                 {}},
+        KeepCase{
+            "PngDropsTextExifAndClaim", pngWithEverything(false), "png", everything, {}, "", true},
+        KeepCase{"PngKeepsItsPromptChunk",
+                 pngWithEverything(true),
+                 "png",
+                 allButPrompt,
+                 {Field::prompt},
+                 "",
+                 true}),
+    [](const testing::TestParamInfo<KeepCase>& p) { return std::string(p.param.name); });
+
+// Files from the corpora, each with what its copy must be: the size of the copy, exactly, since
+// the copy is the source's picture and nothing but the few bytes around it.
+struct CorpusCase {
+    const char* name;
+    const char* path; // below the corpora's parent
+    std::size_t copySize;
+    std::vector<Field> after;
+};
+
+class KeepFormatCorpus : public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(KeepFormatCorpus, CopiesThePictureAtTheSourcesSize) {
+    const CorpusCase& c = GetParam();
+    const fs::path source = TestCorpus::folder.parent_path() / c.path;
+    if (!fs::exists(source)) {
+        GTEST_SKIP() << "no corpus file " << source;
+    }
+    ScratchDir target;
+    ScratchDir scratch;
+    const auto [row, location] =
+        PhotoAudit::clean(source, target.path(), id, everything, CopyFormat::keepFormat);
+    const Bytes copy = im::readFile(location);
+    EXPECT_EQ(copy.size(), c.copySize);
+    EXPECT_EQ(row.after(), c.after);
+    EXPECT_EQ(row.pixelHash(), PhotoAudit::raster(PhotoAudit::read(source)).second);
+    EXPECT_FALSE(holdsLocationOrXmp(copy));
+    if (haveTool("heif-convert") && haveTool("dwebp")) {
+        const auto a = decodedBy(source, scratch);
+        const auto b = decodedBy(location, scratch);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_TRUE(a[i].rgba == b[i].rgba) << "picture " << i;
+        }
+    }
+    if (haveTool("exiftool")) {
+        EXPECT_EQ(exiftoolExtras(location, {}), std::vector<std::string>{});
+        EXPECT_EQ(exiftoolValue(location, "ProfileDescription"),
+                  exiftoolValue(source, "ProfileDescription"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeepFormatCorpus,
+    testing::Values(
+        CorpusCase{"LossyWebpWithExifAndXmp", "corpus-formats/webp/gimp.webp", 80302, {}},
+        CorpusCase{"WebpWithClaimAndProfile", "corpus-formats/webp/cards_trusted.webp", 390542, {}},
+        CorpusCase{"WebpWithXmp", "corpus-formats/webp/test_xmp.webp", 9272, {}},
+        CorpusCase{"LosslessWebp", "corpus-formats/webp/test_lossless.webp", 12822, {}},
+        CorpusCase{"AvifWithClaim", "corpus-formats/avif/cards_trusted.avif", 183639, {}},
+        CorpusCase{"HeicWithExifXmpAndIptcItems", "corpus/heif/L_exif_xmp_iptc.heic", 366, {}},
+        CorpusCase{"GridHeic", "corpus/heif/grid_960x640.heic", 97322, {}},
+        CorpusCase{"HeicWithAlpha", "corpus/heif/alpha_1440x960.heic", 443023, {}},
+        // A grid with a thumbnail, an ISO gain map and its tone-map item: only the grid stays.
+        CorpusCase{"GridHeicWithThumbnailAndGainMap",
+                   "corpus-formats/heic/galaxy-gainmap.heic",
+                   1118987,
+                   {}}),
+    [](const testing::TestParamInfo<CorpusCase>& p) { return std::string(p.param.name); });
+
+class KeepFormatRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(KeepFormatRefusal, NamesTheReasonAndWritesNothing) {
+    expectRefusedCopy(GetParam(), id, CopyFormat::keepFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, KeepFormatRefusal,
+    testing::Values(
+        RefusalCase{"KeptClaim",
+                    im::webp({.chunks = {im::riffChunk("C2PA", im::view("jumbc2pa-claim"))}}),
+                    {Field::gps},
+                    Fault::provenanceKept},
+        RefusalCase{"XmpOnlyLocationKept", im::heic({.xmp = gpsXmp}), allButGps,
+                    Fault::xmpOnlyLocation},
+        RefusalCase{"AnimatedWebp", im::webp({.frames = 2}), everything, Fault::notSingleImage}),
+    [](const testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
+
+// Each format's checker against copies that a faulty writer could make: the source's picture
+// changed, a chunk or box it must not carry, bytes after the end, flags that say what is not
+// there. The writer's own output passes, so a refusal is the fault and nothing else.
+struct Tampered {
+    const char* name;
+    Bytes source;
+    Bytes (*make)(const Bytes& source); // the writer's copy, changed
+};
+
+Bytes keptOf(const Bytes& source) {
+    if (source.size() > 4 && source[1] == 'P') {
+        return PhotoAudit::Copies::keptPng(source, {}, {});
+    }
+    if (source.size() > 4 && source[0] == 'R') {
+        return PhotoAudit::Copies::keptWebp(source, {});
+    }
+    return PhotoAudit::Copies::keptHeif(source, {});
+}
+
+bool keeps(const Bytes& source, const Bytes& copy) {
+    if (source.size() > 4 && source[1] == 'P') {
+        return PhotoAudit::Copies::pngKeepsPicture(source, copy, {});
+    }
+    if (source.size() > 4 && source[0] == 'R') {
+        return PhotoAudit::Copies::webpKeepsPicture(source, copy, {});
+    }
+    return PhotoAudit::Copies::heifKeepsPicture(source, copy, {});
+}
+
+// The byte `back` bytes before the end of the first `type` chunk or box's data, flipped.
+Bytes flipped(Bytes b, std::string_view type, std::size_t back = 1) {
+    const auto at = std::search(b.begin(), b.end(), type.begin(), type.end());
+    const std::size_t size = static_cast<std::size_t>(at - b.begin());
+    // Big-endian length before a PNG type or an ISO box type; little-endian after a RIFF one.
+    const bool riff = b[0] == 'R';
+    const std::size_t length =
+        riff ? (std::size_t{b[size + 4]} | (std::size_t{b[size + 5]} << 8) |
+                (std::size_t{b[size + 6]} << 16))
+             : ((std::size_t{b[size - 3]} << 16) | (std::size_t{b[size - 2]} << 8) | b[size - 1]);
+    const std::size_t end = riff          ? size + 8 + length
+                            : b[1] == 'P' ? size + 4 + length
+                                          : size - 4 + length;
+    b[end - back] ^= 0x01;
+    return b;
+}
+
+Bytes withTail(Bytes b) {
+    b.push_back(0);
+    return b;
+}
+
+class TamperedCopy : public testing::TestWithParam<Tampered> {};
+
+TEST_P(TamperedCopy, IsNotTakenForTheSourcesPicture) {
+    const Tampered& c = GetParam();
+    EXPECT_TRUE(keeps(c.source, keptOf(c.source)));
+    EXPECT_FALSE(keeps(c.source, c.make(c.source)));
+}
+
+const Bytes pngSource = im::png({.beforeImage = {iccpChunk(wideGamutProfile())}});
+const Bytes webpSource = im::webp({.alpha = true, .icc = wideGamutProfile(), .xmp = gpsXmp});
+const Bytes heicSource = im::heic({.alpha = true, .exif = gpsExif});
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TamperedCopy,
+    testing::Values(Tampered{"PngImageData", pngSource,
+                             [](const Bytes& s) {
+                                 return flipped(keptOf(s), "IDAT", 5);
+                             }},
+                    Tampered{"PngProfile", pngSource,
+                             [](const Bytes& s) {
+                                 return flipped(keptOf(s), "iCCP", 5);
+                             }},
+                    Tampered{"PngForeignChunk", pngSource,
+                             [](const Bytes& s) {
+                                 Bytes copy = keptOf(s);
+                                 const Bytes time =
+                                     im::pngChunk("tIME", im::view("\x07\xe6\x01\x01\0\0\0"));
+                                 copy.insert(copy.end() - 12, time.begin(), time.end());
+                                 return copy;
+                             }},
+                    Tampered{"PngAfterIend", pngSource,
+                             [](const Bytes& s) {
+                                 return withTail(keptOf(s));
+                             }},
+                    Tampered{"WebpBitstream", webpSource,
+                             [](const Bytes& s) {
+                                 return flipped(keptOf(s), "VP8 ");
+                             }},
+                    Tampered{"WebpAlpha", webpSource,
+                             [](const Bytes& s) {
+                                 return flipped(keptOf(s), "ALPH");
+                             }},
+                    Tampered{"WebpXmpFlag", webpSource,
+                             [](const Bytes& s) {
+                                 Bytes copy = keptOf(s);
+                                 copy[20] |= 0x04; // VP8X flags: an XMP chunk that is not there
+                                 return copy;
+                             }},
+                    Tampered{"WebpCanvas", webpSource,
+                             [](const Bytes& s) {
+                                 Bytes copy = keptOf(s);
+                                 copy[24] ^= 0x01; // VP8X canvas width
+                                 return copy;
+                             }},
+                    Tampered{"WebpAfterRiff", webpSource,
+                             [](const Bytes& s) {
+                                 return withTail(keptOf(s));
+                             }},
+                    Tampered{"HeifPictureData", heicSource,
+                             [](const Bytes& s) {
+                                 return flipped(keptOf(s), "mdat");
+                             }},
+                    Tampered{"HeifProperty", heicSource,
+                             [](const Bytes& s) {
+                                 return flipped(keptOf(s), "hvcC");
+                             }},
+                    Tampered{"HeifBoxAfterMdat", heicSource,
+                             [](const Bytes& s) {
+                                 Bytes copy = keptOf(s);
+                                 const Bytes box{0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+                                 copy.insert(copy.end(), box.begin(), box.end());
+                                 return copy;
+                             }},
+                    Tampered{"HeifKeptOriginal", heicSource,
+                             [](const Bytes& s) {
+                                 return s;
+                             }}),
+    [](const testing::TestParamInfo<Tampered>& p) { return std::string(p.param.name); });
+
+} // namespace
