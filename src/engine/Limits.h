@@ -113,4 +113,17 @@ inline constexpr std::uint64_t keyFileBytes = 1 << 20;
 // row it is. 16 random bytes (128 bits) put that guess out of reach; keys we make have 32.
 inline constexpr int keyMinimumBytes = 16;
 
+// How far apart two file stamps must be before they can be told apart. A change lands in the
+// change time rounded down to the file system's tick: the kernel's coarse clock (a few
+// milliseconds), whole seconds on some network shares and older file systems, two seconds on
+// FAT. A file whose change time lies within this of the moment an audit began to read it may
+// have changed again since without its stamps showing it, so what was read of it is not taken
+// from memory the next time: it is read again, once, and then remembered for good.
+inline constexpr std::int64_t stampTickNanoseconds = 2'000'000'000;
+
+// What an audit remembers is read whole and checked before any of it is used. An entry takes
+// under 200 bytes, so 1 GB is a folder of five million photos, more than one audit is ever
+// asked to read; a bigger file is not one we wrote, and is replaced like a damaged one.
+inline constexpr std::int64_t rememberedBytes = 1'000'000'000;
+
 } // namespace PhotoAudit::Limits

@@ -1,6 +1,9 @@
+#include "crypto/Digest.h"
+
 #include "PhotoAudit.h"
 #include "support/Bytes.h"
 #include "support/CaseName.h"
+#include "text/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,13 @@ TEST_P(Identifier, IsTruncatedHmacSha256) {
     const std::string id = PhotoAudit::identifier(c.data, c.key);
     EXPECT_EQ(id.size(), 24u);
     EXPECT_EQ(id, c.fullHex.substr(0, 24));
+    const auto data =
+        PhotoAudit::ByteView(reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size());
+    EXPECT_EQ(PhotoAudit::Text::hex(PhotoAudit::hmac(c.key, data)), c.fullHex);
+    // The prepared key gives the same IDs, each from a fresh start after another path.
+    PhotoAudit::Identifiers ids(c.key);
+    EXPECT_EQ(ids("another/path.jpg"), PhotoAudit::identifier("another/path.jpg", c.key));
+    EXPECT_EQ(ids(c.data), id);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,10 +7,14 @@
 #include "records/Bytes.h"
 #include "text/Hex.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <stdexcept>
@@ -28,19 +32,76 @@ std::string digest(ByteView bytes) {
     return Text::hex({value, size});
 }
 
-std::string identifier(std::string_view relativePath, ByteView key) {
+std::array<std::uint8_t, 32> hmac(ByteView key, ByteView message) {
     std::uint8_t value[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     // HMAC() accepts a null key pointer only with length 0; pass a valid address regardless.
     static const std::uint8_t emptyKey = 0;
+    static const std::uint8_t emptyMessage = 0;
     const void* keyData = key.empty() ? &emptyKey : key.data();
     if (HMAC(EVP_sha256(), keyData, static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(relativePath.data()), relativePath.size(),
-             value, &size) == nullptr) {
+             message.empty() ? &emptyMessage : message.data(), message.size(), value,
+             &size) == nullptr ||
+        size != 32) {
+        throw std::bad_alloc();
+    }
+    std::array<std::uint8_t, 32> result{};
+    std::copy(value, value + result.size(), result.begin());
+    return result;
+}
+
+std::string identifier(std::string_view relativePath, ByteView key) {
+    const auto value = hmac(
+        key, {reinterpret_cast<const std::uint8_t*>(relativePath.data()), relativePath.size()});
+    constexpr std::size_t idBytes = 12;
+    return Text::hex({value.data(), idBytes});
+}
+
+struct Identifiers::Mac {
+    EVP_MAC* mac = nullptr;
+    EVP_MAC_CTX* context = nullptr;
+};
+
+Identifiers::Identifiers(ByteView key) : mac_(new Mac) {
+    static const std::uint8_t emptyKey = 0;
+    char digestName[] = "SHA256";
+    const OSSL_PARAM parameters[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+        OSSL_PARAM_construct_end()};
+    mac_->mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    mac_->context = mac_->mac != nullptr ? EVP_MAC_CTX_new(mac_->mac) : nullptr;
+    if (mac_->context == nullptr ||
+        EVP_MAC_init(mac_->context, key.empty() ? &emptyKey : key.data(), key.size(), parameters) !=
+            1) {
+        EVP_MAC_CTX_free(mac_->context);
+        EVP_MAC_free(mac_->mac);
+        delete mac_;
+        throw std::bad_alloc();
+    }
+}
+
+Identifiers::~Identifiers() {
+    EVP_MAC_CTX_free(mac_->context);
+    EVP_MAC_free(mac_->mac);
+    delete mac_;
+}
+
+std::string Identifiers::operator()(std::string_view relativePath) {
+    std::uint8_t value[EVP_MAX_MD_SIZE];
+    std::size_t size = 0;
+    // A null key starts again from the key already taken in, without hashing it anew.
+    if (EVP_MAC_init(mac_->context, nullptr, 0, nullptr) != 1 ||
+        EVP_MAC_update(mac_->context, reinterpret_cast<const unsigned char*>(relativePath.data()),
+                       relativePath.size()) != 1 ||
+        EVP_MAC_final(mac_->context, value, &size, sizeof value) != 1) {
         throw std::bad_alloc();
     }
     constexpr std::size_t idBytes = 12;
     return Text::hex({value, idBytes});
+}
+
+bool equalInConstantTime(ByteView a, ByteView b) noexcept {
+    return a.size() == b.size() && (a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 bool randomBytes(std::span<std::uint8_t> into) noexcept {

@@ -6,6 +6,7 @@
 
 #include "Limits.h"
 #include "crypto/Digest.h"
+#include "files/Stamp.h"
 #include "files/WholeFile.h"
 #include "formats/Container.h"
 #include "formats/ExifReader.h"
@@ -216,18 +217,29 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
     }
 }
 
+// `stamp`, when asked for, is taken from the descriptor before a byte is read: a file that
+// changes while it is read then no longer matches what is remembered of it.
 template <class Buffer>
-void readAll(const std::filesystem::path& location, Buffer& buffer) {
-    const Files::Descriptor d = Files::openToRead(location);
-    const int error = errno;
-    readAll(d, error, location.string(), buffer);
+void readAll(const Files::Descriptor& d, int openError, const std::string& location, Buffer& buffer,
+             Files::Stamp* stamp) {
+    if (stamp != nullptr && d) {
+        *stamp = Files::stampOf(d.get()).value_or(Files::Stamp{});
+    }
+    readAll(d, openError, location, buffer);
 }
 
 template <class Buffer>
-void readAll(const SourceFile& source, Buffer& buffer) {
+void readAll(const std::filesystem::path& location, Buffer& buffer, Files::Stamp* stamp = nullptr) {
+    const Files::Descriptor d = Files::openToRead(location);
+    const int error = errno;
+    readAll(d, error, location.string(), buffer, stamp);
+}
+
+template <class Buffer>
+void readAll(const SourceFile& source, Buffer& buffer, Files::Stamp* stamp = nullptr) {
     const Files::Descriptor d = Files::openToRead(source.folder, source.relative);
     const int error = errno;
-    readAll(d, error, source.relative, buffer);
+    readAll(d, error, source.relative, buffer, stamp);
 }
 
 // A scan's read buffer, one per worker thread for the thread's life. It reserves address space
@@ -327,9 +339,10 @@ AuditRow scanRead(ByteView bytes, const std::string& id, std::string_view* type)
 }
 
 template <class Location>
-AuditRow scanFrom(const Location& location, const std::string& id, std::string_view* type) {
+AuditRow scanFrom(const Location& location, const std::string& id, std::string_view* type,
+                  Files::Stamp* stamp = nullptr) {
     thread_local detail::ReadBuffer scratch;
-    detail::readAll(location, scratch);
+    detail::readAll(location, scratch, stamp);
     return scanRead({scratch.data(), scratch.size()}, id, type);
 }
 
@@ -355,8 +368,9 @@ AuditRow scan(const SourceFile& source, const std::string& id) {
     return scanFrom(source, id, nullptr);
 }
 
-AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type) {
-    return scanFrom(source, id, &type);
+AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
+              Files::Stamp* stamp) {
+    return scanFrom(source, id, &type, stamp);
 }
 
 // The reader's side: one file at a time, into the buffer it is given.
@@ -369,6 +383,7 @@ struct ReadAhead::Shared {
     bool stopping = false;
     std::exception_ptr failure; // what reading the last file met
     std::array<detail::ReadBuffer, 2> buffers;
+    std::array<Files::Stamp, 2> stamps; // of the file in each buffer
 };
 
 ReadAhead::ReadAhead() : shared_(std::make_unique<Shared>()) {
@@ -381,11 +396,11 @@ ReadAhead::ReadAhead() : shared_(std::make_unique<Shared>()) {
             }
             const SourceFile source = std::move(*shared->wanted);
             shared->wanted.reset();
-            detail::ReadBuffer& buffer = shared->buffers[shared->into];
+            const std::size_t into = shared->into;
             lock.unlock();
             std::exception_ptr failure;
             try {
-                detail::readAll(source, buffer);
+                detail::readAll(source, shared->buffers[into], &shared->stamps[into]);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -407,7 +422,7 @@ ReadAhead::~ReadAhead() {
 }
 
 AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::string_view& type,
-                         const SourceFile* next) {
+                         const SourceFile* next, Files::Stamp* stamp) {
     std::exception_ptr failure;
     std::size_t current = 0;
     {
@@ -425,8 +440,11 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
         if (!readAlready) {
             lock.unlock();
             // Read here, into the buffer the reader is not about to use.
-            detail::readAll(source, shared_->buffers[current]);
+            detail::readAll(source, shared_->buffers[current], &shared_->stamps[current]);
             lock.lock();
+        }
+        if (stamp != nullptr) {
+            *stamp = shared_->stamps[current];
         }
         if (next != nullptr) {
             pending_ = *next;

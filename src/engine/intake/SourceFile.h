@@ -4,6 +4,7 @@
 // hold open: every open goes through the same rules as `read(path)` (one descriptor, a regular
 // file within the size limit, no link) and, on top, follows no link on the way down.
 
+#include "files/Stamp.h"
 #include "records/AuditRow.h"
 #include "records/Input.h"
 
@@ -23,8 +24,10 @@ struct SourceFile {
 // fields, it does not show where they were found.
 Input readWithoutEvidence(const SourceFile& source);
 AuditRow scan(const SourceFile& source, const std::string& id);
-// The same, also giving the content type that the intake recognised in the file.
-AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type);
+// The same, also giving the content type that the intake recognised in the file and, when
+// `stamp` is given, the stamp of the file as it was opened, before its bytes were read.
+AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
+              Files::Stamp* stamp = nullptr);
 
 // A scan for a run on one core that has another to spare: while one file is inspected and
 // hashed, the next is read on a thread of its own, into the second of two buffers. Reading a
@@ -37,10 +40,10 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // `scan(source, id, type)`, and then reading `next` (when given) starts at once. A file
-    // that was read ahead is scanned from those bytes; any other is read first.
+    // `scan(source, id, type, stamp)`, and then reading `next` (when given) starts at once. A
+    // file that was read ahead is scanned from those bytes; any other is read first.
     AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
-                  const SourceFile* next);
+                  const SourceFile* next, Files::Stamp* stamp = nullptr);
 
 private:
     struct Shared;

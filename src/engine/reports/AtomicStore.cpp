@@ -147,15 +147,17 @@ void storeAtomically(int folder, const std::string& name, const fs::path& target
                      const ReportProducer& produce, const StoreOptions& options) {
     // A replaced file keeps its permissions, so exporting over a private report does not make
     // it readable by others. Special bits are dropped: they have no business on a report.
-    std::optional<mode_t> keptMode;
+    std::optional<mode_t> keptMode = options.mode;
     struct stat existing {};
-    if (::fstatat(folder, name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
+    if (!keptMode && ::fstatat(folder, name.c_str(), &existing, 0) == 0 &&
+        S_ISREG(existing.st_mode)) {
         keptMode = existing.st_mode & 0777;
     }
     removeLeftovers(folder, options.leftoversBefore.value_or(runStart));
 
-    // 0666 lets the umask decide, as for any other new file the user saves.
-    constexpr mode_t mode = 0666;
+    // 0666 lets the umask decide, as for any other new file the user saves. A mode asked for
+    // holds from the start, so the bytes are never readable more widely than it says.
+    const mode_t mode = options.mode.value_or(0666);
     TemporaryName temporary(folder);
     Files::Descriptor fd;
     if (options.unnamed) {

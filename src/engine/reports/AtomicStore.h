@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace PhotoAudit::detail {
 
@@ -32,6 +33,9 @@ struct StoreOptions {
     // Temporary files of ours older than this are leftovers of a store that was killed;
     // none by default means the start of this process.
     std::optional<std::chrono::system_clock::time_point> leftoversBefore;
+    // The new file's permissions, whatever the umask and the file it replaces; none keeps the
+    // replaced file's, or lets the umask decide for a new one.
+    std::optional<mode_t> mode;
 };
 
 // Whether `name` is one of our temporary names: ".corvale-", 16 lower-case hexadecimal

@@ -2,17 +2,22 @@
 
 #include "crypto/Digest.h"
 #include "files/Descriptor.h"
+#include "files/Stamp.h"
 #include "heif/Libheif.h"
 #include "intake/SourceFile.h"
 #include "runs/Enumeration.h"
+#include "runs/Remembered.h"
 #include "runs/Runs.h"
 #include "runs/Workers.h"
 #include "text/Sentence.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <fcntl.h>
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -25,6 +30,106 @@ namespace {
 std::string folderFault(const std::filesystem::path& root, int error) {
     return sentence("Cannot read the folder", root,
                     systemReason(std::error_code(error, std::generic_category())));
+}
+
+using detail::Remembered;
+using detail::RememberedStore;
+using detail::stillValid;
+
+// What an audit that remembers works with: the store, what it held, and when the audit began.
+struct Memory {
+    RememberedStore store;
+    std::optional<std::vector<Remembered>> known; // none: nothing usable was remembered
+    std::int64_t now = 0; // nanoseconds since the epoch, before the first file is opened
+
+    std::vector<bool> taken; // of `known`: the entries whose rows went into this audit's rows
+};
+
+// The store of `root` and what it holds, or none (and the reason in `result`) when there is no
+// store to keep: the audit then reads every file, as one that remembers nothing does.
+std::optional<Memory> openMemory(const Remembering& remembering, const std::filesystem::path& root,
+                                 ByteView key, AuditResult& result) {
+    if (remembering.folder.empty()) {
+        result.notRemembered = RunText::noCacheFolder;
+        return std::nullopt;
+    }
+    try {
+        Memory memory{RememberedStore(remembering.folder, root, key),
+                      std::nullopt,
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          remembering.clock().time_since_epoch())
+                          .count(),
+                      {}};
+        if (!remembering.afresh) {
+            memory.known = memory.store.load();
+            memory.taken.assign(memory.known ? memory.known->size() : 0, false);
+        }
+        return memory;
+    } catch (const std::exception& error) {
+        result.notRemembered = failure(RunText::notRemembered, remembering.folder, error);
+        return std::nullopt;
+    }
+}
+
+// Replaces the store with what this audit knows: an entry for every file it read or took from
+// the store. A partial audit (a shard, a list, a stop) keeps the entries of the files it did not
+// look at; a whole one drops those of files that are gone or no longer readable. An audit that
+// read nothing new and lost nothing leaves the store as it is.
+void remember(const Memory& memory, const std::vector<std::optional<AuditRow>>& slots,
+              const std::vector<bool>& decided, const std::vector<bool>& remembered,
+              const std::vector<std::string_view>& types, const std::vector<Files::Stamp>& stamps,
+              const std::vector<std::int64_t>& readFrom, bool partial, AuditResult& result) {
+    std::size_t fresh = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (decided[i] && slots[i]) {
+            ++(remembered[i] ? kept : fresh);
+        }
+    }
+    // Nothing read anew, and (for a whole audit) nothing gone: the store already says it all.
+    if (memory.known && fresh == 0 && (partial || kept == memory.known->size())) {
+        return;
+    }
+    std::vector<Remembered> entries;
+    entries.reserve(fresh + kept);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (decided[i] && slots[i]) {
+            entries.push_back({stamps[i], readFrom[i], *slots[i], types[i]});
+        }
+    }
+    const auto byId = [](const Remembered& a, const Remembered& b) {
+        return a.row.id() < b.row.id();
+    };
+    const auto sameId = [](const Remembered& a, const Remembered& b) {
+        return a.row.id() == b.row.id();
+    };
+    std::stable_sort(entries.begin(), entries.end(), byId);
+    entries.erase(std::unique(entries.begin(), entries.end(), sameId), entries.end());
+    if (partial && memory.known) {
+        // The entries this audit did not look at. Those it took are in `entries` already, and
+        // their rows have moved out of `known`.
+        std::vector<Remembered> untouched;
+        for (std::size_t k = 0; k < memory.known->size(); ++k) {
+            if (!memory.taken[k]) {
+                untouched.push_back((*memory.known)[k]);
+            }
+        }
+        std::vector<Remembered> others;
+        std::set_difference(untouched.begin(), untouched.end(), entries.begin(), entries.end(),
+                            std::back_inserter(others), byId);
+        std::vector<Remembered> all;
+        all.reserve(entries.size() + others.size());
+        std::merge(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()),
+                   std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()),
+                   std::back_inserter(all), byId);
+        entries = std::move(all);
+    }
+    try {
+        memory.store.save(entries);
+    } catch (const std::exception& error) {
+        result.notRemembered =
+            failure(RunText::notRemembered, memory.store.file().parent_path(), error);
+    }
 }
 
 } // namespace
@@ -50,68 +155,135 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     // The root is resolved once; every later open goes below this descriptor without following
     // a link, so a folder swapped for a link while the audit runs leads nowhere.
     const Files::Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    AuditResult result;
+    std::optional<Memory> memory;
+    if (folder && control.remember) {
+        memory = openMemory(*control.remember, root, key, result);
+    }
+    const bool recalling = memory && memory->known;
     Enumeration found;
     if (!folder) {
         found.rootError = errno;
     } else if (selection.listed) {
         found = listedImages(*selection.listed, root);
     } else {
-        found = enumerateImages(folder.get(), root);
+        found = enumerateImages(folder.get(), root, recalling);
     }
     if (found.rootError != 0) {
         // An empty audit of a folder that was never read would pass for a clean one.
         throw PhotoFault(found.rootError, folderFault(root, found.rootError));
     }
-    // A shard needs every candidate's ID before it knows which are its own; they are kept so
-    // that none is made twice. The walk itself is the same for every shard, and so are the
-    // errors it meets, which each shard reports as any run over the folder would.
+    // A shard needs every candidate's ID before it knows which are its own, and a remembered
+    // audit to look its files up; they are kept so that none is made twice. The walk itself is
+    // the same for every shard, and so are the errors it meets, which each shard reports as any
+    // run over the folder would.
     std::vector<std::string> ids;
+    Identifiers identify(key);
     if (selection.shard) {
         std::vector<Candidate> own;
         for (auto& candidate : found.candidates) {
-            auto id = identifier(candidate.relative, key);
+            auto id = identify(candidate.relative);
             if (inShard(id, *selection.shard)) {
                 own.push_back(std::move(candidate));
                 ids.push_back(std::move(id));
             }
         }
         found.candidates = std::move(own);
+    } else if (recalling) {
+        ids.reserve(found.candidates.size());
+        for (const auto& candidate : found.candidates) {
+            ids.push_back(identify(candidate.relative));
+        }
     }
-    const auto& candidates = found.candidates;
-    // Joined when the audit returns, by which time the workers have long used the library.
-    std::jthread warming;
-    if (std::any_of(candidates.begin(), candidates.end(),
-                    [](const Candidate& c) { return heifNamed(c.relative); })) {
-        warming = std::jthread(Heif::warmUp);
-    }
+    auto& candidates = found.candidates;
 
     // One slot per candidate; an empty slot is a file that could not be audited. Rows are a few
     // hundred bytes, so the slots grow with the folder while image bytes never outlive a call.
     std::vector<std::optional<AuditRow>> slots(candidates.size());
     std::vector<std::string> reasons(candidates.size());
     std::vector<std::string_view> types(candidates.size());
+    // What the audit knows of each file it remembers or reads: its stamp, and when it was read.
+    std::vector<Files::Stamp> stamps(memory ? candidates.size() : 0);
+    std::vector<std::int64_t> readFrom(memory ? candidates.size() : 0, memory ? memory->now : 0);
+
+    // With the IDs made up front, the candidates in ID order (stably, so walk order among equal
+    // IDs): the store, sorted the same way, is walked beside them in one pass, and the rows come
+    // out in this order.
+    std::vector<std::size_t> byId;
+    if (!ids.empty()) {
+        byId.resize(candidates.size());
+        std::iota(byId.begin(), byId.end(), std::size_t{0});
+        std::stable_sort(byId.begin(), byId.end(),
+                         [&ids](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+    }
+    // The files that must be read: all of them, unless an earlier audit's entry still stands for
+    // the file as it is now. The stamp is taken as the audit would open the file, below the
+    // folder and through no link (by the walk, or for a listed file here), so a link or a folder
+    // in a file's place is read, and refused.
+    std::size_t unchanged = 0;
+    std::vector<bool> remembered(candidates.size(), false);
+    if (recalling) {
+        auto& known = *memory->known;
+        std::size_t k = 0;
+        for (const std::size_t i : byId) {
+            while (k < known.size() && known[k].row.id() < ids[i]) {
+                ++k;
+            }
+            if (k == known.size() || memory->taken[k] || known[k].row.id() != ids[i]) {
+                continue;
+            }
+            const auto now = selection.listed
+                                 ? Files::stampBeneath(folder.get(), candidates[i].relative)
+                                 : candidates[i].stamp;
+            if (now && stillValid(known[k], *now)) {
+                slots[i] = std::move(known[k].row);
+                types[i] = known[k].type;
+                stamps[i] = known[k].stamp;
+                readFrom[i] = known[k].readFrom;
+                memory->taken[k] = true;
+                remembered[i] = true;
+                ++unchanged;
+            }
+        }
+    }
+    std::vector<std::size_t> toRead;
+    toRead.reserve(candidates.size() - unchanged);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!remembered[i]) {
+            toRead.push_back(i);
+        }
+    }
+
+    // Joined when the audit returns, by which time the workers have long used the library.
+    std::jthread warming;
+    if (std::any_of(toRead.begin(), toRead.end(),
+                    [&](std::size_t i) { return heifNamed(candidates[i].relative); })) {
+        warming = std::jthread(Heif::warmUp);
+    }
     // One job on a machine with a core to spare: the next file is read while this one is
     // hashed, so two files are in memory rather than one. Several jobs already keep the cores
     // busy.
     std::optional<ReadAhead> ahead;
-    if (control.jobs <= 1 && candidates.size() > 1 && std::thread::hardware_concurrency() > 1) {
+    if (control.jobs <= 1 && toRead.size() > 1 && std::thread::hardware_concurrency() > 1) {
         ahead.emplace();
     }
     const auto handedOut = forEachItem(
-        candidates.size(), control, [&](std::size_t i) { return candidates[i].location; },
-        [&](std::size_t i) {
+        toRead.size(), control, [&](std::size_t k) { return candidates[toRead[k]].location; },
+        [&](std::size_t k) {
+            const std::size_t i = toRead[k];
             const auto& candidate = candidates[i];
+            Files::Stamp* stamp = memory ? &stamps[i] : nullptr;
             try {
                 const SourceFile source{folder.get(), candidate.relative};
-                const auto id = selection.shard ? ids[i] : identifier(candidate.relative, key);
+                const auto id = ids.empty() ? identifier(candidate.relative, key) : ids[i];
                 if (ahead) {
                     std::optional<SourceFile> next;
-                    if (i + 1 < candidates.size()) {
-                        next = SourceFile{folder.get(), candidates[i + 1].relative};
+                    if (k + 1 < toRead.size()) {
+                        next = SourceFile{folder.get(), candidates[toRead[k + 1]].relative};
                     }
-                    slots[i] = ahead->scan(source, id, types[i], next ? &*next : nullptr);
+                    slots[i] = ahead->scan(source, id, types[i], next ? &*next : nullptr, stamp);
                 } else {
-                    slots[i] = scan(source, id, types[i]);
+                    slots[i] = scan(source, id, types[i], stamp);
                 }
             } catch (const std::exception& error) {
                 // One bad file must not stop the audit of the others.
@@ -119,24 +291,59 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             }
         });
 
-    AuditResult result;
+    // Which candidates have their answer: every remembered one, and those read before a stop.
+    std::vector<bool> decided(candidates.size(), true);
+    for (std::size_t k = handedOut; k < toRead.size(); ++k) {
+        decided[toRead[k]] = false;
+    }
     result.unreadable = found.errors;
-    result.cancelled = handedOut < candidates.size();
-    for (std::size_t i = 0; i < handedOut; ++i) {
+    result.cancelled = handedOut < toRead.size();
+    if (memory) {
+        if (memory->known) {
+            result.unchanged = unchanged;
+        }
+        remember(*memory, slots, decided, remembered, types, stamps, readFrom,
+                 selection.shard || selection.listed || result.cancelled, result);
+    }
+    // The rows in ID order, stably, so that of two items with one ID the later one in the walk
+    // gives the maps their entry; the maps are filled in their own order, each key at the end.
+    std::vector<std::size_t> order;
+    order.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!decided[i]) {
+            continue;
+        }
         if (slots[i]) {
-            // In walk order, so that a later item with the same ID replaces an earlier one.
-            result.files.insert_or_assign(slots[i]->id(), candidates[i].location);
-            result.paths.insert_or_assign(slots[i]->id(), candidates[i].relative);
-            if (auditOnly(types[i])) {
-                result.auditOnly.insert_or_assign(slots[i]->id(), types[i]);
-            } else {
-                result.auditOnly.erase(slots[i]->id());
-            }
-            result.rows.push_back(std::move(*slots[i]));
+            order.push_back(i);
         } else {
             ++result.unreadable;
             result.unreadableFiles.push_back({candidates[i].relative, std::move(reasons[i])});
         }
+    }
+    if (byId.empty()) {
+        std::stable_sort(order.begin(), order.end(), [&slots](std::size_t a, std::size_t b) {
+            return slots[a]->id() < slots[b]->id();
+        });
+    } else {
+        order.clear();
+        for (const std::size_t i : byId) {
+            if (decided[i] && slots[i]) {
+                order.push_back(i);
+            }
+        }
+    }
+    result.rows.reserve(order.size());
+    for (const std::size_t i : order) {
+        const std::string& id = slots[i]->id();
+        // The candidates are done with: their names move into the maps rather than copied.
+        result.files.insert_or_assign(result.files.end(), id, std::move(candidates[i].location));
+        result.paths.insert_or_assign(result.paths.end(), id, std::move(candidates[i].relative));
+        if (auditOnly(types[i])) {
+            result.auditOnly.insert_or_assign(result.auditOnly.end(), id, types[i]);
+        } else if (!result.rows.empty() && result.rows.back().id() == id) {
+            result.auditOnly.erase(id);
+        }
+        result.rows.push_back(std::move(*slots[i]));
     }
     for (const auto& passed : found.unreadableFolders) {
         result.unreadableFiles.push_back({passed.relative, passed.reason});
@@ -144,8 +351,6 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     for (const auto& passed : found.notAudited) {
         result.notAudited.push_back({passed.relative, passed.reason});
     }
-    std::stable_sort(result.rows.begin(), result.rows.end(),
-                     [](const AuditRow& a, const AuditRow& b) { return a.id() < b.id(); });
     return result;
 }
 
@@ -154,6 +359,10 @@ std::string auditStatus(const AuditResult& result) {
                          std::to_string(result.unreadable) + " unreadable";
     if (!result.notAudited.empty()) {
         status += " \u00b7 " + std::to_string(result.notAudited.size()) + " not audited";
+    }
+    if (result.unchanged) {
+        status +=
+            " \u00b7 " + std::to_string(*result.unchanged) + " unchanged since the last audit";
     }
     return status;
 }

@@ -192,7 +192,7 @@ Enumeration enumerateImages(const fs::path& root) {
     return enumerateImages(folder.get(), root);
 }
 
-Enumeration enumerateImages(int rootFolder, const fs::path& root) {
+Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps) {
     Enumeration result;
 
     struct Frame {
@@ -223,7 +223,14 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root) {
         }
         auto relative = frame.relative.empty() ? entry.name : frame.relative + "/" + entry.name;
         if (audited(entry.name)) {
-            result.candidates.push_back({root / relative, relative});
+            std::optional<Files::Stamp> stamp;
+            if (stamps) {
+                if (!frame.folder) {
+                    frame.folder = Files::openBeneath(rootFolder, frame.relative, folderFlags);
+                }
+                stamp = Files::stampAt(frame.folder.get(), entry.name.c_str());
+            }
+            result.candidates.push_back({root / relative, relative, stamp});
         } else if (auto reason = entry.directory ? std::nullopt : notReadReason(entry.name)) {
             result.notAudited.push_back({relative, std::move(*reason)});
         }

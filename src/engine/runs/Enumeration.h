@@ -3,6 +3,8 @@
 // The walk that finds a directory audit's candidates, apart from the audit itself so that its
 // rules (hidden items, packages, links, unreadable folders) can be checked on their own.
 
+#include "files/Stamp.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -15,6 +17,8 @@ namespace PhotoAudit {
 struct Candidate {
     std::filesystem::path location; // root / relative, as the walk reached it
     std::string relative;           // components joined by "/", no leading "/"
+    // The entry's stamp as the walk met it, when it was asked for stamps and met a regular file.
+    std::optional<Files::Stamp> stamp{};
 };
 
 // An item that the walk names without offering it to the audit, for the person at the screen.
@@ -51,8 +55,10 @@ bool heifNamed(std::string_view name);
 Enumeration enumerateImages(const std::filesystem::path& root);
 
 // The same below `rootFolder`, the open folder that `root` named; `root` only prefixes the
-// candidates' locations.
-Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root);
+// candidates' locations. With `stamps`, each candidate's entry is examined where the walk finds
+// it, by name in the folder it is listing: one call, where reaching it from the root again
+// would take three.
+Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root, bool stamps = false);
 
 // A path from a list of files in the form the walk gives its candidates' (names joined by one
 // "/", no "." components), or nothing when it does not name something below the root: an

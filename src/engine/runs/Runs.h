@@ -11,6 +11,7 @@
 #include "records/PhotoFault.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,22 @@
 
 namespace PhotoAudit {
 
+// What an audit may take from the audits of the same folder before it: the row of every file
+// whose identity and stamps (files/Stamp.h) are those it had when it was last read, kept in a
+// private store per folder and key (runs/Remembered.h). A file changed in any way, and one
+// changed so shortly before it was read that its stamps could not show a second change, is
+// read again. The rows, and with them every report, are those a fresh audit gives.
+struct Remembering {
+    std::filesystem::path folder; // where the stores are kept: rememberedFolder()
+    bool afresh = false;          // read every file, and remember what it gave anew
+    // The moment the audit begins to read, with which every file it reads is remembered.
+    std::function<std::chrono::system_clock::time_point()> clock = std::chrono::system_clock::now;
+};
+
+// $XDG_CACHE_HOME/corvale, or ~/.cache/corvale when that variable is unset or not an absolute
+// path; none when there is no home folder either.
+std::optional<std::filesystem::path> rememberedFolder();
+
 // Progress and cancellation, both optional. `progress` gets the number of files done, the total
 // when it is known, and the file being worked on; `cancel` is checked between files.
 struct RunControl {
@@ -32,6 +49,9 @@ struct RunControl {
         progress{};
     const std::atomic<bool>* cancel = nullptr;
     unsigned jobs = 1; // workers; results are identical for any number
+    // For an audit, the store it may take rows from and keeps up to date; none reads every
+    // file and remembers nothing. A copy reads every file whatever this says.
+    std::optional<Remembering> remember{};
 };
 
 // A file that the audit could not read, for the person at the screen: never in a report.
@@ -52,6 +72,11 @@ struct AuditResult {
     // Files that look like pictures in formats that are not read, in walk order.
     std::vector<Unreadable> notAudited;
     bool cancelled = false;
+    // The rows taken from an earlier audit's store instead of read; none when there was no
+    // earlier audit to take them from (none remembered, or asked to audit afresh).
+    std::optional<std::size_t> unchanged;
+    // Why what this audit read could not be remembered, a sentence; the audit itself stands.
+    std::optional<std::string> notRemembered;
 };
 
 // Part `index` of `count` of a folder's images: those whose item ID, read as a hexadecimal
@@ -81,7 +106,8 @@ struct Selection {
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                            const RunControl& control = {}, const Selection& selection = {});
 
-// "N images audited · M unreadable", then " · K not audited" when there are any.
+// "N images audited · M unreadable", then " · K not audited" when there are any, then
+// " · U unchanged since the last audit" when rows were taken from an earlier audit's store.
 std::string auditStatus(const AuditResult& result);
 
 // True when `destination` is the scanned directory or lies below it, after resolving symbolic
@@ -145,6 +171,10 @@ inline constexpr const char* onlyNotRebuilt =
     "these formats are audited only; Corvale cannot rebuild their pictures as copies";
 // After the number of comparison lines.
 inline constexpr const char* compared = " differences compared by local item ID.";
+// Before the cache folder's name when what an audit read could not be remembered there.
+inline constexpr const char* notRemembered = "Could not remember this audit in";
+inline constexpr const char* noCacheFolder =
+    "Could not remember this audit: there is no cache folder (set XDG_CACHE_HOME or HOME).";
 } // namespace RunText
 
 } // namespace PhotoAudit
