@@ -304,7 +304,14 @@ void Corvale::open(const fs::path& item) {
     }
 }
 
-void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::string> select) {
+void Corvale::auditAfresh() {
+    if (audited_) {
+        audit(*audited_, example_, std::nullopt, true);
+    }
+}
+
+void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::string> select,
+                    bool afresh) {
     // The window never starts a second run while one is under way; a caller that does would
     // otherwise have two results racing to replace the same rows.
     if (busy_) {
@@ -341,9 +348,13 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
     runInBackground<PhotoAudit::AuditResult>(
         // The key is obtained here, off the GUI thread: a secret store may take its time to
         // answer, and the window must not freeze meanwhile.
-        [audit = runs_.audit, keySource = keySource_, directory, stop, progress = progress_] {
+        [audit = runs_.audit, keySource = keySource_, directory, stop, progress = progress_,
+         remembered = remembered_, afresh] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
+            if (remembered) {
+                control.remember = PhotoAudit::Remembering{*remembered, afresh};
+            }
             // Two stores per file beside reading it whole: the count costs the audit nothing.
             control.progress = [progress](std::size_t done, std::optional<std::size_t> total,
                                           const fs::path&) {

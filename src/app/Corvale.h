@@ -188,6 +188,12 @@ public:
     // Where the choices are remembered; until this is called, in memory only. Takes the choices
     // that `settings` holds.
     void setSettings(std::shared_ptr<Settings> settings);
+    // Where audits keep what they read (PhotoAudit::rememberedFolder()), so that a photo
+    // unchanged since the last audit of its folder is not read again; none reads every photo.
+    void setRemembered(std::optional<std::filesystem::path> folder) {
+        remembered_ = std::move(folder);
+    }
+    bool remembers() const noexcept { return remembered_.has_value(); }
 
     // Commands. Each runs on the GUI thread and reports its outcome through `status`.
     void choose();
@@ -202,6 +208,8 @@ public:
     void compare();
     // Audits the example photos once, when nothing has been audited yet.
     void startup();
+    // Audits the folder on screen again, reading every photo, and remembers it anew.
+    void auditAfresh();
     // Stops the run under way after its current image. A stopped audit keeps the results it
     // would have replaced; a stopped copy run keeps the copies it verified.
     void cancel();
@@ -232,7 +240,7 @@ private:
     void notify();
     // The audit of `directory`; `select`, a path below it, is selected once the audit is back.
     void audit(const std::filesystem::path& directory, bool sample,
-               std::optional<std::string> select);
+               std::optional<std::string> select, bool afresh = false);
     // Reads the selected item's evidence and preview in the background, when it has a file.
     void loadDetail();
     void showProgress();
@@ -273,6 +281,7 @@ private:
     bool matchedNothing_ = false;
     bool comparisonStale_ = false;
     std::shared_ptr<Settings> settings_ = std::make_shared<MemorySettings>();
+    std::optional<std::filesystem::path> remembered_;
     bool keepJpeg_ = false;
     bool keepFormat_ = false;
     std::map<std::string, std::string> keptCopies_;

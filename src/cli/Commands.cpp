@@ -205,9 +205,16 @@ PhotoAudit::AuditResult runAudit(const FolderOptions& options) {
         selection.listed = listedFiles(*options.filesFrom, options.nulSeparated, options.directory);
     }
     const auto bytes = obtainKey(options.key);
-    auto result = PhotoAudit::auditDirectory(
-        options.directory, bytes, Terminal::control("Auditing", options.jobs), selection);
+    auto control = Terminal::control("Auditing", options.jobs);
+    if (options.remember || options.forget) {
+        control.remember = PhotoAudit::Remembering{
+            PhotoAudit::rememberedFolder().value_or(fs::path()), options.forget};
+    }
+    auto result = PhotoAudit::auditDirectory(options.directory, bytes, control, selection);
     Terminal::clearProgress();
+    if (result.notRemembered) {
+        say(*result.notRemembered);
+    }
     return result;
 }
 

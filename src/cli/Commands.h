@@ -36,6 +36,10 @@ struct FolderOptions {
     std::optional<PhotoAudit::Shard> shard;
     std::optional<std::string> filesFrom; // "-" for stdin
     bool nulSeparated = false;            // the list's names end in NUL, not line breaks
+    // Audit and compare only: take unchanged files' rows from the last audit of the folder
+    // (`remember`), or read every file and remember it afresh (`forget`). A copy always reads.
+    bool remember = false;
+    bool forget = false;
 };
 
 struct AuditOptions : FolderOptions {

@@ -126,6 +126,15 @@ void addSelection(CLI::App& command, Cli::FolderOptions& options) {
         ->needs(list);
 }
 
+// What an audit may take from the last audit of the same folder, in the user's cache folder.
+void addRemembering(CLI::App& command, Cli::FolderOptions& options) {
+    command.add_flag("--remember", options.remember,
+                     "Take the rows of files unchanged since the last audit with --remember from "
+                     "what it read (same file, size and change times); read every other file");
+    command.add_flag("--forget", options.forget,
+                     "Read every file, and remember what it gave for the next --remember");
+}
+
 void addJobs(CLI::App& command, unsigned& jobs) {
     command.add_option("--jobs,-j", jobs, "Images worked on at once; results do not depend on it")
         ->check(CLI::Range(1u, 256u))
@@ -170,6 +179,7 @@ int main(int argc, char** argv) {
     addKeyFile(*audit, auditOptions.key);
     addJobs(*audit, auditOptions.jobs);
     addSelection(*audit, auditOptions);
+    addRemembering(*audit, auditOptions);
 
     Cli::CopyOptions copyOptions;
     std::vector<int> remove;
@@ -204,6 +214,7 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     addKeyFile(*compare, compareOptions.key);
     addJobs(*compare, compareOptions.jobs);
+    addRemembering(*compare, compareOptions);
 
     Cli::MergeOptions mergeOptions;
     auto* merge = app.add_subcommand(

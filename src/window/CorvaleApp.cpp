@@ -58,6 +58,7 @@ int CorvaleApp::run(int argc, char** argv) {
     Corvale workspace(
         dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resourceDirectory());
     workspace.setSettings(std::make_shared<UserSettings>());
+    workspace.setRemembered(PhotoAudit::rememberedFolder());
     CorvaleWindow window(workspace);
     dialogs.setWindow(&window);
     // For tools/screenshot, whose picture shows a filter and a selected line: the filter of this

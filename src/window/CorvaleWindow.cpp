@@ -529,6 +529,15 @@ QLayout* CorvaleWindow::buildStatusRow() {
     // A shortcut of a hidden button is off, so Esc stops a run only while one is under way.
     bindShortcut(cancel_, QKeySequence(Qt::Key_Escape), tr("Stop after the current image"));
     connect(cancel_, &QPushButton::clicked, &workspace_, &Corvale::cancel);
+    // Beside the status that says how many photos were taken from the last audit: reading every
+    // one again, for whoever wants to see that done.
+    auditAfresh_ = new QPushButton(tr("Audit afresh"), this);
+    auditAfresh_->setObjectName(QStringLiteral("auditAfresh"));
+    auditAfresh_->setFlat(true);
+    auditAfresh_->setCursor(Qt::PointingHandCursor);
+    bindShortcut(auditAfresh_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                 tr("Read every photo of this folder again"));
+    connect(auditAfresh_, &QPushButton::clicked, &workspace_, &Corvale::auditAfresh);
 
     // How far a run is, in files, once it knows how many there are.
     progress_ = new QProgressBar(this);
@@ -544,7 +553,7 @@ QLayout* CorvaleWindow::buildStatusRow() {
     row->addWidget(statusNote_, 1, Qt::AlignVCenter);
     row->addStretch(0);
     row->addWidget(progress_, 0, Qt::AlignVCenter);
-    for (auto* b : {problems_, showCopies_, cancel_}) {
+    for (auto* b : {problems_, showCopies_, auditAfresh_, cancel_}) {
         b->setAccessibleName(b->text());
         b->hide();
         row->addWidget(b, 0, Qt::AlignVCenter);
@@ -687,6 +696,8 @@ void CorvaleWindow::renderStatusRow() {
     problems_->setChecked(workspace_.problemsShown());
     problems_->setVisible(!link.isEmpty());
     showCopies_->setVisible(workspace_.copies().has_value() && !workspace_.busy());
+    auditAfresh_->setVisible(workspace_.remembers() && workspace_.audited().has_value() &&
+                             !workspace_.busy());
     cancel_->setVisible(workspace_.running() != Corvale::Run::none);
     cancel_->setEnabled(!workspace_.stopped());
 }

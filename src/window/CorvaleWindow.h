@@ -112,6 +112,7 @@ private:
     QPushButton* exportJson_ = nullptr;
     QPushButton* exportCsv_ = nullptr;
     QPushButton* compare_ = nullptr;
+    QPushButton* auditAfresh_ = nullptr;
 
     QScrollArea* changes_ = nullptr;
     LineList* changesText_ = nullptr;

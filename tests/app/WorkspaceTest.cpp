@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::MatchesRegex;
@@ -115,6 +117,42 @@ TEST_F(WorkspaceTest, AuditSetsBusyAtOnceThenPublishesSortedRowsAndTheirFiles) {
     EXPECT_EQ(workspace.files(), expectedFiles);
     EXPECT_EQ(workspace.selection(), "kept-even-if-unknown");
     EXPECT_FALSE(workspace.example());
+}
+
+// Given a place to remember audits in, as the window is: the second audit of an unchanged
+// folder takes its photos from the first and says so, and "Audit afresh" reads them all again.
+TEST_F(WorkspaceTest, RemembersAuditsWhenGivenAPlaceAndAuditsAfreshOnRequest) {
+    const QTemporaryDir cache;
+    workspace.setRemembered(fs::path(cache.path().toStdString()));
+    auto runs = Corvale::engineRuns();
+    // The photos were made a moment ago, too recently to be trusted to their stamps; the audit
+    // is moved an hour ahead, as if they had been made long before it.
+    runs.audit = [audit = runs.audit](const fs::path& root, const PhotoAudit::Bytes& key,
+                                      const PhotoAudit::RunControl& control) {
+        auto later = control;
+        if (later.remember) {
+            later.remember->clock = [] {
+                return std::chrono::system_clock::now() + 1h;
+            };
+        }
+        return audit(root, key, later);
+    };
+    workspace.setRuns(runs);
+    workspace.auditAfresh(); // nothing audited yet: nothing to do
+    EXPECT_FALSE(workspace.busy());
+
+    audit();
+    workspace.scan(folder.root, false);
+    finishRun(workspace);
+    EXPECT_EQ(workspace.status(),
+              std::string(PhotoFolder::auditedStatus) + " \u00b7 2 unchanged since the last audit");
+    const auto remembered = workspace.rows();
+
+    workspace.auditAfresh();
+    EXPECT_EQ(workspace.root(), folder.root);
+    finishRun(workspace);
+    EXPECT_EQ(workspace.status(), PhotoFolder::auditedStatus);
+    EXPECT_EQ(PhotoAudit::writeManifest(workspace.rows()), PhotoAudit::writeManifest(remembered));
 }
 
 TEST_F(WorkspaceTest, ChooseAuditsThePickedDirectoryAndCancelChangesNothing) {

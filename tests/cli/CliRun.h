@@ -52,8 +52,9 @@ struct Invocation {
     std::string prefix;
 };
 
-// A fresh folder for one suite's runs, made the children's home, data folder and session bus
-// address, so that no run reaches the user's files or secret store, even one that forgets
+// A fresh folder for one suite's runs, made the children's home, data and cache folders and
+// session bus address, so that no run reaches the user's files or secret store, even one that
+// forgets
 // --key-file.
 inline std::filesystem::path isolatedScratch(const std::string& name) {
     auto pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
@@ -63,6 +64,7 @@ inline std::filesystem::path isolatedScratch(const std::string& name) {
     const std::filesystem::path scratch = pattern;
     ::setenv("HOME", (scratch / "home").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (scratch / "no-bus").string()).c_str(), 1);
     return scratch;
 }

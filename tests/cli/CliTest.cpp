@@ -8,6 +8,7 @@
 #include "runs/Fixtures.h"
 #include "runs/Runs.h"
 #include "support/CaseName.h"
+#include "support/Corpus.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 namespace fs = std::filesystem;
 using namespace cli_test;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 namespace {
@@ -823,6 +825,39 @@ TEST_F(Cli, CopyStoppedWhileCopyingLeavesTheNoteAndAManifestOfTheCopiesItMade) {
         files += entry.path().filename().string().starts_with("Photo-") ? 1u : 0u;
     }
     EXPECT_EQ(files, copies);
+}
+
+// Remembering is asked for, never the default: a gate audits its files unless told otherwise.
+// Asked for, an unchanged folder's rows come from the last audit, with the same reports, and
+// --forget reads every file again.
+TEST_F(Cli, RemembersOnlyWhenAskedAndForgetsOnRequest) {
+    const fs::path photos = TestCorpus::folder / "gps";
+    if (!fs::exists(photos)) {
+        GTEST_SKIP() << "no corpus at " << photos;
+    }
+    const auto audit = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> arguments{"audit",      photos.string(),
+                                           "--key-file", keyFile.string(),
+                                           "--json",     (scratch / name).string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return outcome.err;
+    };
+    const fs::path cache = scratch / "cache/corvale";
+    const auto plain = audit("plain.json", {});
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_THAT(audit("first.json", {"--remember"}), Not(HasSubstr("unchanged")));
+    EXPECT_TRUE(fs::exists(cache));
+
+    const auto manifest = nlohmann::json::parse(slurp(scratch / "plain.json"));
+    const auto second = audit("second.json", {"--remember"});
+    EXPECT_EQ(second, plain.substr(0, plain.find('\n')) + " \u00b7 " +
+                          std::to_string(manifest.size()) + " unchanged since the last audit\n");
+    EXPECT_EQ(slurp(scratch / "second.json"), slurp(scratch / "plain.json"));
+
+    EXPECT_EQ(audit("forgot.json", {"--forget"}), plain);
+    EXPECT_EQ(slurp(scratch / "forgot.json"), slurp(scratch / "plain.json"));
 }
 
 TEST_F(Cli, CompareListsTheDifferencesByItemId) {

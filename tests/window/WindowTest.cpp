@@ -29,6 +29,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -195,7 +196,7 @@ TEST_F(WindowTest, FreshWindowShowsAnEmptyAudit) {
     EXPECT_TRUE(find<QScrollArea>("changes")->isHidden());
     EXPECT_TRUE(find<QWidget>("detailRow")->isHidden());
     EXPECT_TRUE(find<BusyIndicator>("busy")->isHidden());
-    for (const char* name : {"problems", "showCopies", "cancel"}) {
+    for (const char* name : {"problems", "showCopies", "auditAfresh", "cancel"}) {
         EXPECT_TRUE(button(name)->isHidden()) << name;
     }
     EXPECT_FALSE(button("saveCopies")->isEnabled());
@@ -429,6 +430,23 @@ TEST_F(WindowTest, CopyRunUpdatesRowsKeepsSelectionAndRefusesTheScannedDirectory
     QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_EQ(dialogs.asked.back(),
               "show " + copiesFolder(workspace, folder.outside("copies")).string());
+}
+
+// An audit that remembers offers, beside its status, to read every photo again.
+TEST_F(WindowTest, AuditAfreshSitsBesideTheStatusOfARememberingAudit) {
+    auditThroughTheButton();
+    EXPECT_TRUE(button("auditAfresh")->isHidden()) << "nothing is remembered";
+
+    const QTemporaryDir cache;
+    workspace.setRemembered(fs::path(cache.path().toStdString()));
+    auditThroughTheButton();
+    auto* afresh = button("auditAfresh");
+    ASSERT_TRUE(afresh->isVisible());
+    QTest::mouseClick(afresh, Qt::LeftButton);
+    EXPECT_TRUE(workspace.busy());
+    EXPECT_TRUE(afresh->isHidden());
+    finishRun(workspace);
+    EXPECT_EQ(text(label("status")), PhotoFolder::auditedStatus);
 }
 
 TEST_F(WindowTest, KeepJpegIsRememberedAndTheRunSaysHowManyCopiesStayedJpeg) {
