@@ -105,10 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Field::prompt, "EXIF UserComment (UNICODE)", duckPrompt}}},
         // Photoshop's edit history names "parameters"; it is no prompt.
         CorpusCase{"XmpEditHistoryInJpeg", "prompts/IMG_0003.jpg", {}},
-        // Camera Raw's look settings beside the history still count, by the property's name.
-        CorpusCase{"XmpPropertyInHeic",
-                   "heif/L_exif_xmp_iptc.heic",
-                   {{Field::prompt, "XMP crs:Parameters", ""}}},
+        // Camera Raw's look settings (crs:Parameters) beside the history are an editor's.
+        CorpusCase{"CameraRawSettingsInHeic", "heif/L_exif_xmp_iptc.heic", {}},
         CorpusCase{"PixelBits",
                    "prompts/automatic1111_stealth.png",
                    {{Field::prompt, "pixel bits (alpha)", "a circle\nNegative prompt: a square"}}},
@@ -433,8 +431,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{Field::prompt, "PNG tEXt \"parameters\"", "duck\\u001b[2J\n\\t\\u007f\u00e9"}}}),
     CaseName{});
 
-// Edit history is what an editor did to a photo, not generative text: its words do not make a
-// prompt, while the same words anywhere else in the packet still do.
+// Edit history and an editor's settings are not generative text: their words, names that hold
+// no text of their own and paths do not make a prompt, while the same words in free text, in a
+// generator's namespace or in a prompt field still do.
 struct XmpCase {
     const char* name;
     std::string properties; // attributes, then elements, of the packet's rdf:Description
@@ -454,7 +453,7 @@ const std::string history =
 
 class XmpWords : public testing::TestWithParam<XmpCase> {};
 
-TEST_P(XmpWords, EditHistoryIsNoPrompt) {
+TEST_P(XmpWords, EditorsSettingsAreNoPrompt) {
     const XmpCase& c = GetParam();
     const PhotoAudit::Input input = PhotoAudit::inspect(xmpJpeg(c.properties, c.elements));
     std::string fields;
@@ -487,7 +486,37 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(<xmpMM:History><rdf:Seq><rdf:li stEvt:changed="exif:GPSLatitude"/>)"
                 R"(</rdf:Seq></xmpMM:History>)",
                 "GPS",
-                {{Field::gps, "XMP stEvt:changed", "exif:GPSLatitude"}}}),
+                {{Field::gps, "XMP stEvt:changed", "exif:GPSLatitude"}}},
+        // A Lightroom export's develop settings: the look's parameters and a preset's name.
+        XmpCase{"CameraRawSettings",
+                R"(crs:PresetType="Workflow")",
+                R"(<crs:Look><rdf:Description crs:Name="Adobe Color"><crs:Parameters>)"
+                R"(<rdf:Description crs:Version="10.4" crs:ProcessVersion="10.0"/>)"
+                R"(</crs:Parameters></rdf:Description></crs:Look>)",
+                "",
+                {}},
+        XmpCase{"FolderPaths",
+                R"(claro:SubFolder="/Volumes/Archive/Workflow/2023-05" )"
+                R"(xmpDM:projectRef="C:\Shoots\Prompt Studio\day 2")",
+                "",
+                "",
+                {}},
+        // A name whose value is only structure says what kind of value it is, nothing more.
+        XmpCase{"NameWithoutText",
+                "",
+                R"(<my:Parameters><rdf:Bag><rdf:li>17</rdf:li></rdf:Bag></my:Parameters>)",
+                "",
+                {}},
+        XmpCase{"GeneratorNamespace",
+                "",
+                R"(<comfyui:graph><rdf:Bag><rdf:li>12</rdf:li></rdf:Bag></comfyui:graph>)",
+                "Prompt",
+                {{Field::prompt, "XMP comfyui:graph", ""}}},
+        XmpCase{"PromptFieldWithText",
+                R"(sd:prompt="a lighthouse at dawn")",
+                "",
+                "Prompt",
+                {{Field::prompt, "XMP sd:prompt", "a lighthouse at dawn"}}}),
     CaseName{});
 
 TEST(Excerpt, CutsAfterAHundredAndTwentyCharactersWithAnEllipsis) {

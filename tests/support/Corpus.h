@@ -41,12 +41,13 @@ struct Entry {
 
 // Where the detection knowingly departs from expected.tsv, which judges PNG text chunks by the
 // prompt words in their keywords alone, never looks at pixels or inside provenance manifests,
-// and takes edit history for a prompt: the fields these files show instead, each with why.
+// and takes edit history and an editor's settings for a prompt: the fields these files show
+// instead, each with why.
 struct Override {
     std::string_view path;
     std::string_view fields;
 };
-inline constexpr std::array<Override, 7> overrides{{
+inline constexpr std::array<Override, 9> overrides{{
     // InvokeAI 1 keeps the prompt in tEXt "Dream", a keyword that a generator uses.
     {"prompts/invokeai_dream1.png", "Prompt"},
     // InvokeAI 3 keeps its settings in tEXt "invokeai_metadata", whose JSON holds "prompt".
@@ -64,6 +65,10 @@ inline constexpr std::array<Override, 7> overrides{{
     // The camera's position stands in its provenance manifest's EXIF assertion (stds.exif),
     // which the table did not read.
     {"c2pa/truepic-20230212-camera.jpg", "C2PA,GPS"},
+    // The only prompt word in their XMP is the name of Camera Raw's look settings
+    // (crs:Parameters), beside Photoshop's edit history: an editor's settings, no prompt.
+    {"misc/xmp_test.jpg", ""},
+    {"heif/L_exif_xmp_iptc.heic", ""},
 }};
 
 // Where the program reads a file better than the table says, file by file.

@@ -561,9 +561,9 @@ std::size_t XmpText::packetOffset(std::size_t at) const {
 bool XmpText::inHistory(std::size_t at) const {
     const std::size_t p = packetOffset(at);
     const auto after =
-        std::upper_bound(layout_.history.begin(), layout_.history.end(), p,
+        std::upper_bound(layout_.promptless.begin(), layout_.promptless.end(), p,
                          [](std::size_t offset, const Range& r) { return offset < r.begin; });
-    return after != layout_.history.begin() && p < std::prev(after)->end;
+    return after != layout_.promptless.begin() && p < std::prev(after)->end;
 }
 
 std::size_t XmpText::foldedOffset(std::size_t at) const {

@@ -9,6 +9,8 @@
 
 #include "intake/XmpScan.h"
 
+#include "intake/Detection.h"
+
 #include <algorithm>
 #include <array>
 
@@ -81,6 +83,28 @@ constexpr std::string_view historyPrefix = "stEvt:";
 
 bool isHistory(std::string_view name) {
     return name == historyElement || name.starts_with(historyPrefix);
+}
+
+// Camera Raw's and Lightroom's develop settings, which every photo they export carries: the
+// look's parameters (crs:Parameters), its tone curves, the lens profile by name. They are an
+// editor's settings, not generative text, and their names hold the prompt words.
+constexpr std::string_view cameraRawPrefix = "crs:";
+
+// A name by itself says only what kind of value follows; a word in it counts when the property
+// holds text of its own (sd:prompt="…") or when its namespace is a generator's (comfyui:…).
+bool generatorNamespace(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    std::string prefix;
+    appendFolded(name.substr(0, colon), prefix);
+    return std::any_of(promptWords.begin(), promptWords.end(),
+                       [&](std::string_view w) { return prefix.find(w) != std::string::npos; });
+}
+
+bool blank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), isSpace);
 }
 
 // Names of RDF's and XML's own, which structure a value or say its language.
@@ -237,43 +261,55 @@ private:
     std::vector<Open> open_;
 };
 
-// Gathers the encoded values and the history.
+// Gathers the encoded values and what the prompt search passes over.
 class Layout {
 public:
     explicit Layout(std::string_view packet) : p_(packet) {}
 
-    void value(std::string_view property, Range, Range value) {
-        if (value.begin < value.end &&
-            (encodedByName(property) ||
-             longBase64(p_.substr(value.begin, value.end - value.begin)))) {
+    void value(std::string_view property, Range name, Range value) {
+        const std::string_view text = p_.substr(value.begin, value.end - value.begin);
+        if (value.begin < value.end && (encodedByName(property) || longBase64(text))) {
             found.encoded.push_back(value);
+        }
+        if (name.begin < name.end && blank(text) &&
+            !generatorNamespace(p_.substr(name.begin, name.end - name.begin))) {
+            found.promptless.push_back(name);
+        }
+        if (value.begin < value.end && isPathOrAddress(text)) {
+            found.promptless.push_back(value);
         }
     }
     void attribute(std::string_view name, Range whole) {
-        if (isHistory(name)) {
-            history(whole);
+        if (isHistory(name) || name.starts_with(cameraRawPrefix)) {
+            found.promptless.push_back(whole);
         }
     }
     void element(std::string_view name, Range whole) {
-        if (isHistory(name)) {
-            history(whole);
+        if (isHistory(name) || name.starts_with(cameraRawPrefix)) {
+            found.promptless.push_back(whole);
         }
+    }
+
+    // The ranges came in scan order, elements after what they hold: sorted and joined where
+    // they overlap, for the search's binary lookup.
+    void finish() {
+        std::vector<Range>& r = found.promptless;
+        std::sort(r.begin(), r.end(),
+                  [](const Range& a, const Range& b) { return a.begin < b.begin; });
+        std::vector<Range> joined;
+        for (const Range& range : r) {
+            if (!joined.empty() && range.begin <= joined.back().end) {
+                joined.back().end = std::max(joined.back().end, range.end);
+            } else {
+                joined.push_back(range);
+            }
+        }
+        r = std::move(joined);
     }
 
     XmpLayout found;
 
 private:
-    // Elements close inside out, so an entry of the history comes before the history itself;
-    // the whole replaces the parts it holds, which keeps the list ascending.
-    void history(Range r) {
-        while (!found.history.empty() && found.history.back().begin >= r.begin) {
-            found.history.pop_back();
-        }
-        if (found.history.empty() || found.history.back().end <= r.begin) {
-            found.history.push_back(r);
-        }
-    }
-
     std::string_view p_;
 };
 
@@ -312,6 +348,7 @@ private:
 XmpLayout xmpLayout(std::string_view packet) {
     Layout layout(packet);
     Scan(packet).run(layout);
+    layout.finish();
     return std::move(layout.found);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the word searches need to know of an XMP packet's structure: which values are binary
-// data written as base64, which names and values are edit history, and which property a place
-// in the packet belongs to.
+// data written as base64, which names and values the prompt search passes over, and which property
+// a place in the packet belongs to.
 
 #include "formats/Container.h"
 
@@ -16,9 +16,10 @@ struct XmpLayout {
     // maps, embedded pictures, thumbnails. Their letters are no text of the photo's, and any
     // short word turns up in megabytes of them by chance, so every word search leaves them out.
     std::vector<Range> encoded;
-    // Edit history, names and values alike, which the prompt words pass over (XmpScan.cpp says
-    // which properties and why).
-    std::vector<Range> history;
+    // What the prompt words pass over (XmpScan.cpp says which and why): edit history and Camera
+    // Raw settings, names and values alike; property names that hold no text of their own,
+    // outside a generator's namespace; values that are paths or addresses. Ascending, apart.
+    std::vector<Range> promptless;
 };
 
 // Both lists as ascending ranges of `packet`.
