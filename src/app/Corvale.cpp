@@ -78,6 +78,7 @@ Corvale::Runs Corvale::engineRuns() {
                 try {
                     const auto input = PhotoAudit::read(file);
                     read.evidence = input.evidence;
+                    read.notes = input.notes;
                     // Rendering is the costly half; a reader who moved on does not wait for it.
                     if (stale()) {
                         return read;
@@ -187,7 +188,7 @@ void Corvale::loadDetail() {
         detail_.reset();
         return;
     }
-    detail_ = ItemDetail{row->id(), false, {}, std::nullopt, {}};
+    detail_ = ItemDetail{row->id(), false, {}, {}, std::nullopt, {}};
 
     AsyncTask::run<ItemDetail>(
         this,

@@ -52,6 +52,7 @@ struct ItemDetail {
     std::string id;
     bool ready = false; // false while the file is being read
     std::vector<PhotoAudit::Finding> evidence;
+    std::vector<std::string> notes;
     // The image as its copy would show it, shrunk to fit previewWidth by previewHeight.
     std::optional<PhotoAudit::Rendition> preview;
     std::string refusal; // why there is no preview

@@ -93,6 +93,9 @@ std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row
         for (const auto& finding : detail->evidence) {
             lines.push_back(PhotoAudit::findingText(finding));
         }
+        for (const auto& note : detail->notes) {
+            lines.push_back(note);
+        }
     }
     if (auto since = sinceLine(workspace, row)) {
         lines.push_back(std::move(*since));

@@ -92,8 +92,12 @@ std::string explained(const PhotoAudit::AuditResult& result, const AuditRow& row
     }
     std::string text;
     try {
-        for (const auto& finding : PhotoAudit::read(file->second).evidence) {
+        const PhotoAudit::Input input = PhotoAudit::read(file->second);
+        for (const auto& finding : input.evidence) {
             text += indent + Terminal::printable(PhotoAudit::findingLine(finding)) + "\n";
+        }
+        for (const auto& note : input.notes) {
+            text += indent + Terminal::printable(note) + "\n";
         }
     } catch (const std::exception&) {
         text += std::string(indent) + "The file could not be read again.\n";
@@ -316,6 +320,7 @@ Description describe(const std::string& path, bool pixels) {
                                     {"detail", finding.detail}});
         }
         line["evidence"] = evidence;
+        line["notes"] = input.notes;
         line["sha256"] = PhotoAudit::digest(input.bytes);
         if (PhotoAudit::auditOnly(input.source.type)) {
             // What the file holds is known; only its picture is not, which --pixels asks about.

@@ -1175,9 +1175,10 @@ TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
     for (const auto& [name, value] : jpeg.items()) {
         members.push_back(name);
     }
-    EXPECT_THAT(members, testing::ElementsAre("path", "type", "width", "height", "orientation",
-                                              "fields", "promptKeywords", "evidence", "sha256",
-                                              "pixelHash", "renditionWidth", "renditionHeight"));
+    EXPECT_THAT(members,
+                testing::ElementsAre("path", "type", "width", "height", "orientation", "fields",
+                                     "promptKeywords", "evidence", "notes", "sha256", "pixelHash",
+                                     "renditionWidth", "renditionHeight"));
     EXPECT_EQ(jpeg["path"], (tree / "a.jpg").string());
     EXPECT_EQ(jpeg["type"], "public.jpeg");
     EXPECT_EQ(jpeg["width"], 64);

@@ -519,6 +519,30 @@ INSTANTIATE_TEST_SUITE_P(
                 {{Field::prompt, "XMP sd:prompt", "a lighthouse at dawn"}}}),
     CaseName{});
 
+// IPTC's digital source type says how a picture was made; for the generated kinds it is a note
+// for the person, never a field, so that reports and the three fields stay as they are.
+TEST(DigitalSourceType, GeneratedKindsAreANoteAndNoField) {
+    const std::string note = "made with generative AI, says XMP Iptc4xmpExt:DigitalSourceType";
+    const std::string vocabulary = "http://cv.iptc.org/newscodes/digitalsourcetype/";
+    const struct {
+        std::string xmp;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {R"(Iptc4xmpExt:DigitalSourceType=")" + vocabulary + R"(trainedAlgorithmicMedia")", {note}},
+        {"<Iptc4xmpExt:DigitalSourceType>" + vocabulary +
+             "compositeWithTrainedAlgorithmicMedia</Iptc4xmpExt:DigitalSourceType>",
+         {note}},
+        {R"(Iptc4xmpExt:DigitalSourceType=")" + vocabulary + R"(algorithmicMedia")", {note}},
+        {R"(Iptc4xmpExt:DigitalSourceType=")" + vocabulary + R"(digitalCapture")", {}},
+    };
+    for (const auto& c : cases) {
+        const PhotoAudit::Input input =
+            PhotoAudit::inspect(c.xmp.front() == '<' ? xmpJpeg("", c.xmp) : xmpJpeg(c.xmp));
+        EXPECT_EQ(input.notes, c.notes) << c.xmp;
+        EXPECT_TRUE(input.fields.empty()) << c.xmp;
+    }
+}
+
 TEST(Excerpt, CutsAfterAHundredAndTwentyCharactersWithAnEllipsis) {
     const std::string longText(200, 'a');
     EXPECT_EQ(PhotoAudit::detail::excerpt(longText), std::string(120, 'a') + "\u2026");

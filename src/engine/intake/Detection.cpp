@@ -164,6 +164,11 @@ private:
             }
             const std::string_view t = text(packet.bytes);
             const XmpText folded(t);
+            if (full_ && found_.notes.empty()) {
+                if (std::string note = generatedNote(folded.folded()); !note.empty()) {
+                    found_.notes.push_back(std::move(note));
+                }
+            }
             xmpWords(folded, t, Field::gps, locationWords, false);
             xmpWords(folded, t, Field::prompt, promptWords, true);
             xmpWords(folded, t, Field::c2pa, provenanceWords, false);

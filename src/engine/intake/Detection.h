@@ -34,7 +34,8 @@ struct Detection {
     std::vector<Finding> findings;   // in the order GPS, Prompt, C2PA
     std::vector<Bytes> promptChunks; // whole PNG chunks, in file order
     bool promptInPixels = false;
-    bool promptInComment = false; // the EXIF UserComment holds a prompt word
+    bool promptInComment = false;   // the EXIF UserComment holds a prompt word
+    std::vector<std::string> notes; // gathered with the evidence only
 };
 
 // How much the detection gathers. An audit needs only the fields: each search stops at its

@@ -5,6 +5,7 @@
 #include "text/Unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -317,6 +318,21 @@ std::string manifestDetail(const ManifestClaim& m) {
     part(m.ingredients == 1 ? std::string("1 ingredient")
                             : std::to_string(m.ingredients) + " ingredients");
     return detail;
+}
+
+std::string generatedNote(std::string_view folded) {
+    // IPTC's digital source types are written as the URIs of its vocabulary, in any letter case
+    // once folded; the slash keeps algorithmicMedia from matching inside the others.
+    static constexpr std::array<std::string_view, 3> generated{
+        "/digitalsourcetype/trainedalgorithmicmedia",
+        "/digitalsourcetype/compositewithtrainedalgorithmicmedia",
+        "/digitalsourcetype/algorithmicmedia"};
+    for (std::string_view code : generated) {
+        if (folded.find(code) != std::string_view::npos) {
+            return "made with generative AI, says XMP Iptc4xmpExt:DigitalSourceType";
+        }
+    }
+    return {};
 }
 
 std::string unreadStore(StoreOutcome outcome) {

@@ -50,6 +50,10 @@ std::string manifestDetail(const ManifestClaim& manifest);
 // Why a manifest store that was found could not be read.
 std::string unreadStore(StoreOutcome outcome);
 
+// The note for a picture whose XMP says it was made with generative AI, or empty when the
+// folded packet names no such digital source type.
+std::string generatedNote(std::string_view foldedPacket);
+
 // What a digital source type (IPTC's vocabulary) means, or empty for one we do not name.
 std::string_view sourceTypeMeaning(std::string_view type);
 

@@ -313,6 +313,7 @@ Input inputOf(Bytes bytes, bool explained) {
     input.promptInPixels = in.found.promptInPixels;
     if (explained) {
         input.evidence = std::move(in.found.findings);
+        input.notes = std::move(in.found.notes);
     }
     return input;
 }

@@ -60,6 +60,10 @@ struct Input {
     // Where each field was found: at least one finding per field, one per place, in the order
     // GPS, Prompt, C2PA. `scan` does not gather them.
     std::vector<Finding> evidence;
+    // What the metadata says about how the picture was made, for a person, beside the fields
+    // and never one of them: "made with generative AI, says XMP Iptc4xmpExt:DigitalSourceType".
+    // Gathered with the evidence only.
+    std::vector<std::string> notes;
 };
 
 // The standard display rendition: upright, sRGB, 8-bit RGBA, alpha premultiplied, rows packed.
