@@ -1,0 +1,206 @@
+// The manifest store reader below the intake: the CBOR reader's forms and bounds, and the
+// forms in which signed files write a position.
+
+#include "provenance/Cbor.h"
+#include "provenance/ManifestStore.h"
+#include "support/CaseName.h"
+#include "support/Manifests.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace PhotoAudit::detail;
+using nlohmann::json;
+namespace tm = TestManifests;
+
+PhotoAudit::Bytes bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+struct CborCase {
+    const char* name;
+    std::string bytes;
+    CborOutcome outcome;
+    json value; // when read
+    friend void PrintTo(const CborCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CborForms : public testing::TestWithParam<CborCase> {};
+
+TEST_P(CborForms, ReadWithinBounds) {
+    std::size_t items = 1000;
+    const CborResult r = readCbor(bytesOf(GetParam().bytes), items);
+    EXPECT_EQ(r.outcome, GetParam().outcome);
+    if (GetParam().outcome == CborOutcome::read) {
+        EXPECT_EQ(r.value, GetParam().value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CborForms,
+    testing::Values(
+        // A COSE header: integer keys become their decimal text, byte strings binary values.
+        CborCase{"IntegerKeys", std::string("\xa2\x01\x26\x18\x21\x42\x01\x02", 8),
+                 CborOutcome::read, json{{"1", -7}, {"33", json::binary({1, 2})}}},
+        CborCase{"TagDropped", "\xd2\x83\x01\x02\x03", CborOutcome::read, json{1, 2, 3}},
+        CborCase{"IndefiniteText",
+                 "\x7f\x62"
+                 "ab"
+                 "\x61"
+                 "c\xff",
+                 CborOutcome::read, "abc"},
+        CborCase{"IndefiniteArray", "\x9f\x01\x02\xff", CborOutcome::read, json{1, 2}},
+        CborCase{"HalfFloats", std::string("\x82\xf9\x3c\x00\xf9\xc4\x00", 7), CborOutcome::read,
+                 json{1.0, -4.0}},
+        CborCase{"Truncated", "\x83\x01\x02", CborOutcome::malformed, {}},
+        CborCase{"BytesAfterTheItem", std::string("\x01\x00", 2), CborOutcome::malformed, {}},
+        // A count no input of this size can hold is a lie told to make the reader allocate.
+        CborCase{"CountPastTheEnd",
+                 std::string("\x9b\x00\x00\x00\x01\x00\x00\x00\x00", 9),
+                 CborOutcome::malformed,
+                 {}},
+        CborCase{"BreakOutsideAnItem", "\xff", CborOutcome::malformed, {}},
+        CborCase{"Nested1000Deep", std::string(1000, '\x81') + "\x01", CborOutcome::overLimit, {}},
+        // One value more than the file may still decode (the test allows 1000).
+        CborCase{"OverTheValueBudget",
+                 std::string(1000, '\x01').insert(0, "\x99\x03\xe8", 3),
+                 CborOutcome::overLimit,
+                 {}}),
+    CaseName{});
+
+struct PositionCase {
+    const char* name;
+    json assertion;
+    std::optional<double> latitude, longitude;
+    std::string value; // as written, where no position could be read
+    friend void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PositionForms : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(PositionForms, ReadAsSignedFilesWriteThem) {
+    const std::string store = tm::store(
+        {tm::manifest("urn:uuid:a", {tm::cborAssertion("stds.exif", GetParam().assertion)})});
+    StoreBudget budget;
+    const StoreReading r = readManifestStore(bytesOf(store), budget);
+    ASSERT_EQ(r.outcome, StoreOutcome::read);
+    if (!GetParam().latitude && GetParam().value.empty()) {
+        EXPECT_TRUE(r.positions.empty());
+        return;
+    }
+    ASSERT_EQ(r.positions.size(), 1u);
+    const ManifestPosition& p = r.positions[0];
+    EXPECT_EQ(p.assertion, "stds.exif");
+    ASSERT_EQ(p.latitude.has_value(), GetParam().latitude.has_value());
+    if (p.latitude) {
+        EXPECT_NEAR(*p.latitude, *GetParam().latitude, 1e-9);
+        EXPECT_NEAR(*p.longitude, *GetParam().longitude, 1e-9);
+    }
+    EXPECT_EQ(p.value, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PositionForms,
+    testing::Values(
+        PositionCase{"DecimalStrings",
+                     {{"exif:GPSLatitude", "43.1520939"}, {"exif:GPSLongitude", "-77.5805328"}},
+                     43.1520939,
+                     -77.5805328,
+                     ""},
+        PositionCase{"NumbersWithReferences",
+                     {{"EXIF:GPSLatitude", 33.8568},
+                      {"EXIF:GPSLatitudeRef", "S"},
+                      {"EXIF:GPSLongitude", 151.2153},
+                      {"EXIF:GPSLongitudeRef", "E"}},
+                     -33.8568,
+                     151.2153,
+                     ""},
+        PositionCase{"XmpDegreesAndMinutes",
+                     {{"exif:GPSLatitude", "40,44.1861N"}, {"exif:GPSLongitude", "73,59.5896W"}},
+                     40 + 44.1861 / 60,
+                     -(73 + 59.5896 / 60),
+                     ""},
+        PositionCase{"XmpDegreesMinutesSeconds",
+                     {{"exif:GPSLatitude", "25,1,59N"}, {"exif:GPSLongitude", "121,33,0E"}},
+                     25 + 1 / 60.0 + 59 / 3600.0,
+                     121 + 33 / 60.0,
+                     ""},
+        PositionCase{"DegreesMinutesSecondsInWords",
+                     {{"exif:GPSLatitude", "43 deg 9' 7.54\" N"},
+                      {"exif:GPSLongitude", "77 deg 34' 49.92\" W"}},
+                     43 + 9 / 60.0 + 7.54 / 3600,
+                     -(77 + 34 / 60.0 + 49.92 / 3600),
+                     ""},
+        PositionCase{"ListOfParts",
+                     {{"exif:GPSLatitude", {48, 51, 30.24}}, {"exif:GPSLongitude", {2, 17, 40.2}}},
+                     48 + 51 / 60.0 + 30.24 / 3600,
+                     2 + 17 / 60.0 + 40.2 / 3600,
+                     ""},
+        // Older stores keep the position in vendor assertions under keys of their own.
+        PositionCase{"VendorKeys",
+                     {{"com.example.GPSLatitude", 59.3293}, {"com.example.GPSLongitude", 18.0686}},
+                     59.3293,
+                     18.0686,
+                     ""},
+        PositionCase{
+            "SchemaOrgGeo",
+            {{"contentLocation",
+              {{"name", "Old Town"},
+               {"geo",
+                {{"@type", "GeoCoordinates"}, {"latitude", 50.0875}, {"longitude", 14.4214}}}}}},
+            50.0875,
+            14.4214,
+            ""},
+        // A key that names a position is kept with its value even when the value is none.
+        PositionCase{"UnreadableValue",
+                     {{"exif:GPSLatitude", "unknown"}, {"exif:GPSLongitude", "unknown"}},
+                     std::nullopt,
+                     std::nullopt,
+                     "unknown"},
+        PositionCase{"OutsideTheGlobe",
+                     {{"exif:GPSLatitude", 123.0}, {"exif:GPSLongitude", 10.0}},
+                     std::nullopt,
+                     std::nullopt,
+                     "123.0"},
+        PositionCase{"EmptyValues",
+                     {{"exif:GPSLatitude", ""}, {"exif:GPSLongitude", nullptr}},
+                     std::nullopt,
+                     std::nullopt,
+                     ""},
+        // Latitude and longitude without a schema.org geo say nothing of where they belong.
+        PositionCase{"BareLatitudeAndLongitude",
+                     {{"latitude", 1.5}, {"longitude", 2.5}},
+                     std::nullopt,
+                     std::nullopt,
+                     ""}),
+    CaseName{});
+
+// A compressed box that would expand past what a file's stores may still decompress stays
+// unread, and so does the store that holds it.
+TEST(StoreBounds, CompressedBoxOverTheBudgetLeavesTheStoreUnread) {
+    const std::string text = json{{"exif:GPSLatitude", 1.5}, {"exif:GPSLongitude", 2.5}}.dump();
+    std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
+    std::string compressed(size, '\0');
+    ASSERT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
+                                      BROTLI_MODE_TEXT, text.size(),
+                                      reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                                      reinterpret_cast<std::uint8_t*>(compressed.data())));
+    compressed.resize(size);
+    const std::string store = tm::store({tm::manifest(
+        "urn:uuid:a", {tm::superbox("json", "stds.exif", tm::box("brob", "json" + compressed))})});
+    for (const std::size_t allowed : {text.size(), text.size() - 1}) {
+        StoreBudget budget;
+        budget.inflated = allowed;
+        const StoreReading r = readManifestStore(bytesOf(store), budget);
+        const bool fits = allowed == text.size();
+        EXPECT_EQ(r.outcome, fits ? StoreOutcome::read : StoreOutcome::malformed) << allowed;
+        EXPECT_EQ(r.positions.size(), fits ? 1u : 0u) << allowed;
+    }
+}
+
+} // namespace
