@@ -219,7 +219,8 @@ private:
                 add(Field::c2pa, [&] { return std::pair{place, older}; });
                 continue;
             }
-            const StoreReading reading = readManifestStore(storeBytes(store), budget);
+            const StoreReading reading = readManifestStore(
+                storeBytes(store), budget, full_ ? StoreDetail::claims : StoreDetail::assertions);
             if (reading.outcome != StoreOutcome::read) {
                 add(Field::c2pa, [&] { return std::pair{place, unreadStore(reading.outcome)}; });
                 continue;
@@ -257,10 +258,19 @@ private:
         return "C2PA manifest, assertion " + excerpt(label, Limits::evidenceNameCharacters);
     }
 
+    std::size_t placesOf(Field field) const {
+        return static_cast<std::size_t>(
+            std::count_if(found_.findings.begin(), found_.findings.end(),
+                          [&](const Finding& f) { return f.field == field; }));
+    }
+
     // Positions and prompts that the manifests' assertions state, every manifest alike: a
     // camera's position often stands in the manifest of an ingredient, not the active one.
     void manifestFields(const StoreReading& reading) {
         for (const ManifestPosition& p : reading.positions) {
+            if (placesOf(Field::gps) >= placesAtMost) {
+                break;
+            }
             add(Field::gps, [&] {
                 return std::pair{assertionPlace(p.assertion),
                                  p.latitude ? positionText(*p.latitude, *p.longitude)
@@ -276,7 +286,7 @@ private:
             });
         }
         for (const ManifestText& t : reading.texts) {
-            if (!wanted(Field::prompt)) {
+            if (!wanted(Field::prompt) || placesOf(Field::prompt) >= placesAtMost) {
                 break;
             }
             if (promptValue(t.key, t.value)) {

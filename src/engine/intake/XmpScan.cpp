@@ -97,10 +97,17 @@ bool generatorNamespace(std::string_view name) {
     if (colon == std::string_view::npos) {
         return false;
     }
-    std::string prefix;
-    appendFolded(name.substr(0, colon), prefix);
-    return std::any_of(promptWords.begin(), promptWords.end(),
-                       [&](std::string_view w) { return prefix.find(w) != std::string::npos; });
+    // Without allocating: the search runs once per element of a packet.
+    char folded[64];
+    const std::size_t n = std::min(colon, sizeof folded);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = name[i];
+        folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    const std::string_view prefix(folded, n);
+    return std::any_of(promptWords.begin(), promptWords.end(), [&](std::string_view w) {
+        return prefix.find(w) != std::string_view::npos;
+    });
 }
 
 bool blank(std::string_view text) {

@@ -6,8 +6,8 @@
 #include "provenance/Cbor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
@@ -165,11 +165,8 @@ private:
     }
 
     StoreBudget& budget_;
-    std::deque<Bytes> unpacked_; // decompressed bodies, which the tree points into
-
-public:
-    // Keeps the decompressed bodies alive as long as the tree that points into them.
-    std::deque<Bytes>& unpacked() { return unpacked_; }
+    // Decompressed bodies, which the tree points into: the walker outlives the tree's reading.
+    std::deque<Bytes> unpacked_;
 };
 
 std::string baseLabel(std::string_view label) {
@@ -237,7 +234,7 @@ std::optional<double> coordinate(const json& v) {
     const char* end = p + s.size();
     while (p < end) {
         const char c = *p;
-        if (c == ' ' || c == ',' || c == '\'' || c == '"' || c == ':' || c == '\t') {
+        if (c == ' ' || c == ',' || c == '\'' || c == '"' || c == ':' || c == '\t' || c == '+') {
             ++p;
         } else if (std::strncmp(p, "\xC2\xB0", 2) == 0 || std::strncmp(p, "\xE2\x80\xB2", 3) == 0 ||
                    std::strncmp(p, "\xE2\x80\xB3", 3) == 0) {
@@ -255,9 +252,11 @@ std::optional<double> coordinate(const json& v) {
             if (count == 3) {
                 return std::nullopt;
             }
-            char* stop = nullptr;
-            const double number = std::strtod(p, &stop);
-            if (stop == p) {
+            // from_chars, not strtod: a locale with a decimal comma, as a window may set, would
+            // read "43.152094" as 43.
+            double number = 0;
+            const auto [stop, error] = std::from_chars(p, end, number);
+            if (error != std::errc{}) {
                 return std::nullopt;
             }
             parts[count++] = number;
@@ -302,16 +301,21 @@ std::string written(const json& v) {
 
 class Reader {
 public:
-    Reader(StoreBudget& budget, StoreReading& out) : budget_(budget), out_(out) {}
+    Reader(StoreBudget& budget, StoreReading& out, bool claims)
+        : budget_(budget), out_(out), claims_(claims) {}
 
     void manifest(const Superbox& box) {
         ManifestClaim claim;
         claim.label = box.label;
         for (const Superbox& part : box.children) {
             if (isKind(part, "c2cl", ".claim") || part.label.rfind("c2pa.claim", 0) == 0) {
-                readClaim(part, claim);
+                if (claims_) {
+                    readClaim(part, claim);
+                }
             } else if (isKind(part, "c2cs", "signature")) {
-                readSignature(part, claim.signer);
+                if (claims_) {
+                    readSignature(part, claim.signer);
+                }
             } else if (isKind(part, "c2as", "assertions")) {
                 for (const Superbox& assertion : part.children) {
                     readAssertion(assertion, claim);
@@ -429,7 +433,7 @@ private:
             }
             return;
         }
-        if (base == "c2pa.actions" || base == "c2pa.actions.v2") {
+        if (claims_ && (base == "c2pa.actions" || base == "c2pa.actions.v2")) {
             actions(value, claim);
         }
         walk(value, box.label, {}, false, 0);
@@ -563,11 +567,12 @@ private:
 
     StoreBudget& budget_;
     StoreReading& out_;
+    const bool claims_;
 };
 
 } // namespace
 
-StoreReading readManifestStore(ByteView store, StoreBudget& budget) {
+StoreReading readManifestStore(ByteView store, StoreBudget& budget, StoreDetail detail) {
     StoreReading reading;
     Walker walker(budget);
     Superbox root;
@@ -575,7 +580,7 @@ StoreReading readManifestStore(ByteView store, StoreBudget& budget) {
         reading.outcome = walker.outcome;
         return reading;
     }
-    Reader reader(budget, reading);
+    Reader reader(budget, reading, detail == StoreDetail::claims);
     for (const Superbox& manifest : root.children) {
         reader.manifest(manifest);
     }

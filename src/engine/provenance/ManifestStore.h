@@ -78,7 +78,12 @@ struct StoreReading {
     std::vector<std::string> unreadableLocations;
 };
 
+// What a reading is for: the fields need only the assertions; a person also wants to know who
+// made and signed each claim.
+enum class StoreDetail { assertions, claims };
+
 // Reads the store whose whole JUMBF superbox is `store` (its "jumb" header included).
-StoreReading readManifestStore(ByteView store, StoreBudget& budget);
+StoreReading readManifestStore(ByteView store, StoreBudget& budget,
+                               StoreDetail detail = StoreDetail::claims);
 
 } // namespace PhotoAudit::detail
