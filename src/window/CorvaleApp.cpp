@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
@@ -94,6 +95,12 @@ int CorvaleApp::run(int argc, char** argv) {
     }
     if (!items->empty()) {
         workspace.open(items->front());
+    }
+    // The default size where the screen has room for it; on a small screen, the screen less
+    // what its title bar takes.
+    if (const QScreen* screen = window.screen()) {
+        window.resize(CorvaleWindow::initialSize(screen->availableGeometry().size() -
+                                                 QSize(0, CorvaleWindow::titleBarAllowance)));
     }
     window.show();
     return QApplication::exec();

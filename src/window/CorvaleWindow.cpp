@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -161,13 +163,71 @@ void CorvaleWindow::addWindowShortcuts() {
 }
 
 // The content's minimum changes with what is shown (detail lines, the changes area) and with
-// the desktop's fonts; the window's minimum follows it, never below the design size, so no size
-// the window allows squeezes widgets on top of each other.
+// the desktop's fonts; the window's minimum follows it, so no size the window allows squeezes
+// widgets on top of each other. Where the screen has room, the minimum also keeps the table its
+// `tableLinesKept` lines and the changes area its usual height; on a small screen the window
+// stays within the screen, and those lists give up the difference and scroll.
 void CorvaleWindow::followContentMinimum() {
-    const QSize minimum =
-        QSize(contentMinimumWidth, contentMinimumHeight).expandedTo(layout()->totalMinimumSize());
+    const QSize least = layout()->totalMinimumSize();
+    const int comfortable =
+        least.height() + (tableHeightKept() - table_->minimumHeight()) +
+        (changes_->isHidden() ? 0 : changesUsualHeight() - changes_->minimumHeight());
+    const int room = roomOnScreen().height();
+    const int height =
+        std::max({contentMinimumHeight, least.height(), std::min(comfortable, room)});
+    comfortableHeight_ = std::max(height, comfortable);
+    const QSize minimum(std::max(contentMinimumWidth, least.width()), height);
     if (minimum != minimumSize()) {
         setMinimumSize(minimum);
+    }
+}
+
+QSize CorvaleWindow::roomOnScreen() const {
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    }
+    return shown->availableGeometry().size() - QSize(0, titleBarAllowance);
+}
+
+QSize CorvaleWindow::initialSize(const QSize& room) {
+    return QSize(defaultWidth, defaultHeight)
+        .boundedTo(room)
+        .expandedTo(QSize(contentMinimumWidth, contentMinimumHeight));
+}
+
+// The lines' own height, the most the area ever takes.
+int CorvaleWindow::changesNeededHeight() const {
+    return changesText_->sizeHint().height() + 2 * changes_->frameWidth();
+}
+
+int CorvaleWindow::changesUsualHeight() const {
+    return std::min(changesMaximumHeight, changesNeededHeight());
+}
+
+// The changes area is as tall as its lines, up to its usual 82 pixels; a window taller than the
+// one that holds everything comfortably gives it half of the difference, and a smaller one takes
+// it down to three lines. Longer lists scroll inside it.
+void CorvaleWindow::shareChangesHeight() {
+    const int needed = changesNeededHeight();
+    const int least =
+        std::min(needed, changesLinesKept * changesText_->fontMetrics().lineSpacing() +
+                             2 * changesText_->margin() + 2 * changes_->frameWidth());
+    const int extra = std::max(0, height() - std::max(comfortableHeight_, defaultHeight));
+    const int most = std::min(needed, changesUsualHeight() + extra / 2);
+    // Where the window holds everything comfortably, exactly that; below, what the layout can
+    // give down to three lines.
+    const int lower = height() >= comfortableHeight_ ? most : least;
+    if (changes_->minimumHeight() != lower || changes_->maximumHeight() != most) {
+        changes_->setMinimumHeight(lower);
+        changes_->setMaximumHeight(most);
+    }
+}
+
+void CorvaleWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!changes_->isHidden()) {
+        shareChangesHeight();
     }
 }
 
@@ -206,6 +266,8 @@ void CorvaleWindow::closeEvent(QCloseEvent* event) {
 QLayout* CorvaleWindow::buildHeader() {
     auto* row = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
+    // The toolkit's default spacing, not the 16 of the content that a nested layout inherits.
+    titles->setSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
     auto* title = new QLabel(tr("Corvale"), this);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(TextStyle::largeTitle());
@@ -285,6 +347,11 @@ QLayout* CorvaleWindow::buildMainRow() {
     // Tab leaves the table for the next control; the arrow keys move within it.
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
+    // A line as tall as its text and a little air, as list views draw theirs: the style's
+    // default is made for editable cells, and costs a small screen two lines of results.
+    table_->verticalHeader()->setMinimumSectionSize(0);
+    table_->verticalHeader()->setDefaultSectionSize(
+        QFontMetrics(TextStyle::monospaced(TextStyle::body())).height() + 6);
     auto* header = table_->horizontalHeader();
     header->setSectionsClickable(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -345,19 +412,36 @@ QLayout* CorvaleWindow::buildMainRow() {
     detailLayout->addWidget(details_, 1, Qt::AlignTop);
     detailLayout->addWidget(preview_, 0, Qt::AlignTop);
     detailArea_->setWidget(detailRow_);
-    // Two lines at the least; the rest scrolls.
-    detailArea_->setMinimumHeight(2 * details_->fontMetrics().lineSpacing() + 4);
+    // Six lines and most of the preview at the least, on any screen, beside the scroll bar that
+    // a digest line longer than the room brings; the rest scrolls.
+    detailArea_->setMinimumHeight(
+        std::max(detailLinesKept * details_->fontMetrics().lineSpacing(), previewHeightKept) + 4 +
+        detailArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     detailArea_->hide();
 
     results->addWidget(heading_);
     results->addLayout(folderRow);
     results->addWidget(table_, 1);
     results->addWidget(detailArea_);
-    table_->setMinimumHeight(tableHeightKept());
+    table_->setMinimumHeight(tableHeightAtLeast());
     column->installEventFilter(this);
 
     row->addWidget(column, 1);
-    row->addWidget(buildSidePanel(), 0, Qt::AlignTop);
+    // On a small screen the panel is taller than the room beside the results; it scrolls there,
+    // in a gutter of its own, rather than pushing the window past the screen's edge.
+    sidePanelArea_ = new QScrollArea(this);
+    sidePanelArea_->setObjectName(QStringLiteral("sidePanelArea"));
+    sidePanelArea_->setFrameShape(QFrame::NoFrame);
+    sidePanelArea_->setFocusPolicy(Qt::NoFocus);
+    sidePanelArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidePanelArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    sidePanelArea_->setWidgetResizable(true);
+    sidePanelArea_->setWidget(buildSidePanel());
+    sidePanelArea_->setFixedWidth(sidePanelWidth +
+                                  sidePanelArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    sidePanelArea_->setMinimumHeight(0);
+    sidePanelArea_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    row->addWidget(sidePanelArea_, 0);
     return row;
 }
 
@@ -468,7 +552,7 @@ QWidget* CorvaleWindow::buildChanges() {
     changes_->setWidgetResizable(true);
     changes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     changes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    changes_->setMaximumHeight(changesMaximumHeight);
+    changes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     changesText_ = new LineList(changes_);
     changesText_->setObjectName(QStringLiteral("changesText"));
     changesText_->setFont(TextStyle::monospaced(TextStyle::caption()));
@@ -785,11 +869,8 @@ void CorvaleWindow::renderChanges() {
     changesText_->setLines(lines);
     // Lines of a comparison that a later one failed to replace step back.
     setDimmed(changesText_, !problems && workspace_.comparisonStale());
-    // As tall as the lines need, up to the maximum; longer lists scroll inside it.
-    const int frame = 2 * changes_->frameWidth();
-    changes_->setFixedHeight(
-        std::min(changesMaximumHeight, changesText_->sizeHint().height() + frame));
     changes_->show();
+    shareChangesHeight();
     renderComparisonNote();
 }
 
@@ -862,21 +943,34 @@ bool CorvaleWindow::eventFilter(QObject* watched, QEvent* event) {
 // minimum follows, so no state squeezes it. The detail lines get the rest, at least a few lines,
 // and scroll within it. The room is taken from the table's own parts rather than predicted from
 // the layout's spacings, which the layout rounds in its own way.
+// What the table takes beside its lines: its header and frame, as laid out once it is, since the
+// header's hint and its height differ by the style's margins.
+int CorvaleWindow::tableChrome() const {
+    const int laidOut = table_->height() - table_->viewport()->height();
+    return table_->isVisible() && laidOut > 0
+               ? laidOut
+               : table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+}
+
+int CorvaleWindow::tableHeightAtLeast() const {
+    return tableChrome() + tableLinesAtLeast * table_->verticalHeader()->defaultSectionSize();
+}
+
 int CorvaleWindow::tableHeightKept() const {
-    return table_->horizontalHeader()->sizeHint().height() +
-           tableLinesKept * table_->verticalHeader()->defaultSectionSize() +
-           2 * table_->frameWidth();
+    return tableChrome() + tableLinesKept * table_->verticalHeader()->defaultSectionSize();
 }
 
 void CorvaleWindow::shareResultsHeight() {
-    const int kept = tableHeightKept();
+    const int kept = tableHeightAtLeast();
     if (table_->minimumHeight() != kept) {
         table_->setMinimumHeight(kept);
     }
+    // The details take what the table leaves above its kept lines, and at least their minimum;
+    // what lies above the table is measured where the layout put it.
     const QWidget* column = table_->parentWidget();
-    const int spacing = column->layout()->spacing();
-    const int above = heading_->sizeHint().height() + folder_->sizeHint().height() + 3 * spacing;
-    const int room = std::max(detailArea_->minimumHeight(), column->height() - above - kept);
+    const int spacing = std::max(0, column->layout()->spacing());
+    const int room = std::max(detailArea_->minimumHeight(),
+                              column->height() - table_->y() - tableHeightKept() - spacing);
     detailArea_->setMaximumHeight(room);
 }
 
@@ -902,6 +996,10 @@ void CorvaleWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!started_) {
         started_ = true;
+        // Moved to another screen, the window keeps within that one.
+        if (QWindow* handle = windowHandle()) {
+            connect(handle, &QWindow::screenChanged, this, &CorvaleWindow::followContentMinimum);
+        }
         // Queued, so that the window is drawn before the example audit begins.
         QTimer::singleShot(0, &workspace_, &Corvale::startup);
     }

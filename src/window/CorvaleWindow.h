@@ -41,9 +41,20 @@ public:
     static constexpr int sidePanelWidth = 206;
     static constexpr int changesMaximumHeight = 82;
 
-    // The table keeps room for this many lines at the default size; the detail lines and the
-    // lists below it share what is left, and scroll.
+    // The table keeps room for this many lines where the screen allows; the detail lines and
+    // the lists below it share what is left, and scroll. On a small screen it keeps at least
+    // `tableLinesAtLeast`, while the detail lines keep six lines and most of the preview.
     static constexpr int tableLinesKept = 8;
+    static constexpr int tableLinesAtLeast = 2;
+    static constexpr int detailLinesKept = 6;
+    static constexpr int previewHeightKept = 96;
+    static constexpr int changesLinesKept = 3;
+    // What the desktop's title bar and frame take beside the content, for the window's first
+    // size and its minimum on a small screen; the content cannot measure them before it shows.
+    static constexpr int titleBarAllowance = 40;
+
+    // The first size on a screen that leaves `room` for the content: the default where it fits.
+    static QSize initialSize(const QSize& room);
 
     // A folder dropped on the window is audited as if it had been chosen, and a single file
     // audits its folder and selects its line; anything else, or anything while a run is under
@@ -55,6 +66,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -84,7 +96,13 @@ private:
     void changeChosen(int line);
     void tileClicked(Field field);
     int tableHeightKept() const;
+    int tableHeightAtLeast() const;
+    int tableChrome() const;
     void shareResultsHeight();
+    int changesNeededHeight() const;
+    int changesUsualHeight() const;
+    void shareChangesHeight();
+    QSize roomOnScreen() const;
 
     Corvale& workspace_;
     RowsModel* model_ = nullptr;
@@ -105,6 +123,7 @@ private:
 
     // The side panel: what copies remove, and the reports.
     QWidget* sidePanel_ = nullptr;
+    QScrollArea* sidePanelArea_ = nullptr;
     std::array<QCheckBox*, 3> toggles_{};
     QCheckBox* keepJpeg_ = nullptr;
     QCheckBox* keepFormat_ = nullptr;
@@ -141,6 +160,8 @@ private:
     std::string announcedStatus_;
     std::string announcedNote_;
 
+    // The height at which the table has its kept lines and the changes area its usual height.
+    int comfortableHeight_ = 0;
     bool started_ = false;
     // Set when the user chose to stop a copy run in order to close: the window closes as soon
     // as the run is back.
