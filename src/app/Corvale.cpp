@@ -13,6 +13,9 @@
 #include <cmath>
 #include <exception>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -24,6 +27,16 @@ namespace fs = std::filesystem;
 namespace {
 
 using AsyncTask::Outcome;
+
+// The rows of an audit are made on a pool thread and freed here when the next audit replaces
+// them; glibc keeps what a thread's arena freed for that arena, so each audit that lands on
+// another pool thread would keep a whole audit's worth more. Handing the free pages back once a
+// run's result is in place keeps repeated audits of one folder at the memory of one.
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 using PhotoAudit::sentence;
 using Presentation::failureReason;
@@ -428,6 +441,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
             running_ = Run::none;
             busy_ = false;
             notify();
+            giveBackFreedMemory();
         });
 }
 
