@@ -187,6 +187,7 @@ void Corvale::showCopies() {
 void Corvale::setProblemsShown(bool shown) {
     if (shown != problemsShown_) {
         problemsShown_ = shown;
+        ++listsGeneration_;
         notify();
     }
 }
@@ -350,6 +351,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
     auto stop = startRun(Run::audit);
     statusNote_.clear();
     changes_.reset();
+    ++listsGeneration_;
     prior_.clear();
     matchedNothing_ = false;
     comparisonStale_ = false;
@@ -395,6 +397,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 restore();
                 status_ = std::move(previous->status);
                 changes_ = std::move(previous->changes);
+                ++listsGeneration_;
                 prior_ = std::move(previous->prior);
                 matchedNothing_ = previous->matchedNothing;
                 comparisonStale_ = previous->comparisonStale;
@@ -419,6 +422,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                         {Problem::Kind::notAudited, std::move(file.path), std::move(file.reason)});
                 }
                 problemsShown_ = false;
+                ++listsGeneration_;
                 copies_.reset();
                 ++rowsGeneration_;
                 if (select) {
@@ -436,6 +440,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 std::erase_if(problems_, [](const Problem& p) { return p.path.empty(); });
                 problems_.insert(problems_.begin(),
                                  Problem{Problem::Kind::unreadable, {}, outcome.error});
+                ++listsGeneration_;
                 restore();
             }
             running_ = Run::none;
@@ -523,6 +528,7 @@ void Corvale::clean() {
                 }
                 copies_ = result.folder;
                 keptCopies_ = result.keptCopies;
+                ++listsGeneration_;
             } else {
                 // The folder the user chose, not the new one inside it that may never have been
                 // made: the chosen one is what they know and what they can fix.
@@ -573,6 +579,7 @@ void Corvale::compare() {
         matchedNothing_ = !prior.empty() && !rows_.empty() && missing == prior.size();
         comparisonStale_ = false;
         problemsShown_ = false; // the comparison asked for is what the area shows now
+        ++listsGeneration_;
         status_ = std::to_string(count) + StatusText::compared;
         statusNote_ = Presentation::comparisonSummary(*this);
     } catch (const std::exception& e) {

@@ -173,6 +173,9 @@ public:
 
     // Counts every replacement of `rows`, so a view can tell a new list from a re-render.
     std::uint64_t rowsGeneration() const noexcept { return rowsGeneration_; }
+    // Counts every change of the lines the changes area may show (the comparison's, the
+    // problems, or which of them is shown), so that a view builds them once per change.
+    std::uint64_t listsGeneration() const noexcept { return listsGeneration_; }
 
     // The two values the window writes: the selected item ID and the fields to remove.
     void setSelection(std::optional<std::string> id);
@@ -265,6 +268,7 @@ private:
     bool example_ = false;
 
     std::uint64_t rowsGeneration_ = 0;
+    std::uint64_t listsGeneration_ = 0;
     Run running_ = Run::none;
 
     std::map<std::string, std::string> paths_;

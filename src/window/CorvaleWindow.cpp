@@ -851,22 +851,28 @@ void CorvaleWindow::renderChanges() {
         changesNote_->hide();
         return;
     }
-    QStringList lines;
-    if (problems) {
-        for (const auto& line : Presentation::problemLines(workspace_.problems())) {
-            lines << text(line);
+    // Built once per new list, not on every render: a comparison may hold tens of thousands.
+    if (linesShown_ != workspace_.listsGeneration()) {
+        linesShown_ = workspace_.listsGeneration();
+        QStringList lines;
+        if (problems) {
+            const auto problemLines = Presentation::problemLines(workspace_.problems());
+            lines.reserve(static_cast<qsizetype>(problemLines.size()));
+            for (const auto& line : problemLines) {
+                lines << text(line);
+            }
+        } else if (changes->empty()) {
+            lines << text(Presentation::changesText(*changes));
+        } else {
+            lines.reserve(static_cast<qsizetype>(changes->size()));
+            for (const auto& line : *changes) {
+                lines << text(line);
+            }
         }
-        changes_->setAccessibleName(tr("Unreadable files and skipped copies"));
-    } else if (changes->empty()) {
-        lines << text(Presentation::changesText(*changes));
-        changes_->setAccessibleName(tr("Changes since the prior audit"));
-    } else {
-        for (const auto& line : *changes) {
-            lines << text(line);
-        }
-        changes_->setAccessibleName(tr("Changes since the prior audit"));
+        changesText_->setLines(lines);
     }
-    changesText_->setLines(lines);
+    changes_->setAccessibleName(problems ? tr("Unreadable files and skipped copies")
+                                         : tr("Changes since the prior audit"));
     // Lines of a comparison that a later one failed to replace step back.
     setDimmed(changesText_, !problems && workspace_.comparisonStale());
     changes_->show();

@@ -150,6 +150,8 @@ private:
     // The detail generation whose preview is on screen, so that a render redraws it only when
     // the workspace has a new one.
     std::uint64_t previewShown_ = 0;
+    // The lists generation whose lines the changes area holds.
+    std::uint64_t linesShown_ = ~std::uint64_t{0};
     // The list of rows whose counts the tiles show.
     bool counted_ = false;
     std::uint64_t countedGeneration_ = 0;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QProxyStyle>
 #include <QScrollArea>
@@ -271,7 +272,7 @@ void LineList::choose(int line) {
     emit chosen(current_);
 }
 
-void LineList::paintEvent(QPaintEvent*) {
+void LineList::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (current_ >= 0) {
         QColor mark = palette().color(QPalette::Highlight);
@@ -279,7 +280,13 @@ void LineList::paintEvent(QPaintEvent*) {
         painter.fillRect(lineRect(current_), mark);
     }
     painter.setPen(palette().color(foregroundRole()));
-    for (int i = 0; i < lines_.size(); ++i) {
+    // Only the lines in the part being drawn: the area scrolls over all of them.
+    const int height = std::max(1, fontMetrics().lineSpacing());
+    const int top = lineRect(0).top();
+    const int first = std::max(0, (event->rect().top() - top) / height);
+    const int last = std::min(static_cast<int>(lines_.size()) - 1,
+                              (event->rect().bottom() - top) / height);
+    for (int i = first; i <= last; ++i) {
         painter.drawText(lineRect(i), Qt::AlignLeft | Qt::AlignVCenter, lines_[i]);
     }
     if (hasFocus()) {
