@@ -41,6 +41,11 @@ void giveBackFreedMemory() {
 using PhotoAudit::sentence;
 using Presentation::failureReason;
 
+// "Writing “audit.json”…": what a report command is doing while the window waits for it.
+std::string sentenceOfWork(const char* doing, const fs::path& file) {
+    return std::string(doing) + " \u201c" + file.filename().string() + "\u201d\u2026";
+}
+
 // "Copying 12 of 105…": the image under way, counted from 1.
 std::string copyingStatus(std::size_t done, std::size_t total) {
     return "Copying " + std::to_string(std::min(done + 1, total)) + " of " + std::to_string(total) +
@@ -132,7 +137,7 @@ Corvale::Closing Corvale::requestClose() {
 }
 
 void Corvale::cancel() {
-    if (running_ == Run::none || stop_->load()) {
+    if ((running_ != Run::audit && running_ != Run::copy) || stop_->load()) {
         return;
     }
     stop_->store(true);
@@ -329,7 +334,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                     bool afresh) {
     // The window never starts a second run while one is under way; a caller that does would
     // otherwise have two results racing to replace the same rows.
-    if (busy_) {
+    if (busy_ || running_ != Run::none) {
         return;
     }
     // Kept until the run is back: the rows and the folder they came from go together, so a
@@ -451,7 +456,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
 }
 
 void Corvale::clean() {
-    if (!root_ || busy_) {
+    if (!root_ || busy_ || running_ != Run::none) {
         return;
     }
     const auto destination = dialogs_.chooseDestination(*root_);
@@ -540,55 +545,148 @@ void Corvale::clean() {
         });
 }
 
+namespace {
+
+// Whether a report is large enough to be written or read off the GUI thread: below these, the
+// work takes less than a frame and the result shows at once; above, a manifest may run to
+// hundreds of megabytes, and the window would freeze for seconds.
+constexpr std::size_t reportInlineRows = 5000;
+constexpr std::uintmax_t reportInlineBytes = 1 << 20;
+
+bool largeFile(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return !ec && size >= reportInlineBytes;
+}
+
+} // namespace
+
+Corvale::Comparison Corvale::comparison(const std::vector<AuditRow>& prior,
+                                        const std::vector<AuditRow>& rows) {
+    Comparison result;
+    result.lines = PhotoAudit::diff(prior, rows);
+    const auto missing = static_cast<std::size_t>(
+        std::count_if(result.lines.begin(), result.lines.end(), [](const std::string& line) {
+            return line.starts_with(PhotoAudit::DiffLine::missing);
+        }));
+    for (const auto& row : prior) {
+        result.prior.insert_or_assign(row.id(), row);
+    }
+    result.matchedNothing = !prior.empty() && !rows.empty() && missing == prior.size();
+    return result;
+}
+
+void Corvale::publishComparison(Comparison result) {
+    const auto count = result.lines.size();
+    changes_ = std::move(result.lines);
+    prior_ = std::move(result.prior);
+    matchedNothing_ = result.matchedNothing;
+    comparisonStale_ = false;
+    problemsShown_ = false; // the comparison asked for is what the area shows now
+    ++listsGeneration_;
+    status_ = std::to_string(count) + StatusText::compared;
+    statusNote_ = Presentation::comparisonSummary(*this);
+}
+
 void Corvale::save(bool json) {
+    if (busy_ || running_ != Run::none) {
+        return;
+    }
     const auto target = json ? dialogs_.saveFile("audit.json", ReportType::json)
                              : dialogs_.saveFile("audit.csv", ReportType::csv);
     if (!target) {
         return;
     }
-    try {
-        const std::string bytes = json ? PhotoAudit::writeManifest(rows_) : PhotoAudit::csv(rows_);
-        PhotoAudit::ReportFiles::store(*target, bytes);
-        status_ = StatusText::saved;
-        statusNote_ = Presentation::savedNote(*target, json);
-    } catch (const std::exception& e) {
-        status_ = Presentation::saveFailure(*target, e);
-        statusNote_.clear();
+    const auto write = [json](const std::vector<AuditRow>& rows, const fs::path& to) {
+        try {
+            const std::string bytes =
+                json ? PhotoAudit::writeManifest(rows) : PhotoAudit::csv(rows);
+            PhotoAudit::ReportFiles::store(to, bytes);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(Presentation::saveFailure(to, e));
+        }
+    };
+    const auto done = [this, json, target = *target](const std::string& error) {
+        status_ = error.empty() ? std::string(StatusText::saved) : error;
+        statusNote_ = error.empty() ? Presentation::savedNote(target, json) : std::string();
+    };
+    if (rows_.size() < reportInlineRows) {
+        std::string error;
+        try {
+            write(rows_, *target);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        done(error);
+        notify();
+        return;
     }
+    // The rows as they are now go with the work; the window waits, with every command off.
+    running_ = Run::report;
+    statusNote_ = sentenceOfWork("Writing", *target);
     notify();
+    AsyncTask::run<bool>(
+        this,
+        [write, rows = rows_, to = *target] {
+            write(rows, to);
+            return true;
+        },
+        &failureReason,
+        [this, done](Outcome<bool> outcome) {
+            running_ = Run::none;
+            done(outcome.value ? std::string() : outcome.error);
+            notify();
+            emit reportFinished();
+        });
 }
 
 void Corvale::compare() {
+    if (busy_ || running_ != Run::none) {
+        return;
+    }
     const auto source = dialogs_.openFile(ReportType::json);
     if (!source) {
         return;
     }
-    try {
-        const auto prior = PhotoAudit::readManifestFile(*source);
-        auto lines = PhotoAudit::diff(prior, rows_);
-        const auto count = lines.size();
-        const auto missing = static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                return line.starts_with(PhotoAudit::DiffLine::missing);
-            }));
-        changes_ = std::move(lines);
-        prior_.clear();
-        for (const auto& row : prior) {
-            prior_.insert_or_assign(row.id(), row);
-        }
-        matchedNothing_ = !prior.empty() && !rows_.empty() && missing == prior.size();
-        comparisonStale_ = false;
-        problemsShown_ = false; // the comparison asked for is what the area shows now
-        ++listsGeneration_;
-        status_ = std::to_string(count) + StatusText::compared;
-        statusNote_ = Presentation::comparisonSummary(*this);
-    } catch (const std::exception& e) {
+    const auto failed = [this](const std::string& why) {
         // The lines on screen, if any, are now older than what was asked for, and say so.
-        status_ = Presentation::manifestFailure("Could not compare with", *source, e);
+        status_ = why;
         statusNote_.clear();
         comparisonStale_ = changes_.has_value();
+    };
+    if (rows_.size() < reportInlineRows && !largeFile(*source)) {
+        try {
+            publishComparison(comparison(PhotoAudit::readManifestFile(*source), rows_));
+        } catch (const std::exception& e) {
+            failed(Presentation::manifestFailure("Could not compare with", *source, e));
+        }
+        notify();
+        return;
     }
+    running_ = Run::report;
+    statusNote_ = sentenceOfWork("Comparing with", *source);
     notify();
+    AsyncTask::run<Comparison>(
+        this,
+        [rows = rows_, source = *source] {
+            try {
+                return comparison(PhotoAudit::readManifestFile(source), rows);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(
+                    Presentation::manifestFailure("Could not compare with", source, e));
+            }
+        },
+        &failureReason,
+        [this, failed](Outcome<Comparison> outcome) {
+            running_ = Run::none;
+            if (outcome.value) {
+                publishComparison(std::move(*outcome.value));
+            } else {
+                failed(outcome.error);
+            }
+            notify();
+            emit reportFinished();
+        });
 }
 
 void Corvale::setFilter(std::optional<Field> field) {

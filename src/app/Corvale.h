@@ -89,8 +89,10 @@ public:
     };
     static Runs engineRuns();
 
-    // Which long run is under way; `busy` is true exactly while one is.
-    enum class Run { none, audit, copy };
+    // Which long run is under way; `busy` is true exactly while an audit or a copy run is. A
+    // large report being written or compared (`report`) leaves `busy` alone, as the commands
+    // that export and compare never touch it, but the window waits for it all the same.
+    enum class Run { none, audit, copy, report };
 
     // The largest preview, in pixels: a glance at which photo it is, not a viewer.
     static constexpr int previewWidth = 240;
@@ -233,6 +235,8 @@ signals:
     void changed();
     // A background run published its result and `busy` is false again.
     void runFinished();
+    // A report written or compared off the GUI thread is done, and `running` is none again.
+    void reportFinished();
     // Only the run's count moved (and, for a copy run, the status that counts with it): what a
     // view redraws for it costs the same however many rows are on screen.
     void progressed();
@@ -240,6 +244,16 @@ signals:
 private:
     template <class Result, class Work, class Publish>
     void runInBackground(Work work, Publish publish);
+
+    // A comparison's result, made where the work runs and published here in one step.
+    struct Comparison {
+        std::vector<std::string> lines;
+        std::map<std::string, AuditRow> prior;
+        bool matchedNothing = false;
+    };
+    static Comparison comparison(const std::vector<AuditRow>& prior,
+                                 const std::vector<AuditRow>& rows);
+    void publishComparison(Comparison result);
 
     void notify();
     // The audit of `directory`; `select`, a path below it, is selected once the audit is back.

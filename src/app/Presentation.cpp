@@ -312,7 +312,7 @@ std::string heading(bool example) {
 }
 
 Enabling enabling(const Corvale& workspace) {
-    const bool idle = !workspace.busy();
+    const bool idle = !workspace.busy() && workspace.running() == Corvale::Run::none;
     return {idle, idle, idle && !workspace.rows().empty() && !workspace.remove().empty()};
 }
 

@@ -691,7 +691,7 @@ void CorvaleWindow::render() {
     sidePanel_->setEnabled(enabled.sidePanel);
     saveCopies_->setEnabled(enabled.saveCopies);
 
-    busy_->setVisible(workspace_.busy());
+    busy_->setVisible(workspace_.busy() || workspace_.running() == Corvale::Run::report);
     const QString note = text(workspace_.statusNote());
     statusNote_->setLine(note);
     statusNote_->setVisible(!note.isEmpty());
@@ -781,8 +781,9 @@ void CorvaleWindow::renderStatusRow() {
     problems_->setVisible(!link.isEmpty());
     showCopies_->setVisible(workspace_.copies().has_value() && !workspace_.busy());
     auditAfresh_->setVisible(workspace_.remembers() && workspace_.audited().has_value() &&
-                             !workspace_.busy());
-    cancel_->setVisible(workspace_.running() != Corvale::Run::none);
+                             !workspace_.busy() && workspace_.running() == Corvale::Run::none);
+    cancel_->setVisible(workspace_.running() == Corvale::Run::audit ||
+                        workspace_.running() == Corvale::Run::copy);
     cancel_->setEnabled(!workspace_.stopped());
 }
 
@@ -1012,7 +1013,8 @@ void CorvaleWindow::showEvent(QShowEvent* event) {
 }
 
 bool CorvaleWindow::acceptsDrop(const QMimeData* mime) const {
-    return !workspace_.busy() && !droppedItem(mime).isEmpty();
+    return !workspace_.busy() && workspace_.running() == Corvale::Run::none &&
+           !droppedItem(mime).isEmpty();
 }
 
 bool CorvaleWindow::auditDropped(const QMimeData* mime) {

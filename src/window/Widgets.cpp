@@ -11,8 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
 #include <QScrollArea>
@@ -284,8 +284,8 @@ void LineList::paintEvent(QPaintEvent* event) {
     const int height = std::max(1, fontMetrics().lineSpacing());
     const int top = lineRect(0).top();
     const int first = std::max(0, (event->rect().top() - top) / height);
-    const int last = std::min(static_cast<int>(lines_.size()) - 1,
-                              (event->rect().bottom() - top) / height);
+    const int last =
+        std::min(static_cast<int>(lines_.size()) - 1, (event->rect().bottom() - top) / height);
     for (int i = first; i <= last; ++i) {
         painter.drawText(lineRect(i), Qt::AlignLeft | Qt::AlignVCenter, lines_[i]);
     }

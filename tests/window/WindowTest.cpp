@@ -1941,3 +1941,64 @@ TEST(WindowSize, TheDefaultSizeShrinksToTheScreenOnlyWhereItMust) {
             << c.room.width() << "x" << c.room.height();
     }
 }
+
+// A large audit's reports are written and compared off the GUI thread: the window waits with
+// every command off and says what it is doing, then shows the outcome as for a small one.
+TEST_F(WindowTest, LargeReportsAreWrittenAndComparedWhileTheWindowWaits) {
+    auto runs = Corvale::engineRuns();
+    runs.audit = [](const fs::path&, const PhotoAudit::Bytes&, const PhotoAudit::RunControl&) {
+        PhotoAudit::AuditResult result;
+        for (int i = 0; i < 6000; ++i) {
+            char id[25];
+            std::snprintf(id, sizeof id, "%024x", i);
+            result.rows.emplace_back(
+                AuditRow::Values{.id = id, .originalHash = std::string(64, 'a')});
+        }
+        return result;
+    };
+    workspace.setRuns(runs);
+    auditThroughTheButton();
+    ASSERT_EQ(workspace.rows().size(), 6000u);
+    const fs::path reports = folder.outside("reports");
+    const auto waitForReport = [&] {
+        return waitUntil([&] { return workspace.running() == Corvale::Run::none; });
+    };
+
+    dialogs.saves.push_back(reports / "large.json");
+    QTest::mouseClick(button("exportJson"), Qt::LeftButton);
+    EXPECT_EQ(workspace.running(), Corvale::Run::report);
+    EXPECT_FALSE(workspace.busy());
+    for (const char* name : {"chooseDirectory", "exportJson", "exportCsv", "compare"}) {
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(find<BusyIndicator>("busy")->isVisible());
+    EXPECT_EQ(text(label("statusNote")), "Writing \u201clarge.json\u201d\u2026");
+    ASSERT_TRUE(waitForReport());
+    EXPECT_EQ(text(label("status")), "Manifest saved.");
+    EXPECT_TRUE(button("compare")->isEnabled());
+    EXPECT_EQ(PhotoAudit::readManifestFile(reports / "large.json").size(), 6000u);
+
+    dialogs.opens.push_back(reports / "large.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(workspace.running(), Corvale::Run::report);
+    ASSERT_TRUE(waitForReport());
+    EXPECT_EQ(text(label("status")), "0 differences compared by local item ID.");
+    ASSERT_TRUE(workspace.changes());
+
+    // A failed one, read in the background too, leaves the changes as they were.
+    PhotoAudit::storeAtomically(reports / "bad.json", std::string(2 << 20, '['));
+    dialogs.opens.push_back(reports / "bad.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    ASSERT_TRUE(waitForReport());
+    EXPECT_THAT(text(label("status")),
+                testing::StartsWith("Could not compare with \u201cbad.json\u201d"));
+    EXPECT_TRUE(workspace.changes() && workspace.changes()->empty());
+    EXPECT_TRUE(workspace.comparisonStale());
+
+    // A write that fails says why, and names the file.
+    dialogs.saves.push_back(reports / "missing" / "large.csv");
+    QTest::mouseClick(button("exportCsv"), Qt::LeftButton);
+    ASSERT_TRUE(waitForReport());
+    EXPECT_THAT(text(label("status")), testing::HasSubstr("large.csv"));
+    EXPECT_TRUE(label("statusNote")->isHidden());
+}
