@@ -542,6 +542,8 @@ QWidget* CorvaleWindow::buildSidePanel() {
     for (auto* b : {exportJson_, exportCsv_, compare_}) {
         panel->addWidget(b);
     }
+    // Packed at the top, 12 apart, however tall the scrolling area around it is.
+    panel->addStretch(1);
     return sidePanel_;
 }
 
