@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       : input.width >= 1 && input.height >= 1 && input.width <= Limits::side &&
                             input.height <= Limits::side &&
                             std::int64_t{input.width} * input.height <= Limits::pixels;
-        const bool chunksOnlyInPng =
-            input.promptChunks.empty() || input.source.type == PhotoAudit::ContentType::png;
+        const bool chunksOnlyInPng = input.promptChunks.empty() ||
+                                     input.source.type == PhotoAudit::ContentType::png ||
+                                     input.source.type == PhotoAudit::ContentType::animatedPng;
         const bool heifHasContext = (input.source.heif != nullptr) ==
                                     PhotoAudit::ContentType::decodedByLibheif(input.source.type);
         // Each field stands on a finding that shows where it is, and each finding on a field.

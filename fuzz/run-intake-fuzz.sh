@@ -24,6 +24,8 @@ dirs=("$build/intake-corpus")
 [[ -d "$seeds" ]] && dirs+=("$seeds")
 # WebP and AVIF seed their walkers; the TIFF and raw files the audit-only path through exiv2.
 [[ -d "$formats" ]] && dirs+=("$formats")
+# The made animations, GIFs, movies and sidecars beside the tests seed the walkers of their own.
+[[ -d "$root/tests/data" ]] && dirs+=("$root/tests/data")
 exec "$build/fuzz/intake_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/intake.dict" \
     -artifact_prefix="$build/findings/" "${dirs[@]}"

@@ -50,6 +50,11 @@ inline constexpr std::size_t pngCacheBytes = 128u << 20;
 // row) even an incompressible stream stays near 200 MB, far below it.
 inline constexpr std::size_t pngChunkLength = 0x7fff'ffff;
 
+// Text tags kept per file from a container's own tags (a movie's user data and keyed metadata, a
+// GIF's comments, Matroska's SimpleTags). Real files have a few dozen; the bound keeps a file of
+// millions of tiny tags from costing a search of each.
+inline constexpr std::size_t containerTags = 4096;
+
 // Extents kept per HEIF item. Only the first bytes of an item are read ourselves (the
 // descriptor of a grid or an overlay, a few dozen bytes), which the first extents hold; the
 // bound keeps a location table of millions of extents from costing memory for each.

@@ -587,36 +587,59 @@ TEST_F(Cli, CopyWritesTheFolderSaysWhatWasSkippedAndItsManifestCompares) {
     EXPECT_THAT(compared.out, testing::EndsWith(" differences compared by local item ID.\n"));
 }
 
-// Pictures in formats read for their metadata only are listed as such; pictures in formats not
-// read at all are named with the reason, and --fail-on unaudited turns them into a failure.
-// Reports name none of them.
+// Every file is judged by its bytes: pictures under other names are audited as their kind,
+// pictures in formats read for their metadata only are listed as such, pictures not read at all
+// are named with the reason whether their name or their bytes say so, and a file named as a
+// picture that is none is unreadable. --fail-on unaudited turns every one not audited into a
+// failure and passes once only audited pictures remain. Reports name none of them.
 TEST_F(Cli, AMixedTreeAccountsForEveryPicture) {
     const auto mixed = scratch / "mixed";
     put(mixed / "a.jpg", runs_test::gpsJpeg());
     put(mixed / "scan.tif", runs_test::gpsTiff());
-    put(mixed / "clip.mov", "not read");
     put(mixed / "anim.gif", runs_test::gif());
+    put(mixed / "photo.jfif", runs_test::gpsJpeg());
+    put(mixed / "photo.bin", runs_test::gpsJpeg());
+    put(mixed / "notes.txt", "no picture");
+    put(mixed / "clip.mov", "not read");
+    put(mixed / "icon.ico", "named as an icon");
+    put(mixed / "picture.dat", runs_test::bmp());
     const auto listed = run({"audit", mixed.string(), "--key-file", keyFile.string()});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(listed.err, "2 images audited \u00b7 0 unreadable \u00b7 2 not audited\n");
+    EXPECT_EQ(listed.err, "5 images audited \u00b7 1 unreadable \u00b7 2 not audited\n");
     EXPECT_THAT(listed.out, HasSubstr(id("scan.tif") + "  GPS                scan.tif  (TIFF, "
                                                        "audit only: no copy)\n"));
+    EXPECT_THAT(listed.out, HasSubstr(id("anim.gif") + "  none               anim.gif  (GIF, "
+                                                       "audit only: no copy)\n"));
+    EXPECT_THAT(listed.out, HasSubstr(id("photo.bin") + "  GPS                photo.bin\n"));
+    EXPECT_THAT(listed.out, HasSubstr(id("photo.jfif") + "  GPS                photo.jfif\n"));
     EXPECT_THAT(listed.out,
-                testing::EndsWith("not audited  anim.gif: Corvale does not read GIF files.\n"
-                                  "not audited  clip.mov: Corvale does not read video files.\n"));
+                testing::EndsWith("unreadable  clip.mov: Use a single-frame JPEG, PNG or HEIC up "
+                                  "to 50 MP.\n"
+                                  "not audited  icon.ico: Corvale does not read icon files.\n"
+                                  "not audited  picture.dat: Corvale does not read BMP files.\n"));
+    EXPECT_THAT(listed.out, testing::Not(HasSubstr("notes.txt")));
 
     const auto gate = run({"audit", mixed.string(), "--key-file", keyFile.string(), "--fail-on",
                            "unaudited", "--json", (scratch / "mixed.json").string()});
     EXPECT_EQ(gate.status, 3);
-    EXPECT_THAT(gate.err, HasSubstr("Did not audit anim.gif: Corvale does not read GIF files.\n"
-                                    "Did not audit clip.mov: Corvale does not read video "
-                                    "files.\n"));
+    EXPECT_THAT(gate.err,
+                HasSubstr("Could not audit clip.mov: Use a single-frame JPEG, PNG or HEIC up to "
+                          "50 MP.\n"
+                          "Did not audit icon.ico: Corvale does not read icon files.\n"
+                          "Did not audit picture.dat: Corvale does not read BMP files.\n"));
     EXPECT_THAT(gate.err, testing::Not(HasSubstr("Found")));
     const auto manifest = slurp(scratch / "mixed.json");
     EXPECT_THAT(manifest, HasSubstr(id("scan.tif")));
-    for (const char* name : {"clip", "anim", "scan", "mov", "gif"}) {
+    for (const char* name : {"clip", "anim", "scan", "mov", "gif", "photo", "picture", "icon"}) {
         EXPECT_THAT(manifest, testing::Not(HasSubstr(name)));
     }
+
+    for (const char* name : {"clip.mov", "icon.ico", "picture.dat"}) {
+        fs::remove(mixed / name);
+    }
+    const auto passed =
+        run({"audit", mixed.string(), "--key-file", keyFile.string(), "--fail-on", "unaudited"});
+    EXPECT_EQ(passed.status, 0) << passed.err;
 }
 
 // The chosen folder exists but cannot be read: a failure naming it, not an empty audit. Run as
@@ -1200,7 +1223,7 @@ TEST_F(Cli, InspectDescribesEachFileOnOneLine) {
         {"field": "Prompt", "where": "PNG tEXt \"workflow\"", "detail": "{}"}])"));
 
     EXPECT_EQ(objects[2], (nlohmann::ordered_json{{"path", (tree / "x.jpg").string()},
-                                                  {"error", Fault::notSingleImage}}));
+                                                  {"error", Fault::damaged("GIF")}}));
 }
 
 // The system's words alone ("No such file or directory") would not say which file; the sentence

@@ -78,9 +78,13 @@ TEST_P(Corpus, CopiesWhatItAcceptsAndRefusesWhatItCannotRender) {
             PhotoAudit::clean(corpus / file.path, target.path(), id, all);
             FAIL() << "copied although the corpus expects a refusal (" << file.refusal << ")";
         } catch (const PhotoFault& fault) {
-            EXPECT_STREQ(fault.what(), file.refusal == "prompt in pixels"
-                                           ? Fault::promptInPixels
-                                           : Fault::notStandardRendition);
+            if (file.refusal == "audit-only") {
+                EXPECT_EQ(fault.kind(), PhotoFault::Kind::notRebuilt);
+            } else {
+                EXPECT_STREQ(fault.what(), file.refusal == "prompt in pixels"
+                                               ? Fault::promptInPixels
+                                               : Fault::notStandardRendition);
+            }
         }
         EXPECT_TRUE(target.names().empty());
     }

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PngCutInsideItsRows", cutInsideRows(), ContentType::png, 1},
         RefusedCase{"PngBytesCalledJpeg", ImageMaker::png({}), ContentType::jpeg, 1},
         RefusedCase{"HeifWithoutDecoder", ImageMaker::png({}), ContentType::heic, 1},
-        RefusedCase{"UnknownType", ImageMaker::png({}), "com.compuserve.gif", 1}),
+        RefusedCase{"UnknownType", ImageMaker::png({}), "public.svg-image", 1}),
     CaseName());
 
 TEST(Raster, OneOpaqueWhitePixelDigestsToFourFfBytes) {

@@ -179,48 +179,68 @@ TEST_P(ContentTypes, RecognisedFromTheBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Intake, ContentTypes,
-    testing::Values(TypeCase{"Jpeg", im::jpeg({}), PhotoAudit::ContentType::jpeg},
-                    TypeCase{"Png", im::png({}), PhotoAudit::ContentType::png},
-                    TypeCase{"Heic", im::heic({}), PhotoAudit::ContentType::heic},
-                    TypeCase{"HeifMif1WithoutHevcBrand", rebrand("mif1", {"mif1", "miaf", "MiHE"}),
-                             PhotoAudit::ContentType::heif},
-                    TypeCase{"HevcBrandAmongCompatible", rebrand("mif1", {"mif1", "heic", "miaf"}),
-                             PhotoAudit::ContentType::heic},
-                    // The brands decide, whatever codes the picture.
-                    TypeCase{"AvifListingMif1", rebrand("mif1", {"mif1", "avif", "miaf"}),
-                             PhotoAudit::ContentType::avif},
-                    TypeCase{"AvifMajor", rebrand("avif", {"mif1", "miaf", "MA1B"}),
-                             PhotoAudit::ContentType::avif},
-                    TypeCase{"ImageSequence", rebrand("msf1", {"msf1", "heic", "mif1"}), {}},
-                    TypeCase{"HevcMovieBrand", rebrand("hevc", {"heic", "mif1", "miaf"}), {}},
-                    TypeCase{"Gif", bytesOf("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), {}},
-                    TypeCase{"Tiff", im::tiff({}), PhotoAudit::ContentType::tiff},
-                    TypeCase{"TiffNamingItsDngVersion",
-                             [] {
-                                 im::TiffOptions dng;
-                                 dng.dngVersion = true;
-                                 return im::tiff(dng);
-                             }(),
-                             PhotoAudit::ContentType::dng},
-                    TypeCase{"WebP", im::webp({}), PhotoAudit::ContentType::webp},
-                    TypeCase{"WebPCutShort", bytesOf("RIFF\x1a\0\0\0WEBPVP8 "), {}},
-                    TypeCase{"Empty", Bytes{}, {}},
-                    TypeCase{"DamagedPngSignature",
-                             [] {
-                                 Bytes b = im::png({});
-                                 b[1] = 'Q';
-                                 return b;
-                             }(),
-                             {}},
-                    TypeCase{"PngHeaderCrcWrong",
-                             [] {
-                                 Bytes b = im::png({});
-                                 b[29] ^= 1;
-                                 return b;
-                             }(),
-                             {}},
-                    TypeCase{"PngBitDepth3", pngSignature + ihdr(4, 4, 3, 2) + iend, {}},
-                    TypeCase{"JpegWithoutFrameHeader", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, {}}),
+    testing::Values(
+        TypeCase{"Jpeg", im::jpeg({}), PhotoAudit::ContentType::jpeg},
+        TypeCase{"Png", im::png({}), PhotoAudit::ContentType::png},
+        TypeCase{"Heic", im::heic({}), PhotoAudit::ContentType::heic},
+        TypeCase{"HeifMif1WithoutHevcBrand", rebrand("mif1", {"mif1", "miaf", "MiHE"}),
+                 PhotoAudit::ContentType::heif},
+        TypeCase{"HevcBrandAmongCompatible", rebrand("mif1", {"mif1", "heic", "miaf"}),
+                 PhotoAudit::ContentType::heic},
+        // The brands decide, whatever codes the picture.
+        TypeCase{"AvifListingMif1", rebrand("mif1", {"mif1", "avif", "miaf"}),
+                 PhotoAudit::ContentType::avif},
+        TypeCase{"AvifMajor", rebrand("avif", {"mif1", "miaf", "MA1B"}),
+                 PhotoAudit::ContentType::avif},
+        // Sequences and movies by their major brand; audio alone is no picture.
+        TypeCase{"ImageSequence", rebrand("msf1", {"msf1", "heic", "mif1"}),
+                 PhotoAudit::ContentType::heifSequence},
+        TypeCase{"HevcMovieBrand", rebrand("hevc", {"heic", "mif1", "miaf"}),
+                 PhotoAudit::ContentType::heifSequence},
+        TypeCase{"AvifSequence", rebrand("avis", {"avis", "avif", "msf1"}),
+                 PhotoAudit::ContentType::avifSequence},
+        TypeCase{"QuickTime", ftyp("qt  ", {"qt  "}), PhotoAudit::ContentType::quickTime},
+        TypeCase{"QuickTimeWithoutFileType", bytesOf("\0\0\0\x08wide\0\0\0\x08mdat"sv),
+                 PhotoAudit::ContentType::quickTime},
+        TypeCase{"Mp4", ftyp("isom", {"isom", "iso2", "avc1", "mp41"}),
+                 PhotoAudit::ContentType::mpeg4},
+        TypeCase{"M4v", ftyp("M4V ", {"M4V ", "M4A ", "mp42", "isom"}),
+                 PhotoAudit::ContentType::mpeg4},
+        TypeCase{"ThreeGp", ftyp("3gp4", {"isom", "3gp4"}), PhotoAudit::ContentType::threeGpp},
+        TypeCase{"AudioOnlyM4a", ftyp("M4A ", {"M4A ", "mp42", "isom"}), {}},
+        TypeCase{"Gif", bytesOf("GIF89a\1\0\1\0\0\0\0;"sv), PhotoAudit::ContentType::gif},
+        TypeCase{"XmpPacket",
+                 bytesOf("\xEF\xBB\xBF <?xpacket begin=\"\"?><x:xmpmeta "
+                         "xmlns:x=\"adobe:ns:meta/\"/>"sv),
+                 PhotoAudit::ContentType::xmpSidecar},
+        TypeCase{"PlainXml", bytesOf("<?xml version=\"1.0\"?><note/>"sv), {}},
+        TypeCase{"Tiff", im::tiff({}), PhotoAudit::ContentType::tiff},
+        TypeCase{"TiffNamingItsDngVersion",
+                 [] {
+                     im::TiffOptions dng;
+                     dng.dngVersion = true;
+                     return im::tiff(dng);
+                 }(),
+                 PhotoAudit::ContentType::dng},
+        TypeCase{"WebP", im::webp({}), PhotoAudit::ContentType::webp},
+        TypeCase{"WebPCutShort", bytesOf("RIFF\x1a\0\0\0WEBPVP8 "), {}},
+        TypeCase{"Empty", Bytes{}, {}},
+        TypeCase{"DamagedPngSignature",
+                 [] {
+                     Bytes b = im::png({});
+                     b[1] = 'Q';
+                     return b;
+                 }(),
+                 {}},
+        TypeCase{"PngHeaderCrcWrong",
+                 [] {
+                     Bytes b = im::png({});
+                     b[29] ^= 1;
+                     return b;
+                 }(),
+                 {}},
+        TypeCase{"PngBitDepth3", pngSignature + ihdr(4, 4, 3, 2) + iend, {}},
+        TypeCase{"JpegWithoutFrameHeader", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, {}}),
     CaseName{});
 
 struct FrameCase {
@@ -277,7 +297,8 @@ TEST_P(Frames, OnlyOnePictureIsAccepted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Intake, Frames,
-    testing::Values(FrameCase{"AnimatedPngOfTwo", apng(2, true), false},
+    // Two frames make an animation, audited for its metadata (ContentTypes).
+    testing::Values(FrameCase{"AnimatedPngOfTwo", apng(2, true), true},
                     FrameCase{"AnimatedPngOfNone", apng(0, true), false},
                     FrameCase{"AnimatedPngOfOne", apng(1, true), true},
                     // acTL after the image data is not an animation control chunk.
@@ -600,8 +621,12 @@ TEST_F(FileLayer, UnreadableFileIsThePlatformsError) {
 TEST_F(FileLayer, NameDoesNotDecideTheType) {
     EXPECT_EQ(PhotoAudit::read(write("really.jpg", im::png({}))).source.type,
               PhotoAudit::ContentType::png);
-    expectRefused(write("animation.png", bytesOf("GIF89a\x01\x00\x01\x00\x00\x00\x00;")),
-                  Fault::notSingleImage, PhotoFault::Kind::malformed);
+    // A GIF named as a PNG is a GIF, and one cut short is refused as a damaged GIF.
+    EXPECT_EQ(
+        PhotoAudit::read(write("animation.png", bytesOf("GIF89a\1\0\1\0\0\0\0;"sv))).source.type,
+        PhotoAudit::ContentType::gif);
+    expectRefused(write("cut.png", bytesOf("GIF89a\1\0\1\0"sv)), Fault::damaged("GIF").c_str(),
+                  PhotoFault::Kind::malformed);
 }
 
 TEST_F(FileLayer, ScanGivesTheSortedFieldsAndTheFileDigest) {

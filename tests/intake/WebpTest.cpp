@@ -92,7 +92,10 @@ TEST_P(WebpLayouts, AreReadOrRefusedBeforeAnyPixelIsDecoded) {
         return;
     }
     const PhotoAudit::Input input = PhotoAudit::inspect(c.bytes);
-    EXPECT_EQ(input.source.type, PhotoAudit::ContentType::webp);
+    // An animation of frames is read by the same walk and audited as an animation.
+    EXPECT_EQ(input.source.type, std::string_view(c.name) == "AnimationOfTwoFrames"
+                                     ? PhotoAudit::ContentType::animatedWebp
+                                     : PhotoAudit::ContentType::webp);
     EXPECT_EQ(input.width, c.width);
     EXPECT_EQ(input.height, c.height);
     EXPECT_EQ(input.orientation, 1);
@@ -138,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LossyWithAlphaChunk", im::webp({.alpha = true}), 64, 48},
         LayoutCase{"ExtendedStill", im::webp({.extended = true}), 64, 48},
         LayoutCase{"AnimationOfOneFrame", im::webp({.frames = 1}), 64, 48},
-        LayoutCase{"AnimationOfTwoFrames", im::webp({.frames = 2})},
+        LayoutCase{"AnimationOfTwoFrames", im::webp({.frames = 2}), 64, 48},
         LayoutCase{"AnimationWithoutFrames",
                    riff(vp8x(0x02, 64, 48) + im::riffChunk("ANIM", Bytes(6, 0)))},
         // Bytes after the size the RIFF header declares are no part of the picture.
@@ -272,11 +275,10 @@ TEST_P(AvifTypes, TakeTheHeifPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Intake, AvifTypes,
-    testing::Values(
-        AvifCase{"AvifBrand", im::heic({.av1 = true}), true},
-        // Only the general HEIF brand: the AV1-coded picture says what it is.
-        AvifCase{"Mif1WithAnAv1Picture", avifBranded("mif1", {"mif1", "miaf", "MA1B"}), true},
-        AvifCase{"ImageSequence", avifBranded("avis", {"avis", "avif", "msf1"}), false}),
+    testing::Values(AvifCase{"AvifBrand", im::heic({.av1 = true}), true},
+                    // Only the general HEIF brand: the AV1-coded picture says what it is.
+                    AvifCase{"Mif1WithAnAv1Picture", avifBranded("mif1", {"mif1", "miaf", "MA1B"}),
+                             true}),
     CaseName{});
 
 // ---------------------------------------------------------------- evidence

@@ -30,7 +30,7 @@ void layOut(const TempTree& tree) {
     tree.file("c.txt", "not an image");
     tree.file(".d.jpg", plainJpeg());
     tree.file("Viewer.app/Contents/icon.png", promptPng());
-    tree.file("x.jpg", gif());                                       // wrong content
+    tree.file("x.jpg", "GIF87 cut");                                 // wrong content
     std::filesystem::create_symlink(tree / "b.PNG", tree / "y.png"); // a link
     tree.folder("album.jpeg");                                       // a folder
 }
@@ -203,30 +203,34 @@ TEST(AuditRun, AccountsForEveryPictureInTheFolder) {
     tree.file("a.jpg", gpsJpeg());
     tree.file("scan.tif", gpsTiff());
     tree.file("renamed.jpg", gpsTiff(true)); // a DNG under a JPEG's name
-    tree.file("clip.mov", "not read");
+    tree.file("clip.mov", "not read");       // named as a video, and none
     tree.file("anim.gif", gif());
+    tree.file("still.bmp", "named as a BMP");
+    tree.file("download", bmp()); // a BMP by its bytes alone
+    tree.file("readme.txt", "no picture");
     const auto result = auditDirectory(tree.root(), key);
 
     EXPECT_EQ(PhotoAudit::auditStatus(result),
-              "3 images audited \u00b7 0 unreadable \u00b7 2 not audited");
-    for (const auto& row : result.rows) {
-        EXPECT_EQ(row.before(), std::vector<Field>{Field::gps});
-    }
-    EXPECT_EQ(result.auditOnly.size(), 2u);
+              "4 images audited \u00b7 1 unreadable \u00b7 2 not audited");
+    EXPECT_EQ(result.auditOnly.size(), 3u);
     EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("scan.tif", key)),
               PhotoAudit::ContentType::tiff);
     EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("renamed.jpg", key)),
               PhotoAudit::ContentType::dng);
+    EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("anim.gif", key)),
+              PhotoAudit::ContentType::gif);
+    ASSERT_EQ(result.unreadableFiles.size(), 1u);
+    EXPECT_EQ(result.unreadableFiles[0].path, "clip.mov");
     std::vector<std::pair<std::string, std::string>> notAudited;
     for (const auto& file : result.notAudited) {
         notAudited.emplace_back(file.path, file.reason);
     }
     EXPECT_THAT(notAudited,
-                ElementsAre(testing::Pair("anim.gif", "Corvale does not read GIF files."),
-                            testing::Pair("clip.mov", "Corvale does not read video files.")));
+                ElementsAre(testing::Pair("download", "Corvale does not read BMP files."),
+                            testing::Pair("still.bmp", "Corvale does not read BMP files.")));
     const std::string reports =
         PhotoAudit::writeManifest(result.rows) + PhotoAudit::csv(result.rows);
-    for (const char* name : {"clip", "anim", "scan", "renamed"}) {
+    for (const char* name : {"clip", "anim", "scan", "renamed", "download", "still"}) {
         EXPECT_EQ(reports.find(name), std::string::npos) << name;
     }
 }

@@ -26,15 +26,32 @@ std::vector<std::string> relatives(const PhotoAudit::Enumeration& found) {
 
 TEST(Enumeration, KeepsAuditedExtensionsInAnyCaseAndSkipsHiddenItems) {
     TempTree tree;
-    for (const auto* name :
-         {"a.jpg", "b.PNG", "c.txt", ".d.jpg", "e.JpEg", "f.heic", "g.HEIF", "noextension",
-          "trailing.", "jpg", "h.jpg.txt", "i.txt.png", "j.HIF", "k.webp", "l.Avif", "m.gif",
-          ".hidden/inside.jpg", ".hidden/deeper/also.png"}) {
+    for (const auto* name : {"a.jpg",
+                             "b.PNG",
+                             "c.txt",
+                             ".d.jpg",
+                             "e.JpEg",
+                             "f.heic",
+                             "g.HEIF",
+                             "noextension",
+                             "trailing.",
+                             "jpg",
+                             "h.jpg.txt",
+                             "i.txt.png",
+                             "j.HIF",
+                             "k.webp",
+                             "l.Avif",
+                             "m.gif",
+                             "n.JFIF",
+                             "o.jpe",
+                             ".hidden/inside.jpg",
+                             ".hidden/deeper/also.png"}) {
         tree.file(name);
     }
     const auto found = enumerateImages(tree.root());
-    EXPECT_THAT(relatives(found), ElementsAre("a.jpg", "b.PNG", "e.JpEg", "f.heic", "g.HEIF",
-                                              "i.txt.png", "j.HIF", "k.webp", "l.Avif"));
+    EXPECT_THAT(relatives(found),
+                ElementsAre("a.jpg", "b.PNG", "e.JpEg", "f.heic", "g.HEIF", "i.txt.png", "j.HIF",
+                            "k.webp", "l.Avif", "m.gif", "n.JFIF", "o.jpe"));
     EXPECT_EQ(found.errors, 0u);
     EXPECT_EQ(found.candidates.front().location, tree / "a.jpg");
 }
@@ -91,25 +108,84 @@ TEST(Enumeration, ARootThatCannotBeOpenedGivesNothingButItsError) {
 
 TEST(Enumeration, OffersAuditOnlyFormatsAndNamesPicturesItDoesNotRead) {
     TempTree tree;
-    for (const auto* name : {"scan.TIF", "raw/IMG_1.CR2", "raw/DSC_2.nef", "raw/frame.dng",
-                             "layers.psd", "anim.gif", "clip.MOV", "trip/phone.mp4", "icon.svg",
-                             "notes.txt", ".hidden.mov", "folder.mov/inside.jpg"}) {
+    for (const auto* name :
+         {"scan.TIF", "raw/IMG_1.CR2", "raw/DSC_2.nef", "raw/frame.dng", "layers.psd", "anim.gif",
+          "clip.MOV", "trip/phone.mp4", "icon.svg", "raw/IMG_1.xmp", "notes.txt", ".hidden.mov",
+          "folder.avi/inside.jpg", "old.AVI"}) {
         tree.file(name);
     }
     const auto found = enumerateImages(tree.root());
     EXPECT_THAT(relatives(found),
-                ElementsAre("folder.mov/inside.jpg", "layers.psd", "raw/DSC_2.nef", "raw/IMG_1.CR2",
-                            "raw/frame.dng", "scan.TIF"));
+                ElementsAre("anim.gif", "clip.MOV", "folder.avi/inside.jpg", "layers.psd",
+                            "raw/DSC_2.nef", "raw/IMG_1.CR2", "raw/IMG_1.xmp", "raw/frame.dng",
+                            "scan.TIF", "trip/phone.mp4"));
     std::vector<std::pair<std::string, std::string>> passed;
     for (const auto& p : found.notAudited) {
         passed.emplace_back(p.relative, p.reason);
     }
     EXPECT_THAT(passed,
-                ElementsAre(testing::Pair("anim.gif", "Corvale does not read GIF files."),
-                            testing::Pair("clip.MOV", "Corvale does not read video files."),
-                            testing::Pair("icon.svg", "Corvale does not read SVG files."),
-                            testing::Pair("trip/phone.mp4", "Corvale does not read video files.")));
+                ElementsAre(testing::Pair("icon.svg", "Corvale does not read SVG files."),
+                            testing::Pair("old.AVI", "Corvale does not read video files.")));
 }
+
+// The bytes decide for a file whose name does not: one small read of its start. A picture or a
+// video under any name is offered; a picture in a format not read is named with its format; a
+// file that is neither is left alone whatever its name promises, unless the name itself is a
+// picture's.
+struct ByContent {
+    const char* name;
+    std::string bytes;
+    const char* verdict; // "offered", "nothing", or the reason it is named for
+    friend void PrintTo(const ByContent& c, std::ostream* os) { *os << c.name; }
+};
+
+class Content : public testing::TestWithParam<ByContent> {};
+
+TEST_P(Content, DecidesWhatAFileUnderAnotherNameIs) {
+    const ByContent& c = GetParam();
+    TempTree tree;
+    tree.file("file.dat", c.bytes);
+    const auto found = enumerateImages(tree.root());
+    std::string verdict = "nothing";
+    if (!found.candidates.empty()) {
+        verdict = "offered";
+    } else if (!found.notAudited.empty()) {
+        verdict = found.notAudited[0].reason;
+    }
+    EXPECT_EQ(verdict, c.verdict);
+}
+
+std::string ftyp(const std::string& major) {
+    return std::string("\0\0\0\x14"
+                       "ftyp",
+                       8) +
+           major + std::string("\0\0\0\0", 4) + major;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Enumeration, Content,
+    testing::Values(
+        ByContent{"Jpeg", runs_test::gpsJpeg(), "offered"},
+        ByContent{"Png", runs_test::promptPng(), "offered"},
+        ByContent{"Tiff", runs_test::gpsTiff(), "offered"},
+        ByContent{"Gif", runs_test::gif(), "offered"},
+        ByContent{"QuickTime", ftyp("qt  "), "offered"}, ByContent{"Mp4", ftyp("isom"), "offered"},
+        ByContent{"HeifSequence", ftyp("msf1"), "offered"},
+        ByContent{"AudioOnly", ftyp("M4A "), "nothing"},
+        ByContent{"WebM", std::string("\x1A\x45\xDF\xA3\x9F\x42\x82\x84webm", 12),
+                  "Corvale does not read WebM video files."},
+        ByContent{"JpegXl", std::string("\xFF\x0A\xFA", 3), "Corvale does not read JPEG XL files."},
+        ByContent{"BigTiff", std::string("II+\0\x08\0\0\0", 8),
+                  "Corvale does not read BigTIFF files."},
+        ByContent{"XmpPacket", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>", "offered"},
+        ByContent{"Bmp", runs_test::bmp(), "Corvale does not read BMP files."},
+        ByContent{"Svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>",
+                  "Corvale does not read SVG files."},
+        ByContent{"Avi", std::string("RIFF\x04\0\0\0AVI LIST", 16),
+                  "Corvale does not read video files."},
+        ByContent{"TextStartingWithBm", "BMW service notes", "nothing"},
+        ByContent{"PlainText", "just words", "nothing"}, ByContent{"Empty", "", "nothing"}),
+    CaseName{});
 
 TEST(Enumeration, CountsAFolderItCannotReadAndGoesOn) {
     TempTree tree;

@@ -72,8 +72,15 @@ inline std::string gpsTiff(bool dngVersion = false) {
     return text(ImageMaker::tiff(options));
 }
 
+// The smallest GIF: a screen of 1 x 1 without a picture, then the trailer.
 inline std::string gif() {
-    return "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+    return {"GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14};
+}
+
+// The start of a BMP file: its header and the size of a Windows info header, which is all that
+// tells a BMP from text that starts with "BM".
+inline std::string bmp() {
+    return {"BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0", 26};
 }
 
 } // namespace runs_test

@@ -71,8 +71,40 @@ inline constexpr std::array<Override, 9> overrides{{
     {"heif/L_exif_xmp_iptc.heic", ""},
 }};
 
+// Files that the table refuses and that are audited for their metadata now, never copied: the
+// animations and image sequences, whose metadata is the container's and needs no frame decoded,
+// and a GIF, which is read for its comments and XMP whatever its name.
+struct AuditedNow {
+    std::string_view path;
+    std::string_view width;
+    std::string_view height;
+};
+inline constexpr std::array<AuditedNow, 5> auditedNow{{
+    // A burst of HEVC pictures in a movie track (brand msf1), beside a still in its meta box;
+    // the size is the track's, half the still's.
+    {"heif/bird_burst.heic", "640", "360"},
+    // An animation in a movie track (brand msf1), beside a still in its meta box.
+    {"heif/candle_animation.heic", "256", "144"},
+    // Animated PNGs: an acTL chunk before the image data announces their frames.
+    {"limits/apng_delay.png", "128", "64"},
+    {"limits/apng_mode_16bit.png", "128", "64"},
+    // A GIF named as a PNG: its bytes say what it is.
+    {"misc/hopper_gif_named.png", "128", "128"},
+}};
+
 // Where the program reads a file better than the table says, file by file.
 inline void amend(Entry& e) {
+    for (const AuditedNow& a : auditedNow) {
+        if (e.path == a.path) {
+            e.accepted = false;
+            e.refusal = "audit-only";
+            e.stage = "copy";
+            e.fields.clear();
+            e.orientation = "1";
+            e.width = a.width;
+            e.height = a.height;
+        }
+    }
     for (const Override& o : overrides) {
         if (e.path == o.path) {
             e.fields = o.fields;

@@ -664,7 +664,7 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     auto* area = find<QScrollArea>("changes");
     ASSERT_FALSE(area->isHidden());
     EXPECT_EQ(text(label("changesText")),
-              "unreadable  broken.jpg: Use a single-frame JPEG, PNG or HEIC up to 50 MP.\n"
+              "unreadable  broken.jpg: This GIF file is damaged: its metadata could not be read.\n"
               "unreadable  trip/empty.png: Use a single-frame JPEG, PNG or HEIC up to 50 MP.");
 
     // A copy run adds the images it skipped, here one deleted after the audit.
@@ -699,30 +699,35 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     EXPECT_THAT(text(label("changesText")), testing::StartsWith("Added "));
 }
 
-// A TIFF is audited for its metadata; a GIF and a movie are named, never silently passed over.
+// A TIFF and a GIF are audited for their metadata; a file named as a movie that is none is
+// unreadable, and an SVG is named, never silently passed over.
 TEST_F(WindowTest, EveryPictureInTheFolderIsAccountedFor) {
     const fs::path mixed = folder.outside("mixed");
     ImageMaker::TiffOptions tiff;
     tiff.gps = ImageMaker::Gps{};
     ImageMaker::writeFile(mixed / "scan.tif", ImageMaker::tiff(tiff));
-    ImageMaker::writeFile(mixed / "anim.gif", ImageMaker::view("GIF89a\x01\0\x01\0\0\0\0;"));
+    ImageMaker::writeFile(mixed / "anim.gif",
+                          ImageMaker::view(std::string_view("GIF89a\x01\0\x01\0\0\0\0;", 14)));
     ImageMaker::writeFile(mixed / "clip.mov", ImageMaker::view("a movie"));
+    ImageMaker::writeFile(mixed / "icon.svg", ImageMaker::view("<svg/>"));
     dialogs.directories.push_back(mixed);
     QTest::mouseClick(button("chooseDirectory"), Qt::LeftButton);
     finishRun(workspace);
 
-    EXPECT_EQ(workspace.status(), "1 images audited \u00b7 0 unreadable \u00b7 2 not audited");
-    ASSERT_EQ(table()->model()->rowCount(), 1);
-    EXPECT_EQ(cell(0, 1), "GPS");
+    EXPECT_EQ(workspace.status(), "2 images audited \u00b7 1 unreadable \u00b7 1 not audited");
+    ASSERT_EQ(table()->model()->rowCount(), 2);
+    const int tiffLine = PhotoFolder::lineOf(workspace, "scan.tif");
+    ASSERT_GE(tiffLine, 0);
+    EXPECT_EQ(cell(tiffLine, 1), "GPS");
     auto* link = button("problems");
-    EXPECT_EQ(link->text().toStdString(), "0 unreadable \u00b7 2 not audited");
+    EXPECT_EQ(link->text().toStdString(), "1 unreadable \u00b7 1 not audited");
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(text(label("changesText")),
-              "not audited  anim.gif: Corvale does not read GIF files.\n"
-              "not audited  clip.mov: Corvale does not read video files.");
+              "unreadable  clip.mov: Use a single-frame JPEG, PNG or HEIC up to 50 MP.\n"
+              "not audited  icon.svg: Corvale does not read SVG files.");
 
     // The row's details say what the file is, and why no picture shows.
-    table()->selectRow(0);
+    table()->selectRow(tiffLine);
     finishDetail(workspace);
     EXPECT_EQ(text(label("preview")), Fault::notDecoded("TIFF"));
     EXPECT_THAT(text(label("details")),

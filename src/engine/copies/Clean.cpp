@@ -284,6 +284,10 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         throw PhotoFault(PhotoFault::Kind::malformed, Fault::separatorInId);
     }
     Input source = readWithoutEvidence(sourceFile);
+    if (animation(source.source.type)) {
+        throw PhotoFault(PhotoFault::Kind::notRebuilt,
+                         std::string(Fault::notSingleImage) + " " + Fault::animationNotRebuilt);
+    }
     if (auditOnly(source.source.type)) {
         throw PhotoFault(PhotoFault::Kind::notRebuilt,
                          Fault::notRebuilt(formatName(source.source.type)));

@@ -83,6 +83,13 @@ struct Container {
     // blocks that a walker of ours cut out of it: then `exif` and `iptc` stay empty.
     std::optional<ExifGroups> exifGroups;
     PropertyMap iptcGroup;
+    // Text that a container keeps in tags of its own (a GIF comment, a movie's ©cmt or keyed
+    // tags, a Matroska SimpleTag): the tag as its format's tools name it, and its value. Searched
+    // for the words of every field, the tag's name included.
+    std::vector<std::pair<std::string, std::string>> textTags;
+    // Places a container states in tags of its own, as ISO 6709 text (+48.8584+002.2945/): the
+    // tag's name and its value.
+    std::vector<std::pair<std::string, std::string>> positions;
 };
 
 // The header in front of a TIFF structure in a JPEG APP1 segment, which other containers'
@@ -180,8 +187,17 @@ bool forEachWebpChunk(ByteView b, std::size_t pos, std::size_t end, Visit&& visi
 // the file; bytes after it are no part of the picture. None for a header that cannot be right.
 std::optional<std::size_t> webpEnd(ByteView b);
 
-// The content type recognised from the first bytes, or none for anything we do not take.
+// The content type recognised from the first bytes, or none for anything we do not take. The
+// first few hundred bytes of a file are enough: that is all the walk reads of a file whose name
+// does not say it is a picture.
 std::optional<std::string_view> recognise(ByteView bytes);
+
+// A picture or video that no reader here opens (BMP, an icon, SVG, AVI…), by its first bytes:
+// the format's name as a sentence gives it, or none.
+std::optional<std::string_view> unreadPicture(ByteView bytes);
+
+// How many of a file's first bytes `recognise` and `unreadPicture` need.
+inline constexpr std::size_t sniffedBytes = 512;
 
 // PNG text chunks whose keyword makes them metadata stores that the walk reads (XMP, ImageMagick's
 // raw profiles and GPS text) rather than free text.
@@ -211,6 +227,12 @@ std::size_t jpegScanEnd(ByteView b, std::size_t at);
 Container walkJpeg(ByteView bytes);
 Container walkPng(ByteView bytes);
 Container walkWebp(ByteView bytes);
+
+// GIF: its comments and XMP packets, and each image as a frame (GifWalk.cpp).
+Container walkGif(ByteView bytes);
+
+// An XMP sidecar: the file is one packet.
+Container walkXmpSidecar(ByteView bytes);
 
 // An audit-only file read through exiv2 (ExifReader.cpp): its size where the metadata states
 // it (0 where not), its metadata, and the strips and tiles of its pictures as payload. `type`

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace PhotoAudit::Heif {
 
@@ -32,6 +33,54 @@ struct BoxFields {
     }
     std::uint32_t take32(std::size_t bytes) { return static_cast<std::uint32_t>(take(bytes)); }
 };
+
+// One box of an ISO-BMFF file: its type, its body after the header (and after the extended type
+// of a uuid box) and where that body starts within the walked view.
+struct Box {
+    std::string_view type;
+    ByteView body;
+    std::size_t offset;         // of the body within the walked view
+    ByteView extendedType = {}; // a uuid box's 16-byte type
+};
+
+// Calls `visit` for each well-formed box in `v`; stops quietly at the first malformed one. A box
+// is a 32-bit size and a 4-character type; size 1 means a 64-bit size follows, size 0 "to the
+// end"; a uuid box has a 16-byte extended type after its header.
+template <class Visit>
+void forEachBox(ByteView v, Visit visit) {
+    std::size_t pos = 0;
+    while (pos + 8 <= v.size()) {
+        std::uint64_t size = (std::uint64_t{v[pos]} << 24) | (std::uint64_t{v[pos + 1]} << 16) |
+                             (std::uint64_t{v[pos + 2]} << 8) | std::uint64_t{v[pos + 3]};
+        std::size_t header = 8;
+        if (size == 1) {
+            if (pos + 16 > v.size()) {
+                return;
+            }
+            size = 0;
+            for (std::size_t i = 0; i < 8; ++i) {
+                size = (size << 8) | v[pos + 8 + i];
+            }
+            header = 16;
+        } else if (size == 0) {
+            size = v.size() - pos;
+        }
+        if (size < header || size > v.size() - pos) {
+            return;
+        }
+        const std::string_view type(reinterpret_cast<const char*>(v.data() + pos + 4), 4);
+        if (type == "uuid") {
+            header += 16; // the extended type
+            if (size < header) {
+                return;
+            }
+        }
+        const auto length = static_cast<std::size_t>(size);
+        visit(Box{type, v.subspan(pos + header, length - header), pos + header,
+                  type == "uuid" ? v.subspan(pos + header - 16, 16) : ByteView{}});
+        pos += length;
+    }
+}
 
 // The fields of all of `body`.
 inline BoxFields fieldsOf(ByteView body) {

@@ -25,45 +25,8 @@
 namespace PhotoAudit::detail {
 namespace {
 
-struct Box {
-    std::string_view type;
-    ByteView body;
-    std::size_t offset;         // of the body within the walked view
-    ByteView extendedType = {}; // a uuid box's 16-byte type
-};
-
-// Calls `visit` for each well-formed box in `v`; stops quietly at the first malformed one.
-template <class Visit>
-void forEachBox(ByteView v, Visit visit) {
-    std::size_t pos = 0;
-    while (pos + 8 <= v.size()) {
-        std::uint64_t size = be32(v, pos);
-        std::size_t header = 8;
-        if (size == 1) {
-            if (pos + 16 > v.size()) {
-                return;
-            }
-            size = be64(v, pos + 8);
-            header = 16;
-        } else if (size == 0) {
-            size = v.size() - pos;
-        }
-        if (size < header || size > v.size() - pos) {
-            return;
-        }
-        const std::string_view type = text(v.subspan(pos + 4, 4));
-        if (type == "uuid") {
-            header += 16; // the extended type
-            if (size < header) {
-                return;
-            }
-        }
-        const auto length = static_cast<std::size_t>(size);
-        visit(Box{type, v.subspan(pos + header, length - header), pos + header,
-                  type == "uuid" ? v.subspan(pos + header - 16, 16) : ByteView{}});
-        pos += length;
-    }
-}
+using Heif::Box;
+using Heif::forEachBox;
 
 using Orientation::Matrix;
 
@@ -90,8 +53,9 @@ struct Meta {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> derivations; // derived image, input
     std::vector<Box> properties; // ipco children; ipma index 1 is the first
     std::vector<std::uint16_t> primaryAssociations;
-    std::vector<std::pair<std::uint32_t, std::string>> itemTypes; // from iinf
-    std::vector<std::pair<std::uint32_t, Location>> locations;    // from iloc
+    std::vector<std::pair<std::uint32_t, std::string>> itemTypes;    // from iinf
+    std::vector<std::pair<std::uint32_t, std::string>> contentTypes; // of the mime items
+    std::vector<std::pair<std::uint32_t, Location>> locations;       // from iloc
     ByteView idat;
 };
 
@@ -165,7 +129,18 @@ void readItemTypes(ByteView body, Meta& meta) {
         const std::uint32_t id = c.take32(version == 2 ? 2 : 4);
         c.take(2); // protection index
         if (c.ok && c.at + 4 <= entry.body.size()) {
-            meta.itemTypes.emplace_back(id, std::string(text(entry.body.subspan(c.at, 4))));
+            const std::string type(text(entry.body.subspan(c.at, 4)));
+            if (type == "mime") {
+                // The item's name, then its content type, each up to a zero byte.
+                const std::string_view rest = text(entry.body.subspan(c.at + 4));
+                const std::size_t name = rest.find('\0');
+                if (name != std::string_view::npos) {
+                    const std::string_view after = rest.substr(name + 1);
+                    meta.contentTypes.emplace_back(id,
+                                                   std::string(after.substr(0, after.find('\0'))));
+                }
+            }
+            meta.itemTypes.emplace_back(id, type);
         }
     });
 }
@@ -397,10 +372,12 @@ std::int64_t framesOf(const Meta& meta, const std::vector<std::uint32_t>& topLev
     return frames;
 }
 
+} // namespace
+
 // Where the manifest store lies in a C2PA uuid box: after its 16-byte type, a version and flags
 // (4 bytes), the purpose as text up to its zero byte, and for the purpose "manifest" the 8-byte
 // offset of a later Merkle box. Empty for another UUID or purpose.
-std::vector<Range> storeIn(const Box& box) {
+std::vector<Range> storeIn(const Heif::Box& box) {
     static constexpr std::uint8_t c2paUuid[16] = {0xd8, 0xfe, 0xc3, 0xd6, 0x1b, 0x0e, 0x48, 0x3c,
                                                   0x92, 0x97, 0x58, 0x28, 0x87, 0x7e, 0xc4, 0x81};
     const ByteView b = box.body;
@@ -423,7 +400,30 @@ std::vector<Range> storeIn(const Box& box) {
     return {{box.offset + start, box.offset + b.size()}};
 }
 
-} // namespace
+void readMetaItems(ByteView file, ByteView metaBody, Container& c) {
+    const Meta meta = readMeta(metaBody);
+    std::vector<Heif::MetadataBlock> blocks;
+    for (const auto& [id, type] : meta.itemTypes) {
+        if (type != "Exif" && type != "mime") {
+            continue;
+        }
+        Heif::MetadataBlock block;
+        block.type = type;
+        for (const auto& [item, contentType] : meta.contentTypes) {
+            if (item == id) {
+                block.contentType = contentType;
+            }
+        }
+        if (type == "mime" && block.contentType != "application/rdf+xml") {
+            continue;
+        }
+        block.data = itemHead(meta, file, id, file.size());
+        if (!block.data.empty() && blocks.size() < Limits::metadataBlocks) {
+            blocks.push_back(std::move(block));
+        }
+    }
+    readMetadata(blocks, c);
+}
 
 std::int64_t orientationCode(std::span<const Transform> transforms) {
     Matrix total{1, 0, 0, 1};

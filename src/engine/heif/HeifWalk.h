@@ -4,6 +4,7 @@
 // reads of the file.
 
 #include "formats/Container.h"
+#include "heif/BoxFields.h"
 
 #include <cstdint>
 #include <span>
@@ -25,5 +26,18 @@ std::int64_t orientationCode(std::span<const Transform> transforms);
 // back as AVIF. `scanOnly`: `bytes` outlive every use of the returned context (a scan's scratch)
 // and nothing is decoded from it; otherwise libheif keeps a copy of its own to decode from.
 Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly);
+
+// Where the manifest store lies in a C2PA uuid box: after its 16-byte type, a version and flags,
+// the purpose "manifest" up to its zero byte and an 8-byte offset. Empty for another UUID or
+// purpose.
+std::vector<Range> storeIn(const Heif::Box& box);
+
+// The Exif and XMP items of a HEIF meta box (`metaBody`, of `file`) read without libheif, as a
+// sequence's still part keeps them.
+void readMetaItems(ByteView file, ByteView metaBody, Container& c);
+
+// A movie or an image sequence (QuickTime, MPEG-4, 3GP, HEIF and AVIF sequences): the metadata
+// of its boxes, around media data that is never read (MovieWalk.cpp).
+Container walkMovie(ByteView bytes, std::string_view type);
 
 } // namespace PhotoAudit::detail

@@ -91,6 +91,7 @@ public:
         xmp();
         raw();
         propertyWords();
+        tags();
         if (c_.type == ContentType::png) {
             chunks();
         }
@@ -424,6 +425,33 @@ private:
         }
         if (provenance && folded_.find(provenanceWord) != std::string::npos) {
             add(Field::c2pa, words);
+        }
+    }
+
+    // The container's own tags: a position stated in one is a location, and every text tag is
+    // searched for the words, its name with it, since keyed tags are named "prompt" or
+    // "workflow" by the front ends that write them.
+    void tags() {
+        for (const auto& [name, value] : c_.positions) {
+            add(Field::gps, [&] { return std::pair{name, excerpt(value)}; });
+        }
+        for (const auto& [name, value] : c_.textTags) {
+            folded_.clear();
+            appendFolded(name, folded_);
+            folded_ += '\n';
+            appendFolded(value, folded_);
+            const auto words = [&] {
+                return std::pair{name, excerpt(value)};
+            };
+            if (containsAny(folded_, locationWords)) {
+                add(Field::gps, words);
+            }
+            if (containsAny(folded_, promptWords)) {
+                add(Field::prompt, words);
+            }
+            if (folded_.find(provenanceWord) != std::string::npos) {
+                add(Field::c2pa, words);
+            }
         }
     }
 

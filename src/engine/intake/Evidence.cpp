@@ -209,10 +209,13 @@ std::string chunkPlace(const PngChunk& chunk) {
 }
 
 std::string storePlace(std::string_view contentType, std::string_view label) {
-    std::string where = contentType == ContentType::jpeg   ? "JPEG APP11 JUMBF"
-                        : contentType == ContentType::png  ? "PNG caBX"
-                        : contentType == ContentType::webp ? "WebP C2PA chunk"
-                        : contentType == ContentType::avif ? "AVIF uuid box"
+    std::string where = contentType == ContentType::jpeg     ? "JPEG APP11 JUMBF"
+                        : contentType == ContentType::png    ? "PNG caBX"
+                        : contentType == ContentType::webp   ? "WebP C2PA chunk"
+                        : contentType == ContentType::avif   ? "AVIF uuid box"
+                        : contentType == ContentType::jpegXl ? "JPEG XL jumb box"
+                        : video(contentType) || animation(contentType)
+                            ? std::string(formatName(contentType)) + " uuid box"
                         : contentType == ContentType::heic || contentType == ContentType::heif
                             ? "HEIF uuid box"
                             : "TIFF tag 0xCD41";

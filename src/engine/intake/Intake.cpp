@@ -44,7 +44,29 @@ struct Inspection {
         primaryExif; // the block of `container.exif` that supplied TIFF and Exif
     std::int64_t orientation = 1;
     Clues clues;
+    // What the file is to everyone past the intake: the container's type, or the animation a
+    // PNG or WebP turned out to be.
+    std::string_view type;
 };
+
+// Movies and image sequences in the ISO base media file format, read by the movie walker.
+bool bmffMovie(std::string_view type) {
+    return type == ContentType::quickTime || type == ContentType::mpeg4 ||
+           type == ContentType::threeGpp || type == ContentType::heifSequence ||
+           type == ContentType::avifSequence;
+}
+
+// A PNG or WebP of more than one frame is read by its still's walker and detection, and is an
+// animation to everyone else.
+std::string_view shownType(const Container& c) {
+    if (c.frames > 1 && c.type == ContentType::png) {
+        return ContentType::animatedPng;
+    }
+    if (c.frames > 1 && c.type == ContentType::webp) {
+        return ContentType::animatedWebp;
+    }
+    return c.type;
+}
 
 bool withinLimits(std::int64_t width, std::int64_t height) {
     return width >= 1 && height >= 1 && width <= Limits::side && height <= Limits::side &&
@@ -170,13 +192,20 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
         in.container = walkPng(bytes);
     } else if (*type == ContentType::webp) {
         in.container = walkWebp(bytes);
+    } else if (*type == ContentType::gif) {
+        in.container = walkGif(bytes);
+    } else if (*type == ContentType::xmpSidecar) {
+        in.container = walkXmpSidecar(bytes);
+    } else if (bmffMovie(*type)) {
+        in.container = walkMovie(bytes, *type);
     } else if (auditOnly(*type)) {
         in.container = walkAuditOnly(bytes, *type);
     } else {
         in.container = walkHeif(bytes, *type, scanOnly);
     }
-    // No picture of an audit-only file is decoded, so its pages and sizes bound nothing.
-    if (!auditOnly(in.container.type)) {
+    in.type = shownType(in.container);
+    // No picture of an audit-only file is decoded, so its pages, frames and sizes bound nothing.
+    if (!auditOnly(in.type)) {
         if (in.container.frames != Limits::frames) {
             refuse(PhotoFault::Kind::overLimit);
         }
@@ -298,7 +327,7 @@ Input inputOf(Bytes bytes, bool explained) {
     detail::Inspection in = detail::inspectBytes(bytes, false, explained);
     Input input;
     input.bytes = std::move(bytes);
-    input.source = {in.container.type, std::move(in.container.heif)};
+    input.source = {in.type, std::move(in.container.heif)};
     input.properties = std::move(in.properties);
     input.fields = std::move(in.found.fields);
     input.promptChunks = std::move(in.found.promptChunks);
@@ -333,7 +362,7 @@ AuditRow scanRead(ByteView bytes, const std::string& id, std::string_view* type)
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
     const detail::Inspection in = detail::inspectBytes(bytes, true, false);
     if (type != nullptr) {
-        *type = in.container.type;
+        *type = in.type;
     }
     return AuditRow(
         {.id = id, .originalHash = std::move(hash), .before = sortedList(in.found.fields)});

@@ -1,9 +1,23 @@
 #include "records/ContentType.h"
 
+#include <utility>
+
 namespace PhotoAudit {
 
 bool auditOnly(std::string_view type) noexcept {
     return !formatName(type).empty();
+}
+
+bool animation(std::string_view type) noexcept {
+    return type == ContentType::animatedPng || type == ContentType::animatedWebp ||
+           type == ContentType::animatedGif || type == ContentType::heifSequence ||
+           type == ContentType::avifSequence;
+}
+
+bool video(std::string_view type) noexcept {
+    return type == ContentType::quickTime || type == ContentType::mpeg4 ||
+           type == ContentType::threeGpp || type == ContentType::matroska ||
+           type == ContentType::webm;
 }
 
 std::string_view formatName(std::string_view type) noexcept {
@@ -21,6 +35,26 @@ std::string_view formatName(std::string_view type) noexcept {
     }
     if (type == ContentType::jpeg2000) {
         return "JPEG 2000";
+    }
+    static constexpr std::pair<std::string_view, std::string_view> others[]{
+        {ContentType::gif, "GIF"},
+        {ContentType::jpegXl, "JPEG XL"},
+        {ContentType::xmpSidecar, "XMP sidecar"},
+        {ContentType::quickTime, "QuickTime video"},
+        {ContentType::mpeg4, "MPEG-4 video"},
+        {ContentType::threeGpp, "3GP video"},
+        {ContentType::matroska, "Matroska video"},
+        {ContentType::webm, "WebM video"},
+        {ContentType::animatedPng, "animated PNG"},
+        {ContentType::animatedWebp, "animated WebP"},
+        {ContentType::animatedGif, "animated GIF"},
+        {ContentType::heifSequence, "HEIF sequence"},
+        {ContentType::avifSequence, "AVIF sequence"},
+    };
+    for (const auto& [known, name] : others) {
+        if (type == known) {
+            return name;
+        }
     }
     return {};
 }

@@ -35,21 +35,56 @@ inline constexpr std::string_view dng = "com.adobe.raw-image";
 inline constexpr std::string_view cameraRaw = "public.camera-raw-image";
 inline constexpr std::string_view photoshop = "com.adobe.photoshop-image";
 inline constexpr std::string_view jpeg2000 = "public.jpeg-2000";
+
+// Also audit-only, read by walkers of our own: GIF (its comments and XMP), XMP sidecar files, and
+// movies, whose boxes and tags are read around their media data.
+inline constexpr std::string_view gif = "com.compuserve.gif";
+inline constexpr std::string_view xmpSidecar = "com.adobe.xmp";
+inline constexpr std::string_view quickTime = "com.apple.quicktime-movie";
+inline constexpr std::string_view mpeg4 = "public.mpeg-4";
+inline constexpr std::string_view threeGpp = "public.3gpp";
+// Recognised but not read yet: JPEG XL, BigTIFF, Matroska and WebM are named "not audited" by
+// the walk (formats/Container.h, unreadPicture).
+inline constexpr std::string_view jpegXl = "public.jxl";
+inline constexpr std::string_view matroska = "org.matroska.mkv";
+inline constexpr std::string_view webm = "org.webmproject.webm";
+
+// Animations and sequences: their metadata is the container's, read as a still's is, but a
+// verified copy holds one picture, so they are never copied. The first three are what a still
+// PNG, WebP or GIF becomes when the walker counts more than one frame.
+inline constexpr std::string_view animatedPng = "com.corvale.animated-png";
+inline constexpr std::string_view animatedWebp = "com.corvale.animated-webp";
+inline constexpr std::string_view animatedGif = "com.corvale.animated-gif";
+inline constexpr std::string_view heifSequence = "public.heics";
+inline constexpr std::string_view avifSequence = "public.avis";
 } // namespace ContentType
 
 // The extensions of the audit-only formats, lower case: TIFF and the raw formats built on it
 // (DNG, NEF, ARW, PEF, SRW and the backs of medium-format cameras), the raw formats with
-// containers of their own (CR2, CR3, CRW, ORF, RW2, RAF, MRW), Photoshop and JPEG 2000.
-inline constexpr std::array<std::string_view, 27> auditOnlyFormats{
-    "tif", "tiff", "dng", "nef", "nrw", "arw", "srf", "sr2", "pef",
-    "srw", "3fr",  "erf", "kdc", "dcr", "mos", "iiq", "cr2", "cr3",
-    "crw", "orf",  "rw2", "rwl", "raf", "mrw", "psd", "jp2", "jpf"};
+// containers of their own (CR2, CR3, CRW, ORF, RW2, RAF, MRW), Photoshop, JPEG 2000, GIF, the
+// sequences' own names, XMP sidecars and the videos of phones and cameras.
+inline constexpr std::array<std::string_view, 39> auditOnlyFormats{
+    "tif",   "tiff",  "dng", "nef", "nrw", "arw", "srf", "sr2", "pef",  "srw",
+    "3fr",   "erf",   "kdc", "dcr", "mos", "iiq", "cr2", "cr3", "crw",  "orf",
+    "rw2",   "rwl",   "raf", "mrw", "psd", "jp2", "jpf", "gif", "apng", "avifs",
+    "heics", "heifs", "xmp", "mov", "qt",  "mp4", "m4v", "3gp", "3g2"};
+
+// Other names of the formats read in full, which the walk takes as a hint like their own:
+// JPEG's older extensions.
+inline constexpr std::array<std::string_view, 3> otherNames{"jfif", "jpe", "jif"};
 
 // True for a content type whose metadata is audited but whose picture is not decoded.
 bool auditOnly(std::string_view type) noexcept;
 
+// True for an animation or an image sequence: audit-only, and refused by a copy as a file of more
+// than one frame.
+bool animation(std::string_view type) noexcept;
+
+// True for a video: audit-only, read around its media data rather than held whole.
+bool video(std::string_view type) noexcept;
+
 // How a person calls the format of an audit-only type: "TIFF", "DNG", "camera raw",
-// "Photoshop", "JPEG 2000"; empty for any other type.
+// "Photoshop", "JPEG 2000", "animated WebP", "QuickTime video"; empty for any other type.
 std::string_view formatName(std::string_view type) noexcept;
 
 } // namespace PhotoAudit

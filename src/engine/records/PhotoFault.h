@@ -110,6 +110,9 @@ inline std::string notDecoded(std::string_view format) {
     return "Corvale reads the metadata of " + std::string(format) +
            " files but cannot show their picture.";
 }
+// Said after notSingleImage when a copy of an animation or a sequence is skipped.
+inline constexpr const char* animationNotRebuilt =
+    "Corvale can audit animations but cannot rebuild them, so it made no copy.";
 inline std::string damaged(std::string_view format) {
     return "This " + std::string(format) + " file is damaged: its metadata could not be read.";
 }

@@ -1,6 +1,7 @@
 #include "runs/Enumeration.h"
 
 #include "files/Descriptor.h"
+#include "formats/Container.h"
 #include "records/ContentType.h"
 
 #include <algorithm>
@@ -57,33 +58,43 @@ std::string_view extensionOf(std::string_view name) {
 
 // Pictures whose files the walk names, so that a folder full of them does not read as clean:
 // formats that hold a location or a claim as often as a photo does, and that no reader here
-// opens. Lower-case extension and the format's name as a sentence gives it.
+// opens. Lower-case extension and the format's name as a sentence gives it. A file is judged by
+// its bytes first; the name speaks only for a file whose bytes say nothing.
 struct UnreadFormat {
     std::string_view extension;
     std::string_view format;
 };
-constexpr std::array<UnreadFormat, 28> unreadFormats{{
-    {"gif", "GIF"},       {"bmp", "BMP"},
-    {"dib", "BMP"},       {"jxl", "JPEG XL"},
-    {"jxr", "JPEG XR"},   {"wdp", "JPEG XR"},
-    {"hdp", "JPEG XR"},   {"svg", "SVG"},
-    {"svgz", "SVG"},      {"ico", "icon"},
-    {"icns", "icon"},     {"tga", "TGA"},
-    {"exr", "OpenEXR"},   {"psb", "large-document Photoshop"},
-    {"x3f", "Sigma X3F"}, {"mov", "video"},
-    {"mp4", "video"},     {"m4v", "video"},
-    {"3gp", "video"},     {"3g2", "video"},
-    {"avi", "video"},     {"mts", "video"},
-    {"m2ts", "video"},    {"mkv", "video"},
-    {"webm", "video"},    {"wmv", "video"},
-    {"mpg", "video"},     {"mpeg", "video"},
+constexpr std::array<UnreadFormat, 22> unreadFormats{{
+    {"jxl", "JPEG XL"},
+    {"mkv", "Matroska video"},
+    {"webm", "WebM video"},
+    {"bmp", "BMP"},
+    {"dib", "BMP"},
+    {"jxr", "JPEG XR"},
+    {"wdp", "JPEG XR"},
+    {"hdp", "JPEG XR"},
+    {"svg", "SVG"},
+    {"svgz", "SVG"},
+    {"ico", "icon"},
+    {"icns", "icon"},
+    {"tga", "TGA"},
+    {"exr", "OpenEXR"},
+    {"psb", "large-document Photoshop"},
+    {"x3f", "Sigma X3F"},
+    {"avi", "video"},
+    {"mts", "video"},
+    {"m2ts", "video"},
+    {"wmv", "video"},
+    {"mpg", "video"},
+    {"mpeg", "video"},
 }};
 
 bool audited(std::string_view name) {
     const auto extension = lowerAscii(extensionOf(name));
-    return std::find(formats.begin(), formats.end(), extension) != formats.end() ||
-           std::find(auditOnlyFormats.begin(), auditOnlyFormats.end(), extension) !=
-               auditOnlyFormats.end();
+    const auto among = [&](const auto& list) {
+        return std::find(list.begin(), list.end(), extension) != list.end();
+    };
+    return among(formats) || among(auditOnlyFormats) || among(otherNames);
 }
 
 } // namespace
@@ -95,6 +106,10 @@ bool heifNamed(std::string_view name) {
 
 namespace {
 
+std::string notReadSentence(std::string_view format) {
+    return "Corvale does not read " + std::string(format) + " files.";
+}
+
 // Why a file named as a picture is not audited, or none for a name that is not a picture's.
 std::optional<std::string> notReadReason(std::string_view name) {
     const auto extension = lowerAscii(extensionOf(name));
@@ -104,13 +119,47 @@ std::optional<std::string> notReadReason(std::string_view name) {
     if (known == unreadFormats.end()) {
         return std::nullopt;
     }
-    return "Corvale does not read " + std::string(known->format) + " files.";
+    return notReadSentence(known->format);
 }
 
 struct Entry {
     std::string name;
     bool directory = false; // a real directory, never a link to one
+    bool regular = false;   // a regular file, never a link to one
 };
+
+// What a file whose name does not say it is a picture holds, by its first bytes.
+enum class Judged { nothing, picture, unread };
+struct Judgement {
+    Judged judged = Judged::nothing;
+    std::string_view format; // of an unread picture
+};
+
+// One small read of a file's first bytes. It is opened without following a link and without
+// waiting (a file swapped for a FIFO after the listing would otherwise hold the walk), and only
+// judged while it is still a regular file; one that cannot be opened or read says nothing, as a
+// file the walk never saw.
+Judgement judge(int folder, const std::string& name) {
+    const Files::Descriptor file(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {};
+    }
+    std::array<std::uint8_t, detail::sniffedBytes> head{};
+    const ssize_t got = ::pread(file.get(), head.data(), head.size(), 0);
+    if (got <= 0) {
+        return {};
+    }
+    const ByteView bytes(head.data(), static_cast<std::size_t>(got));
+    if (detail::recognise(bytes)) {
+        return {Judged::picture, {}};
+    }
+    if (const auto format = detail::unreadPicture(bytes)) {
+        return {Judged::unread, *format};
+    }
+    return {};
+}
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -146,15 +195,17 @@ bool listFolder(const Files::Descriptor& folder, std::vector<Entry>& entries) {
             continue;
         }
         bool directory = item->d_type == DT_DIR;
+        bool regular = item->d_type == DT_REG;
         if (item->d_type == DT_UNKNOWN) {
             // AT_SYMLINK_NOFOLLOW: a link is reported as a link, so it is never entered. An
             // entry that vanished or cannot be examined is kept; if its name says it is an
             // image, the audit's failure to read it is counted where it belongs.
             struct stat st {};
-            directory = ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISDIR(st.st_mode);
+            const bool known = ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            directory = known && S_ISDIR(st.st_mode);
+            regular = known && S_ISREG(st.st_mode);
         }
-        entries.push_back({std::move(name), directory});
+        entries.push_back({std::move(name), directory, regular});
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -222,24 +273,41 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps) {
             continue;
         }
         auto relative = frame.relative.empty() ? entry.name : frame.relative + "/" + entry.name;
-        if (audited(entry.name)) {
-            std::optional<Files::Stamp> stamp;
-            if (stamps) {
-                if (!frame.folder) {
-                    frame.folder = Files::openBeneath(rootFolder, frame.relative, folderFlags);
-                }
-                stamp = Files::stampAt(frame.folder.get(), entry.name.c_str());
+        const auto reopen = [&] {
+            if (!frame.folder) {
+                frame.folder = Files::openBeneath(rootFolder, frame.relative, folderFlags);
             }
-            result.candidates.push_back({root / relative, relative, stamp});
-        } else if (auto reason = entry.directory ? std::nullopt : notReadReason(entry.name)) {
-            result.notAudited.push_back({relative, std::move(*reason)});
+        };
+        const auto stampOf = [&]() -> std::optional<Files::Stamp> {
+            if (!stamps) {
+                return std::nullopt;
+            }
+            reopen();
+            return Files::stampAt(frame.folder.get(), entry.name.c_str());
+        };
+        if (audited(entry.name)) {
+            // The audit reads it anyway and judges its bytes there: no read here.
+            result.candidates.push_back({root / relative, relative, stampOf()});
+        } else if (!entry.directory) {
+            // A picture under any name is still a picture: every other regular file is judged
+            // by its first bytes, at the cost of one small read.
+            Judgement judgement;
+            if (entry.regular) {
+                reopen();
+                judgement = judge(frame.folder.get(), entry.name);
+            }
+            if (judgement.judged == Judged::picture) {
+                result.candidates.push_back({root / relative, relative, stampOf()});
+            } else if (judgement.judged == Judged::unread) {
+                result.notAudited.push_back({relative, notReadSentence(judgement.format)});
+            } else if (auto reason = notReadReason(entry.name)) {
+                result.notAudited.push_back({relative, std::move(*reason)});
+            }
         }
         if (!entry.directory || isPackage(entry.name)) {
             continue;
         }
-        if (!frame.folder) {
-            frame.folder = Files::openBeneath(rootFolder, frame.relative, folderFlags);
-        }
+        reopen();
         Frame child{
             Files::Descriptor(::openat(frame.folder.get(), entry.name.c_str(), folderFlags)),
             std::move(relative),

@@ -1,0 +1,135 @@
+// The kinds of file audited for their metadata only, read from the made files in tests/data
+// (README.md there says how each was made and what it holds): animations, GIFs, movies and
+// sidecars, each with the fields and the place of each, and a copy refused with its reason.
+
+#include "PhotoAudit.h"
+#include "support/CaseName.h"
+#include "support/Corpus.h"
+#include "support/TempTree.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path data = fs::path(CORVALE_SOURCE_DIR) / "tests" / "data";
+
+struct Kind {
+    const char* name;
+    const char* file;
+    std::string_view type;
+    const char* fields;
+    std::vector<std::string> places; // where each finding was, in order
+    friend void PrintTo(const Kind& c, std::ostream* os) { *os << c.file; }
+};
+
+class Kinds : public testing::TestWithParam<Kind> {};
+
+TEST_P(Kinds, AreAuditedForTheirMetadataAndNeverCopied) {
+    const Kind& c = GetParam();
+    const fs::path file = data / c.file;
+    const PhotoAudit::Input input = PhotoAudit::read(file);
+    EXPECT_EQ(input.source.type, c.type);
+    EXPECT_EQ(TestCorpus::joined(input.fields), c.fields);
+    std::vector<std::string> places;
+    for (const PhotoAudit::Finding& finding : input.evidence) {
+        places.push_back(finding.where);
+    }
+    EXPECT_EQ(places, c.places);
+    // The audit's own path sees the same fields.
+    EXPECT_EQ(PhotoAudit::scan(file, "id").before(), sortedList(input.fields));
+
+    if (c.type == PhotoAudit::ContentType::jpeg) {
+        return; // a picture under another name is copied as any other
+    }
+    const TempTree target;
+    try {
+        PhotoAudit::clean(file, target.root(), "0123456789abcdef01234567",
+                          FieldSet{allFields.begin(), allFields.end()});
+        FAIL() << "copied " << c.file;
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoFault::Kind::notRebuilt);
+        EXPECT_EQ(fault.what(),
+                  PhotoAudit::animation(c.type)
+                      ? std::string(Fault::notSingleImage) + " " + Fault::animationNotRebuilt
+                      : Fault::notRebuilt(PhotoAudit::formatName(c.type)));
+    }
+}
+
+namespace type = PhotoAudit::ContentType;
+
+INSTANTIATE_TEST_SUITE_P(
+    Made, Kinds,
+    testing::Values(
+        Kind{"AnimatedWebpWithAPromptInExifMake",
+             "animated-prompt.webp",
+             type::animatedWebp,
+             "Prompt",
+             {"WebP EXIF Make"}},
+        Kind{"AnimatedPngWithAPromptChunk",
+             "animated-prompt.apng",
+             type::animatedPng,
+             "Prompt",
+             {"PNG tEXt \"prompt\""}},
+        Kind{"AnimatedGifWithXmpGps",
+             "animated-xmp-gps.gif",
+             type::animatedGif,
+             "GPS",
+             {"XMP exif:GPSLatitude", "XMP exif:GPSLongitude"}},
+        Kind{"GifWithAWorkflowComment",
+             "comment-workflow.gif",
+             type::gif,
+             "Prompt",
+             {"GIF comment"}},
+        Kind{"MovWithXyz",
+             "location.mov",
+             type::quickTime,
+             "GPS",
+             {"QuickTime video udta \u00a9xyz"}},
+        Kind{"MovWithKeyedLocationAndPrompt",
+             "keyed.mov",
+             type::quickTime,
+             "GPS,Prompt",
+             {"QuickTime video key com.apple.quicktime.location.ISO6709",
+              "QuickTime video key prompt"}},
+        Kind{"Mp4WithLocationAndAPromptComment",
+             "location-comment.mp4",
+             type::mpeg4,
+             "GPS,Prompt",
+             {"MPEG-4 video udta loci", "MPEG-4 video ilst \u00a9cmt"}},
+        Kind{"ThreeGpWithLocation", "location.3gp", type::threeGpp, "GPS", {"3GP video udta loci"}},
+        Kind{"Mp4WithAC2paStore", "c2pa-store.mp4", type::mpeg4, "C2PA", {"MPEG-4 video uuid box"}},
+        Kind{"XmpSidecarWithGps",
+             "IMG_0001.xmp",
+             type::xmpSidecar,
+             "GPS",
+             {"XMP exif:GPSLatitude", "XMP exif:GPSLongitude"}},
+        Kind{"JpegUnderAnotherName", "renamed-jpeg.bin", type::jpeg, "GPS", {"EXIF GPS group"}}),
+    CaseName{});
+
+// A text file named as a JPEG is no picture: refused as the intake refuses it, whatever the name.
+TEST(Kinds, TextNamedAsAJpegIsRefused) {
+    try {
+        PhotoAudit::read(data / "text-named.jpg");
+        FAIL() << "accepted";
+    } catch (const PhotoFault& fault) {
+        EXPECT_STREQ(fault.what(), Fault::notSingleImage);
+    }
+}
+
+// The HEIF sequences of the corpus: a movie track of pictures beside a still, read as a movie.
+TEST(Kinds, HeifSequencesAreReadAsMovies) {
+    for (const char* name : {"heif/bird_burst.heic", "heif/candle_animation.heic"}) {
+        const fs::path file = TestCorpus::folder / name;
+        if (!fs::exists(file)) {
+            GTEST_SKIP() << "corpus not available";
+        }
+        EXPECT_EQ(PhotoAudit::read(file).source.type, type::heifSequence) << name;
+    }
+}
+
+} // namespace
