@@ -162,7 +162,9 @@ int main(int argc, char** argv) {
 
     Cli::AuditOptions auditOptions;
     std::vector<int> failOn;
-    auto* audit = app.add_subcommand("audit", "Audit every image below DIR (" + extensions() + ")");
+    auto* audit =
+        app.add_subcommand("audit", "Audit every picture below DIR, judged by its bytes (" +
+                                        extensions() + " and more)");
     audit->add_option("DIR", auditOptions.directory, "Directory to audit")
         ->required()
         ->check(CLI::ExistingDirectory);
