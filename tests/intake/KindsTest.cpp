@@ -53,10 +53,9 @@ TEST_P(Kinds, AreAuditedForTheirMetadataAndNeverCopied) {
         FAIL() << "copied " << c.file;
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.kind(), PhotoFault::Kind::notRebuilt);
-        EXPECT_EQ(fault.what(),
-                  PhotoAudit::animation(c.type)
-                      ? std::string(Fault::notSingleImage) + " " + Fault::animationNotRebuilt
-                      : Fault::notRebuilt(PhotoAudit::formatName(c.type)));
+        EXPECT_EQ(fault.what(), PhotoAudit::animation(c.type)
+                                    ? Fault::animationSkipped
+                                    : Fault::notRebuilt(PhotoAudit::formatName(c.type)));
     }
 }
 

@@ -49,7 +49,7 @@ TEST(HookPattern, TakesEveryExtensionTheEngineReadsInAnyCase) {
             EXPECT_TRUE(takes("photos/A." + upper(extension))) << extension;
         }
     }
-    for (const char* other : {"notes.txt", "a.jpg.txt", "clip.mp4", "a.gif", "jpg"}) {
+    for (const char* other : {"notes.txt", "a.jpg.txt", "clip.avi", "a.bmp", "jpg"}) {
         EXPECT_FALSE(takes(other)) << other;
     }
 }

@@ -80,14 +80,15 @@ private:
     }
 
     void uuid(const Box& box) {
-        const ByteView type = b_.subspan(box.offset - 16, 16);
+        const ByteView type = box.extendedType;
         if (std::equal(type.begin(), type.end(), xmpUuid.begin())) {
             c_.xmp.push_back({Bytes(box.body.begin(), box.body.end()),
                               {{box.offset, box.offset + box.body.size()}}});
             return;
         }
         // C2PA keeps its manifest store in a uuid box; the detection tells it by its label.
-        c_.jumbf.push_back({{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body)});
+        c_.jumbf.push_back(
+            {{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body), storeIn(box)});
     }
 
     void topMeta(const Box& box) {

@@ -110,9 +110,11 @@ inline std::string notDecoded(std::string_view format) {
     return "Corvale reads the metadata of " + std::string(format) +
            " files but cannot show their picture.";
 }
-// Said after notSingleImage when a copy of an animation or a sequence is skipped.
-inline constexpr const char* animationNotRebuilt =
-    "Corvale can audit animations but cannot rebuild them, so it made no copy.";
+// A copy of an animation or a sequence skipped: the multi-frame refusal (notSingleImage), then
+// its cause.
+inline constexpr const char* animationSkipped =
+    "Use a single-frame JPEG, PNG or HEIC up to 50 MP. Corvale can audit animations but cannot "
+    "rebuild them, so it made no copy.";
 inline std::string damaged(std::string_view format) {
     return "This " + std::string(format) + " file is damaged: its metadata could not be read.";
 }
