@@ -14,6 +14,16 @@ namespace PhotoAudit::Limits {
 // keeps a run's peak memory small even when several files are read at the same time.
 inline constexpr std::int64_t fileBytes = 80'000'000;
 
+// A movie above fileBytes is never held whole: it is hashed as it streams past, and only its
+// boxes other than the media data are read. Streaming costs no memory, so the bound is one of
+// time: 8 GB, a phone's clip of about 15 minutes in 4K, hashes in a few seconds; beyond it a
+// video is named as not audited rather than holding a run for minutes.
+inline constexpr std::int64_t videoBytes = 8'000'000'000;
+
+// The boxes of a movie other than its media data, read whole: the movie box of an hour of video
+// holds a few megabytes of sample tables; more is no movie a camera wrote.
+inline constexpr std::size_t movieBoxBytes = 64u << 20;
+
 // A side above 32,000 pixels is beyond any camera sensor and is how decompression bombs
 // declare themselves; the check runs before a pixel is decoded.
 inline constexpr std::int64_t side = 32'000;

@@ -3,6 +3,7 @@
 // sidecars, each with the fields and the place of each, and a copy refused with its reason.
 
 #include "PhotoAudit.h"
+#include "imagemaker/ImageMaker.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
 #include "support/TempTree.h"
@@ -128,6 +129,43 @@ TEST(Kinds, HeifSequencesAreReadAsMovies) {
             GTEST_SKIP() << "corpus not available";
         }
         EXPECT_EQ(PhotoAudit::read(file).source.type, type::heifSequence) << name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A movie over the image limit is read around its media data and hashed as it streams past;
+// one over the video limit is not read at all. Both files are sparse, so the test writes little.
+TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
+    const TempTree tree;
+    const PhotoAudit::Bytes movie = ImageMaker::readFile(data / "location.mov");
+    const auto withMediaData = [&](const char* name, std::uint64_t length) {
+        const fs::path path = tree.root() / name;
+        PhotoAudit::Bytes head = movie;
+        // A 64-bit mdat header: size 1, the type, then the box's whole length.
+        const std::uint8_t header[16] = {0, 0, 0, 1, 'm', 'd', 'a', 't'};
+        head.insert(head.end(), header, header + 8);
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            head.push_back(static_cast<std::uint8_t>((length + 16) >> shift));
+        }
+        ImageMaker::writeFile(path, head);
+        fs::resize_file(path, movie.size() + 16 + length);
+        return path;
+    };
+    const fs::path large = withMediaData("large.mov", std::uint64_t{81} << 20);
+    const AuditRow row = PhotoAudit::scan(large, "id");
+    EXPECT_EQ(row.originalHash(), PhotoAudit::digest(ImageMaker::readFile(large)));
+    EXPECT_EQ(TestCorpus::joined(FieldSet(row.before().begin(), row.before().end())), "GPS");
+
+    const fs::path huge = withMediaData("huge.mov", 8'000'000'000);
+    try {
+        PhotoAudit::scan(huge, "id");
+        FAIL() << "read a video over the limit";
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoFault::Kind::notAudited);
+        EXPECT_STREQ(fault.what(), Fault::videoTooLarge);
     }
 }
 

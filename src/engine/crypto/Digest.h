@@ -18,6 +18,21 @@ inline std::string digest(std::string_view text) {
     return digest(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+// SHA-256 over bytes that arrive in pieces, for a file too large to hold whole: finish() gives
+// the same text as digest() of all the pieces joined.
+class DigestStream {
+public:
+    DigestStream();
+    ~DigestStream();
+    DigestStream(const DigestStream&) = delete;
+    DigestStream& operator=(const DigestStream&) = delete;
+    void update(ByteView piece);
+    std::string finish();
+
+private:
+    void* context_; // OpenSSL's EVP_MD_CTX, kept out of this header
+};
+
 // The local item ID of a relative path: first 12 bytes of HMAC-SHA-256(key, path), as 24
 // lower-case hexadecimal digits. The key may have any length, the empty one included.
 std::string identifier(std::string_view relativePath, ByteView key);

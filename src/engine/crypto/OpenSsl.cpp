@@ -32,6 +32,33 @@ std::string digest(ByteView bytes) {
     return Text::hex({value, size});
 }
 
+DigestStream::DigestStream() : context_(EVP_MD_CTX_new()) {
+    if (context_ == nullptr ||
+        EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+        throw std::bad_alloc();
+    }
+}
+
+DigestStream::~DigestStream() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+}
+
+void DigestStream::update(ByteView piece) {
+    if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), piece.data(), piece.size()) != 1) {
+        throw std::bad_alloc();
+    }
+}
+
+std::string DigestStream::finish() {
+    std::uint8_t value[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), value, &size) != 1) {
+        throw std::bad_alloc();
+    }
+    return Text::hex({value, size});
+}
+
 std::array<std::uint8_t, 32> hmac(ByteView key, ByteView message) {
     std::uint8_t value[EVP_MAX_MD_SIZE];
     unsigned int size = 0;

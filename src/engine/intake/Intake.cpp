@@ -225,9 +225,112 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
 // opening by path again would let another file be swapped in between. The open refuses a
 // symbolic link and does not wait on a FIFO; both then fail here as what they are, not
 // regular files.
+// Reads `length` bytes at `offset` into `into`; false when the file ends first.
+bool readAt(const Files::Descriptor& d, std::uint64_t offset, std::uint8_t* into,
+            std::size_t length) {
+    std::size_t total = 0;
+    while (total < length) {
+        const ssize_t got =
+            ::pread(d.get(), into + total, length - total, static_cast<off_t>(offset + total));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (got == 0) {
+            return false;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// A movie over the file limit, read in place of the whole file: its top-level boxes in file
+// order with the media data (mdat) and the padding boxes left out, which the movie walker reads
+// as it reads a whole file, and the digest of every byte of the file, taken as the file streams
+// past in pieces so that it is never held whole. False, with nothing read, for a file that is no
+// movie.
 template <class Buffer>
-void readAll(const Files::Descriptor& d, int openError, const std::string& location,
-             Buffer& buffer) {
+bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& wholeDigest) {
+    std::array<std::uint8_t, sniffedBytes> head{};
+    const ssize_t got = ::pread(d.get(), head.data(), head.size(), 0);
+    if (got <= 0) {
+        return false;
+    }
+    const auto type = recognise(ByteView(head.data(), static_cast<std::size_t>(got)));
+    if (!type || !bmffMovie(*type)) {
+        return false;
+    }
+    std::uint64_t size = 0;
+    try {
+        size = Files::regularSize(d, static_cast<std::uint64_t>(Limits::videoBytes));
+    } catch (const PhotoFault& fault) {
+        if (fault.kind() != PhotoFault::Kind::overLimit) {
+            throw;
+        }
+        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::videoTooLarge);
+    }
+    // The top-level boxes by their headers alone: a 32-bit size and a type, a 64-bit size after
+    // them when the first is 1, and 0 for a box that runs to the end of the file.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> kept; // offset, length
+    std::uint64_t keptBytes = 0;
+    for (std::uint64_t at = 0; at + 8 <= size;) {
+        std::array<std::uint8_t, 16> header{};
+        if (!readAt(d, at, header.data(), at + 16 <= size ? 16 : 8)) {
+            break;
+        }
+        std::uint64_t length = be32(header, 0);
+        if (length == 1 && at + 16 <= size) {
+            length = be64(header, 8);
+        } else if (length == 0) {
+            length = size - at;
+        }
+        if (length < 8 || length > size - at) {
+            break; // the walker stops at the same box
+        }
+        const std::string_view kind = text(ByteView(header).subspan(4, 4));
+        if (kind != "mdat" && kind != "free" && kind != "skip" && kind != "wide") {
+            keptBytes += length;
+            if (keptBytes > Limits::movieBoxBytes) {
+                throw PhotoFault(PhotoFault::Kind::notAudited, Fault::movieBoxesTooLarge);
+            }
+            kept.emplace_back(at, length);
+        }
+        at += length;
+    }
+    buffer.resize(static_cast<std::size_t>(keptBytes));
+    std::size_t filled = 0;
+    for (const auto& [offset, length] : kept) {
+        if (!readAt(d, offset, buffer.data() + filled, static_cast<std::size_t>(length))) {
+            throw PhotoFault(PhotoFault::Kind::malformed, Fault::notSingleImage);
+        }
+        filled += static_cast<std::size_t>(length);
+    }
+    DigestStream stream;
+    constexpr std::size_t piece = std::size_t{4} << 20;
+    std::vector<std::uint8_t> part(piece);
+    for (std::uint64_t at = 0;;) {
+        const ssize_t read = ::pread(d.get(), part.data(), part.size(), static_cast<off_t>(at));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (read == 0) {
+            break;
+        }
+        stream.update(ByteView(part.data(), static_cast<std::size_t>(read)));
+        at += static_cast<std::uint64_t>(read);
+    }
+    wholeDigest = stream.finish();
+    return true;
+}
+
+template <class Buffer>
+void readAll(const Files::Descriptor& d, int openError, const std::string& location, Buffer& buffer,
+             std::string* wholeDigest = nullptr) {
     if (!d) {
         errno = openError;
         if (errno == ELOOP || errno == ENXIO) { // a symbolic link; a socket
@@ -235,11 +338,25 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
         }
         osError(location);
     }
+    if (wholeDigest != nullptr) {
+        wholeDigest->clear();
+    }
     try {
-        Files::readWhole(d, static_cast<std::uint64_t>(Limits::fileBytes), buffer);
-    } catch (const PhotoFault& fault) {
-        // Not a regular file, or over the limit: the kind stays, the sentence is the intake's.
-        throw PhotoFault(fault.kind(), Fault::tooLarge);
+        try {
+            Files::readWhole(d, static_cast<std::uint64_t>(Limits::fileBytes), buffer);
+        } catch (const PhotoFault& fault) {
+            std::string streamed;
+            if (fault.kind() == PhotoFault::Kind::overLimit &&
+                readMovieBoxes(d, buffer, streamed)) {
+                if (wholeDigest != nullptr) {
+                    *wholeDigest = std::move(streamed);
+                }
+                return;
+            }
+            // Not a regular file, or over the limit: the kind stays, the sentence is the
+            // intake's.
+            throw PhotoFault(fault.kind(), Fault::tooLarge);
+        }
     } catch (const std::system_error& error) {
         errno = error.code().value();
         osError(location);
@@ -250,25 +367,27 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
 // changes while it is read then no longer matches what is remembered of it.
 template <class Buffer>
 void readAll(const Files::Descriptor& d, int openError, const std::string& location, Buffer& buffer,
-             Files::Stamp* stamp) {
+             Files::Stamp* stamp, std::string* wholeDigest) {
     if (stamp != nullptr && d) {
         *stamp = Files::stampOf(d.get()).value_or(Files::Stamp{});
     }
-    readAll(d, openError, location, buffer);
+    readAll(d, openError, location, buffer, wholeDigest);
 }
 
 template <class Buffer>
-void readAll(const std::filesystem::path& location, Buffer& buffer, Files::Stamp* stamp = nullptr) {
+void readAll(const std::filesystem::path& location, Buffer& buffer, Files::Stamp* stamp = nullptr,
+             std::string* wholeDigest = nullptr) {
     const Files::Descriptor d = Files::openToRead(location);
     const int error = errno;
-    readAll(d, error, location.string(), buffer, stamp);
+    readAll(d, error, location.string(), buffer, stamp, wholeDigest);
 }
 
 template <class Buffer>
-void readAll(const SourceFile& source, Buffer& buffer, Files::Stamp* stamp = nullptr) {
+void readAll(const SourceFile& source, Buffer& buffer, Files::Stamp* stamp = nullptr,
+             std::string* wholeDigest = nullptr) {
     const Files::Descriptor d = Files::openToRead(source.folder, source.relative);
     const int error = errno;
-    readAll(d, error, source.relative, buffer, stamp);
+    readAll(d, error, source.relative, buffer, stamp, wholeDigest);
 }
 
 // A scan's read buffer, one per worker thread for the thread's life. It reserves address space
@@ -355,10 +474,12 @@ Input readFrom(const Location& location, bool explained) {
 }
 
 // The part of a scan that follows the read.
-AuditRow scanRead(ByteView bytes, const std::string& id, std::string_view* type) {
+// `wholeDigest`: the digest of the whole file when `bytes` hold only a large movie's boxes.
+AuditRow scanRead(ByteView bytes, const std::string& id, std::string_view* type,
+                  const std::string& wholeDigest) {
     // Hashed before it is inspected: the first HEIF file of a run is then hashed while libheif
     // may still be loading on another core.
-    std::string hash = digest(bytes);
+    std::string hash = wholeDigest.empty() ? digest(bytes) : wholeDigest;
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
     const detail::Inspection in = detail::inspectBytes(bytes, true, false);
     if (type != nullptr) {
@@ -372,8 +493,9 @@ template <class Location>
 AuditRow scanFrom(const Location& location, const std::string& id, std::string_view* type,
                   Files::Stamp* stamp = nullptr) {
     thread_local detail::ReadBuffer scratch;
-    detail::readAll(location, scratch, stamp);
-    return scanRead({scratch.data(), scratch.size()}, id, type);
+    std::string wholeDigest;
+    detail::readAll(location, scratch, stamp, &wholeDigest);
+    return scanRead({scratch.data(), scratch.size()}, id, type, wholeDigest);
 }
 
 } // namespace
@@ -414,6 +536,8 @@ struct ReadAhead::Shared {
     std::exception_ptr failure; // what reading the last file met
     std::array<detail::ReadBuffer, 2> buffers;
     std::array<Files::Stamp, 2> stamps; // of the file in each buffer
+    // Beside each buffer: the whole file's digest when the buffer holds a large movie's boxes.
+    std::array<std::string, 2> digests;
 };
 
 ReadAhead::ReadAhead() : shared_(std::make_unique<Shared>()) {
@@ -430,7 +554,8 @@ ReadAhead::ReadAhead() : shared_(std::make_unique<Shared>()) {
             lock.unlock();
             std::exception_ptr failure;
             try {
-                detail::readAll(source, shared->buffers[into], &shared->stamps[into]);
+                detail::readAll(source, shared->buffers[into], &shared->stamps[into],
+                                &shared->digests[into]);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -470,7 +595,8 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
         if (!readAlready) {
             lock.unlock();
             // Read here, into the buffer the reader is not about to use.
-            detail::readAll(source, shared_->buffers[current], &shared_->stamps[current]);
+            detail::readAll(source, shared_->buffers[current], &shared_->stamps[current],
+                            &shared_->digests[current]);
             lock.lock();
         }
         if (stamp != nullptr) {
@@ -488,7 +614,7 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
         std::rethrow_exception(failure);
     }
     detail::ReadBuffer& buffer = shared_->buffers[current];
-    return scanRead({buffer.data(), buffer.size()}, id, &type);
+    return scanRead({buffer.data(), buffer.size()}, id, &type, shared_->digests[current]);
 }
 
 void readBytes(const SourceFile& source, Bytes& into) {

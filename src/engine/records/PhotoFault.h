@@ -22,6 +22,7 @@ public:
         undecodable, // a picture that cannot be decoded into the standard display rendition
         refused,     // a copy that the chosen fields cannot give: it would keep or lose too much
         unverified,  // a copy that could not be written or did not read back as it must
+        notAudited,  // a picture or video that is named, with the reason, and not read
     };
 
     PhotoFault(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
@@ -91,6 +92,12 @@ inline constexpr const char* duplicateItem = "Duplicate item in manifest.";
 // The file layer's refusal of a file over the limit its caller set; each caller says it in
 // its own words.
 inline constexpr const char* overFileLimit = "The file is over its size limit.";
+// A movie over Limits::videoBytes, or one whose boxes beside the media data are over
+// Limits::movieBoxBytes.
+inline constexpr const char* videoTooLarge =
+    "Corvale does not audit videos over 8 GB, so it did not read this one.";
+inline constexpr const char* movieBoxesTooLarge =
+    "This video's metadata boxes are larger than any camera writes, so Corvale did not read them.";
 inline constexpr const char* separatorInId = "An item ID cannot contain a path separator.";
 
 // What a path holds when it is not the regular file that was asked for, said after its name.

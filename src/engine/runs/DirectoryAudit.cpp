@@ -260,6 +260,8 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                     [&](std::size_t i) { return heifNamed(candidates[i].relative); })) {
         warming = std::jthread(Heif::warmUp);
     }
+    // Pictures named with the reason they were not read, rather than counted as unreadable.
+    std::vector<char> notRead(candidates.size(), 0);
     // One job on a machine with a core to spare: the next file is read while this one is
     // hashed, so two files are in memory rather than one. Several jobs already keep the cores
     // busy.
@@ -285,8 +287,11 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                 } else {
                     slots[i] = scan(source, id, types[i], stamp);
                 }
-            } catch (const std::exception& error) {
+            } catch (const PhotoFault& fault) {
                 // One bad file must not stop the audit of the others.
+                reasons[i] = imageReason(candidate.relative, fault);
+                notRead[i] = fault.kind() == PhotoFault::Kind::notAudited;
+            } catch (const std::exception& error) {
                 reasons[i] = imageReason(candidate.relative, error);
             }
         });
@@ -315,6 +320,8 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         }
         if (slots[i]) {
             order.push_back(i);
+        } else if (notRead[i] != 0) {
+            result.notAudited.push_back({candidates[i].relative, std::move(reasons[i])});
         } else {
             ++result.unreadable;
             result.unreadableFiles.push_back({candidates[i].relative, std::move(reasons[i])});
