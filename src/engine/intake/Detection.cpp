@@ -432,16 +432,17 @@ private:
     // searched for the words, its name with it, since keyed tags are named "prompt" or
     // "workflow" by the front ends that write them.
     void tags() {
-        for (const auto& [name, value] : c_.positions) {
-            add(Field::gps, [&] { return std::pair{name, excerpt(value)}; });
+        // Not structured bindings: clang before 16 cannot capture one in a lambda.
+        for (const auto& position : c_.positions) {
+            add(Field::gps, [&] { return std::pair{position.first, excerpt(position.second)}; });
         }
-        for (const auto& [name, value] : c_.textTags) {
+        for (const auto& tag : c_.textTags) {
             folded_.clear();
-            appendFolded(name, folded_);
+            appendFolded(tag.first, folded_);
             folded_ += '\n';
-            appendFolded(value, folded_);
+            appendFolded(tag.second, folded_);
             const auto words = [&] {
-                return std::pair{name, excerpt(value)};
+                return std::pair{tag.first, excerpt(tag.second)};
             };
             if (containsAny(folded_, locationWords)) {
                 add(Field::gps, words);
