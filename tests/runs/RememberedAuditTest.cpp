@@ -46,7 +46,7 @@ protected:
         tree.file("photos/a.jpg", gpsJpeg());
         tree.file("photos/b.png", promptPng());
         tree.file("photos/sub/c.jpg", plainJpeg());
-        tree.file("photos/x.jpg", gif()); // unreadable: read every time, never remembered
+        tree.file("photos/x.jpg", "GIF89a cut"); // unreadable: read every time, never remembered
         // The kernel stamps a change with its coarse clock, a few milliseconds a tick. A change
         // made by a test in the tick the file was made in would look like no change at all;
         // in real use the audit's own clock shows that case as too recent to trust, but these
