@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -318,13 +319,57 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const testing::TestParamInfo<KeepCase>& p) { return std::string(p.param.name); });
 
+// The SHA-256 of the primary image's planes as libheif decodes them in their own colour space
+// and depth, each sample as 16 bits little-endian, planes Y, Cb, Cr, R, G, B, alpha as present;
+// read here straight from libheif, apart from the engine's door to it. Also the most bits per
+// sample.
+std::pair<std::string, int> planesDigest(const fs::path& file) {
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                        &heif_context_free);
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok ||
+        heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok ||
+        heif_decode_image(handle, &image, heif_colorspace_undefined, heif_chroma_undefined, nullptr)
+                .code != heif_error_Ok) {
+        ADD_FAILURE() << "libheif cannot decode " << file;
+        return {};
+    }
+    Bytes all;
+    int depth = 0;
+    for (const heif_channel channel :
+         {heif_channel_Y, heif_channel_Cb, heif_channel_Cr, heif_channel_R, heif_channel_G,
+          heif_channel_B, heif_channel_Alpha}) {
+        if (!heif_image_has_channel(image, channel)) {
+            continue;
+        }
+        depth = std::max(depth, heif_image_get_bits_per_pixel_range(image, channel));
+        const bool wide = heif_image_get_bits_per_pixel(image, channel) > 8;
+        int stride = 0;
+        const std::uint8_t* plane = heif_image_get_plane_readonly(image, channel, &stride);
+        for (int y = 0; y < heif_image_get_height(image, channel); ++y) {
+            for (int x = 0; x < heif_image_get_width(image, channel); ++x) {
+                const std::uint8_t* at = plane + y * stride + (wide ? 2 * x : x);
+                const unsigned value = wide ? unsigned(at[0] | (at[1] << 8)) : at[0];
+                all.push_back(static_cast<std::uint8_t>(value & 0xFF));
+                all.push_back(static_cast<std::uint8_t>(value >> 8));
+            }
+        }
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    return {PhotoAudit::digest(all), depth};
+}
+
 // Files from the corpora, each with what its copy must be: the size of the copy, exactly, since
-// the copy is the source's picture and nothing but the few bytes around it.
+// the copy is the source's picture and nothing but the few bytes around it, and for a picture
+// of more than 8 bits its depth.
 struct CorpusCase {
     const char* name;
     const char* path; // below the corpora's parent
     std::size_t copySize;
     std::vector<Field> after;
+    std::optional<int> depth;
 };
 
 class KeepFormatCorpus : public testing::TestWithParam<CorpusCase> {};
@@ -342,9 +387,51 @@ TEST_P(KeepFormatCorpus, CopiesThePictureAtTheSourcesSize) {
     const Bytes copy = im::readFile(location);
     EXPECT_EQ(copy.size(), c.copySize);
     EXPECT_EQ(row.after(), c.after);
-    EXPECT_EQ(row.pixelHash(), PhotoAudit::raster(PhotoAudit::read(source)).second);
+    EXPECT_EQ(row.pixelDepth(), c.depth);
+    if (c.depth) {
+        // No 8-bit rendition stands for it: the default PNG copy still refuses it, and the
+        // digest is that of its planes, the source's and the copy's alike.
+        ScratchDir pngTarget;
+        EXPECT_THROW(PhotoAudit::clean(source, pngTarget.path(), id, everything), PhotoFault);
+        const auto [digest, depth] = planesDigest(source);
+        EXPECT_EQ(row.pixelHash(), digest);
+        EXPECT_EQ(depth, *c.depth);
+        EXPECT_EQ(planesDigest(location), planesDigest(source));
+        if (haveTool("heif-convert")) {
+            // heif-convert writes a picture of more than 8 bits as a 16-bit PNG, with the
+            // source's metadata beside it: the image data alone must be the same.
+            const auto imageData = [&scratch](const fs::path& file) {
+                const fs::path png = scratch / "deep.png";
+                run("heif-convert " + quoted(file) + " " + quoted(png) + " >/dev/null 2>&1");
+                const Bytes bytes = im::readFile(png);
+                fs::remove(png);
+                Bytes data;
+                for (std::size_t at = 8; at + 12 <= bytes.size();) {
+                    const std::size_t length = (std::size_t{bytes[at]} << 24) |
+                                               (std::size_t{bytes[at + 1]} << 16) |
+                                               (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+                    if (std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(at + 8)) ==
+                            "IDAT" ||
+                        std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(at + 8)) ==
+                            "IHDR") {
+                        data.insert(data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
+                    }
+                    at += 12 + length;
+                }
+                return data;
+            };
+            const Bytes a = imageData(source);
+            EXPECT_FALSE(a.empty());
+            EXPECT_TRUE(a == imageData(location));
+        }
+    } else {
+        EXPECT_EQ(row.pixelHash(), PhotoAudit::raster(PhotoAudit::read(source)).second);
+    }
     EXPECT_FALSE(holdsLocationOrXmp(copy));
-    if (haveTool("heif-convert") && haveTool("dwebp")) {
+    if (haveTool("heif-convert") && haveTool("dwebp") && !c.depth) {
         const auto a = decodedBy(source, scratch);
         const auto b = decodedBy(location, scratch);
         ASSERT_EQ(a.size(), b.size());
@@ -374,7 +461,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"GridHeicWithThumbnailAndGainMap",
                    "corpus-formats/heic/galaxy-gainmap.heic",
                    1118987,
-                   {}}),
+                   {}},
+        CorpusCase{"TenBitAvif", "corpus-formats/avif/sample1.avif", 97436, {}, 10},
+        CorpusCase{"TwelveBitAvifWithXmpPrompt", "corpus-formats/avif/comfy-xmp.avif", 286, {}, 12},
+        CorpusCase{"TenBitHeif", "corpus/heif/RGB_10__128x128.heif", 11635, {}, 10},
+        CorpusCase{"TwelveBitMonochromeHeif", "corpus/heif/L_12__128x128.heif", 1174, {}, 12}),
     [](const testing::TestParamInfo<CorpusCase>& p) { return std::string(p.param.name); });
 
 class KeepFormatRefusal : public testing::TestWithParam<RefusalCase> {};

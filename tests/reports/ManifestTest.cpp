@@ -56,34 +56,36 @@ TEST_P(ManifestBytes, AreCompactInFixedMemberOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ManifestBytes,
-    testing::Values(WriteCase{"EmptyList", {}, "[]"},
-                    WriteCase{"AuditOnly", rows({Row{.id = "a1", .originalHash = "h1"}}),
-                              R"([{"id":"a1","originalHash":"h1","before":[]}])"},
-                    WriteCase{"EveryMember",
-                              rows({Row{.id = "a1",
-                                        .originalHash = "h1",
-                                        .copyHash = "c1",
-                                        .pixelHash = "p1",
-                                        .before = {Field::gps, Field::c2pa},
-                                        .after = Fields{Field::gps},
-                                        .sourceUnchanged = true,
-                                        .pixelsMatch = false}}),
-                              R"([{"id":"a1","originalHash":"h1","copyHash":"c1","pixelHash":"p1",)"
-                              R"("before":["GPS","C2PA"],"after":["GPS"],"sourceUnchanged":true,)"
-                              R"("pixelsMatch":false}])"},
-                    WriteCase{"EmptyAfterIsWritten",
-                              rows({Row{.id = "a", .before = {Field::prompt}, .after = Fields{}}}),
-                              R"([{"id":"a","originalHash":"h","before":["Prompt"],"after":[]}])"},
-                    WriteCase{"TwoRowsInGivenOrder", rows({Row{.id = "z"}, Row{.id = "a"}}),
-                              R"([{"id":"z","originalHash":"h","before":[]},)"
-                              R"({"id":"a","originalHash":"h","before":[]}])"},
-                    WriteCase{
-                        "StringEscapes", rows({Row{.id = "q\"b\\n\nt\tc\x01 caf\u00e9"}}),
-                        "[{\"id\":\"q\\\"b\\\\n\\nt\\tc\\u0001 caf\u00e9\",\"originalHash\":\"h\","
-                        "\"before\":[]}]"},
-                    // Rows built in memory may hold any bytes; the export must still be valid JSON.
-                    WriteCase{"InvalidUtf8BecomesReplacementCharacter", rows({Row{.id = "a\xff"}}),
-                              "[{\"id\":\"a\uFFFD\",\"originalHash\":\"h\",\"before\":[]}]"}),
+    testing::Values(
+        WriteCase{"EmptyList", {}, "[]"},
+        WriteCase{"AuditOnly", rows({Row{.id = "a1", .originalHash = "h1"}}),
+                  R"([{"id":"a1","originalHash":"h1","before":[]}])"},
+        WriteCase{
+            "EveryMember",
+            rows({Row{.id = "a1",
+                      .originalHash = "h1",
+                      .copyHash = "c1",
+                      .pixelHash = "p1",
+                      .pixelDepth = 10,
+                      .before = {Field::gps, Field::c2pa},
+                      .after = Fields{Field::gps},
+                      .sourceUnchanged = true,
+                      .pixelsMatch = false}}),
+            R"([{"id":"a1","originalHash":"h1","copyHash":"c1","pixelHash":"p1",)"
+            R"("pixelDepth":10,"before":["GPS","C2PA"],"after":["GPS"],"sourceUnchanged":true,)"
+            R"("pixelsMatch":false}])"},
+        WriteCase{"EmptyAfterIsWritten",
+                  rows({Row{.id = "a", .before = {Field::prompt}, .after = Fields{}}}),
+                  R"([{"id":"a","originalHash":"h","before":["Prompt"],"after":[]}])"},
+        WriteCase{"TwoRowsInGivenOrder", rows({Row{.id = "z"}, Row{.id = "a"}}),
+                  R"([{"id":"z","originalHash":"h","before":[]},)"
+                  R"({"id":"a","originalHash":"h","before":[]}])"},
+        WriteCase{"StringEscapes", rows({Row{.id = "q\"b\\n\nt\tc\x01 caf\u00e9"}}),
+                  "[{\"id\":\"q\\\"b\\\\n\\nt\\tc\\u0001 caf\u00e9\",\"originalHash\":\"h\","
+                  "\"before\":[]}]"},
+        // Rows built in memory may hold any bytes; the export must still be valid JSON.
+        WriteCase{"InvalidUtf8BecomesReplacementCharacter", rows({Row{.id = "a\xff"}}),
+                  "[{\"id\":\"a\uFFFD\",\"originalHash\":\"h\",\"before\":[]}]"}),
     CaseName());
 
 struct ReadCase {
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EmptyArray", "[]", true},
         ReadCase{"MinimalRow", std::string("[") + row + "]", true},
         ReadCase{"EveryOptionalNull",
-                 withRow(R"(,"copyHash":null,"pixelHash":null,"after":null,)"
+                 withRow(R"(,"copyHash":null,"pixelHash":null,"pixelDepth":null,"after":null,)"
                          R"("sourceUnchanged":null,"pixelsMatch":null)"),
                  true},
         ReadCase{"ExtraMembersOfAnyType",
@@ -186,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "in row 1, member \"copyHash\" must be a string or null"},
         ReadCase{"BooleanPixelHash", withRow(R"(,"pixelHash":false)"), false,
                  "in row 1, member \"pixelHash\" must be a string or null"},
+        ReadCase{"FractionalPixelDepth", withRow(R"(,"pixelDepth":10.5)"), false,
+                 "in row 1, member \"pixelDepth\" must be a whole number of bits from 1 to 32, "
+                 "or null"},
+        ReadCase{"PixelDepthAsText", withRow(R"(,"pixelDepth":"10")"), false,
+                 "in row 1, member \"pixelDepth\" must be a whole number of bits from 1 to 32, "
+                 "or null"},
+        ReadCase{"NoPixelDepth", withRow(R"(,"pixelDepth":0)"), false,
+                 "in row 1, member \"pixelDepth\" must be a whole number of bits from 1 to 32, "
+                 "or null"},
         ReadCase{"NumberAsBoolean", withRow(R"(,"pixelsMatch":1)"), false,
                  "in row 1, member \"pixelsMatch\" must be true, false or null"},
         ReadCase{"TextAsBoolean", withRow(R"(,"sourceUnchanged":"true")"), false,

@@ -17,6 +17,7 @@ struct Row {
     std::string originalHash = "h";
     std::optional<std::string> copyHash{};
     std::optional<std::string> pixelHash{};
+    std::optional<int> pixelDepth{};
     Fields before{};
     std::optional<Fields> after{};
     std::optional<bool> sourceUnchanged{};
@@ -27,6 +28,7 @@ struct Row {
                          .originalHash = originalHash,
                          .copyHash = copyHash,
                          .pixelHash = pixelHash,
+                         .pixelDepth = pixelDepth,
                          .before = before,
                          .after = after,
                          .sourceUnchanged = sourceUnchanged,
@@ -55,9 +57,10 @@ inline std::string describe(const AuditRow& row) {
         return out + "]";
     };
     return "'" + row.id() + "' '" + row.originalHash() + "' " + text(row.copyHash()) + " " +
-           text(row.pixelHash()) + " " + list(row.before()) + " " +
-           (row.after() ? list(*row.after()) : "-") + " " + truth(row.sourceUnchanged()) + " " +
-           truth(row.pixelsMatch());
+           text(row.pixelHash()) + " " +
+           (row.pixelDepth() ? std::to_string(*row.pixelDepth()) : std::string("-")) + " " +
+           list(row.before()) + " " + (row.after() ? list(*row.after()) : "-") + " " +
+           truth(row.sourceUnchanged()) + " " + truth(row.pixelsMatch());
 }
 
 inline std::vector<std::string> describe(const std::vector<AuditRow>& list) {

@@ -12,12 +12,14 @@
 #include "crypto/Digest.h"
 #include "formats/ExifReader.h"
 #include "formats/Scratch.h"
+#include "heif/Libheif.h"
 #include "intake/SourceFile.h"
 #include "records/ContentType.h"
 
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -61,8 +63,29 @@ struct Encoded {
     int width = 0;
     int height = 0;
     std::string pixelDigest;
+    std::optional<int> pixelDepth; // for a digest of the decoded planes at their own depth
     Bytes exif; // the TIFF structure a copy in its source's format carries, if any
 };
+
+// The picture of a HEIF or AVIF file of more than 8 bits per sample, which no 8-bit rendition
+// stands for: scaled down to 8 bits, two pictures that differ in their low bits would look the
+// same. Its digest is that of its decoded planes at their own depth, 16 bits a sample, as the
+// decoder gives them; none for any other picture.
+struct DeepPicture {
+    std::string digest;
+    Copies::PlanesSize size;
+};
+
+std::optional<DeepPicture> deepPicture(const Input& input) {
+    if (!ContentType::decodedByLibheif(input.source.type) || !input.source.heif ||
+        Copies::storedDepth(*input.source.heif) <= 8) {
+        return std::nullopt;
+    }
+    DigestStream hash;
+    const Copies::PlanesSize size =
+        Copies::decodeHeifPlanes(*input.source.heif, [&hash](ByteView row) { hash.update(row); });
+    return DeepPicture{hash.finish(), size};
+}
 
 // Everything the copy carries, made in memory. The source rendition lives only inside this
 // function, so it is gone before the copy is read back.
@@ -231,12 +254,35 @@ Encoded encodeKept(const Input& source, const FieldSet& kept, Kept format) {
     case Kept::none:
         break;
     }
+    if (std::optional<DeepPicture> deep = deepPicture(source)) {
+        out.width = deep->size.width;
+        out.height = deep->size.height;
+        out.pixelDigest = std::move(deep->digest);
+        out.pixelDepth = deep->size.depth;
+        return out;
+    }
     auto [rendition, pixelDigest] = raster(source);
     out.width = rendition.width;
     out.height = rendition.height;
     out.pixelDigest = std::move(pixelDigest);
     Scratch::give(std::move(rendition.pixels));
     return out;
+}
+
+// Whether the copy shows the picture that was encoded: the same size and pixel digest, by the
+// digest that was taken of the source.
+bool samePicture(const Input& copy, const Encoded& encoded) {
+    if (encoded.pixelDepth) {
+        const std::optional<DeepPicture> deep = deepPicture(copy);
+        return deep && deep->size.depth == *encoded.pixelDepth &&
+               deep->size.width == encoded.width && deep->size.height == encoded.height &&
+               deep->digest == encoded.pixelDigest;
+    }
+    auto [rendition, pixelDigest] = raster(copy);
+    const bool same = rendition.width == encoded.width && rendition.height == encoded.height &&
+                      pixelDigest == encoded.pixelDigest;
+    Scratch::give(std::move(rendition.pixels));
+    return same;
 }
 
 // The copy's own check: its coded picture is the source's, piece by piece, whatever the
@@ -340,13 +386,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         if (!keepsPicture(keptFormat, again, copy.bytes, encoded.exif)) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
-        auto [copyRendition, copyPixelDigest] = raster(copy);
-        const bool same = copy.fields == kept && copy.orientation == orientation &&
-                          copyRendition.width == encoded.width &&
-                          copyRendition.height == encoded.height &&
-                          copyPixelDigest == encoded.pixelDigest;
-        Scratch::give(std::move(copyRendition.pixels));
-        if (!same) {
+        if (copy.fields != kept || copy.orientation != orientation || !samePicture(copy, encoded)) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
 
@@ -367,6 +407,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
                       .originalHash = originalHash,
                       .copyHash = std::move(copyDigest),
                       .pixelHash = encoded.pixelDigest,
+                      .pixelDepth = encoded.pixelDepth,
                       .before = sortedList(before),
                       .after = sortedList(copy.fields),
                       .sourceUnchanged = true,

@@ -58,10 +58,12 @@ namespace {
     F(heif_decode_image)                                                                           \
     F(heif_get_version_number_major)                                                               \
     F(heif_get_version_number_minor)                                                               \
+    F(heif_image_get_bits_per_pixel)                                                               \
     F(heif_image_get_bits_per_pixel_range)                                                         \
     F(heif_image_get_height)                                                                       \
     F(heif_image_get_plane_readonly)                                                               \
     F(heif_image_get_width)                                                                        \
+    F(heif_image_has_channel)                                                                      \
     F(heif_image_handle_get_chroma_bits_per_pixel)                                                 \
     F(heif_image_handle_get_color_profile_type)                                                    \
     F(heif_image_handle_get_height)                                                                \
@@ -545,6 +547,82 @@ Decoded decodeHeif(const HeifImage& file) {
         }
     }
     return image;
+}
+
+int storedDepth(const HeifImage& file) {
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(file.context.get(), &rawHandle).code !=
+        heif_error_Ok) {
+        return 0;
+    }
+    const Handle handle(rawHandle);
+    return std::max({0, heif_image_handle_get_luma_bits_per_pixel(handle.get()),
+                     heif_image_handle_get_chroma_bits_per_pixel(handle.get())});
+}
+
+PlanesSize decodeHeifPlanes(const HeifImage& file, const std::function<void(ByteView)>& rows) {
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(file.context.get(), &rawHandle).code !=
+        heif_error_Ok) {
+        refuseRendition();
+    }
+    const Handle handle(rawHandle);
+    // Undefined colour space and chroma: the planes as coded, not converted to RGB, so that the
+    // samples are the decoder's own and no conversion of ours or libheif's stands between them.
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_undefined, heif_chroma_undefined,
+                          nullptr)
+            .code != heif_error_Ok) {
+        refuseRendition();
+    }
+    const std::unique_ptr<heif_image, ImageRelease> decoded(rawImage);
+    static constexpr heif_channel planes[] = {heif_channel_Y,    heif_channel_Cb, heif_channel_Cr,
+                                              heif_channel_R,    heif_channel_G,  heif_channel_B,
+                                              heif_channel_Alpha};
+    PlanesSize size;
+    Bytes row;
+    for (const heif_channel channel : planes) {
+        if (heif_image_has_channel(decoded.get(), channel) == 0) {
+            continue;
+        }
+        const int width = heif_image_get_width(decoded.get(), channel);
+        const int height = heif_image_get_height(decoded.get(), channel);
+        const int storage = heif_image_get_bits_per_pixel(decoded.get(), channel);
+        const int range = heif_image_get_bits_per_pixel_range(decoded.get(), channel);
+        int stride = 0;
+        const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), channel, &stride);
+        const std::size_t sampleBytes = storage > 8 ? 2 : 1;
+        if (plane == nullptr || width < 1 || height < 1 || width > Limits::side ||
+            height > Limits::side || (storage != 8 && storage != 16) || range < 1 || range > 16 ||
+            stride < 0 ||
+            static_cast<std::size_t>(stride) < static_cast<std::size_t>(width) * sampleBytes) {
+            refuseRendition();
+        }
+        size.depth = std::max(size.depth, range);
+        if (size.width == 0) { // the first plane is the full-size one: Y, or R
+            size.width = width;
+            size.height = height;
+        }
+        const auto w = static_cast<std::size_t>(width);
+        row.resize(w * 2);
+        for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+            const std::uint8_t* in = plane + y * static_cast<std::size_t>(stride);
+            for (std::size_t x = 0; x < w; ++x) {
+                // libheif stores a sample of more than 8 bits in the machine's own order.
+                std::uint16_t sample = in[x];
+                if (sampleBytes == 2) {
+                    std::memcpy(&sample, in + 2 * x, 2);
+                }
+                row[2 * x] = static_cast<std::uint8_t>(sample & 0xFF);
+                row[2 * x + 1] = static_cast<std::uint8_t>(sample >> 8);
+            }
+            rows(row);
+        }
+    }
+    if (size.width == 0) {
+        refuseRendition();
+    }
+    return size;
 }
 
 } // namespace Copies

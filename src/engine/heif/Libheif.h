@@ -8,6 +8,7 @@
 #include "records/Input.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,5 +49,20 @@ namespace PhotoAudit::Copies {
 
 // The primary image with its container transforms (irot, imir, clap) already applied.
 Decoded decodeHeif(const HeifImage& file);
+
+// The most bits per sample that the primary image stores, luma or chroma; 0 when unknown.
+int storedDepth(const HeifImage& file);
+
+// The primary image decoded in its own colour space and chroma layout, at its own depth, with
+// its container transforms applied: `rows` gets every row of every plane (Y, Cb, Cr or R, G, B,
+// then alpha, in that order), each sample as 16 bits little-endian. Returns the displayed size
+// and the most bits per sample of the decoded planes. Throws PhotoFault(notStandardRendition)
+// when libheif cannot decode it.
+struct PlanesSize {
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+};
+PlanesSize decodeHeifPlanes(const HeifImage& file, const std::function<void(ByteView)>& rows);
 
 } // namespace PhotoAudit::Copies

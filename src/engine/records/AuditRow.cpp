@@ -5,8 +5,9 @@
 AuditRow::AuditRow(Values values)
     : id_(std::move(values.id)), originalHash_(std::move(values.originalHash)),
       copyHash_(std::move(values.copyHash)), pixelHash_(std::move(values.pixelHash)),
-      before_(std::move(values.before)), after_(std::move(values.after)),
-      sourceUnchanged_(values.sourceUnchanged), pixelsMatch_(values.pixelsMatch) {}
+      pixelDepth_(values.pixelDepth), before_(std::move(values.before)),
+      after_(std::move(values.after)), sourceUnchanged_(values.sourceUnchanged),
+      pixelsMatch_(values.pixelsMatch) {}
 
 std::vector<Field> AuditRow::removed() const {
     std::vector<Field> result;

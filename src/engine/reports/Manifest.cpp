@@ -107,6 +107,19 @@ public:
         return fieldList(name, *value);
     }
 
+    // A number of bits per sample: a whole number from 1 to 32.
+    std::optional<int> optionalBits(const char* name) const {
+        const json* value = find(name);
+        if (value == nullptr || value->is_null()) {
+            return std::nullopt;
+        }
+        if (!value->is_number_integer() || value->get<std::int64_t>() < 1 ||
+            value->get<std::int64_t>() > 32) {
+            fail(name, "must be a whole number of bits from 1 to 32, or null");
+        }
+        return static_cast<int>(value->get<std::int64_t>());
+    }
+
     std::optional<bool> optionalTruth(const char* name) const {
         const json* value = find(name);
         if (value == nullptr || value->is_null()) {
@@ -157,6 +170,7 @@ AuditRow readRow(const json& element, std::size_t number) {
                      .originalHash = row.text("originalHash"),
                      .copyHash = row.optionalText("copyHash"),
                      .pixelHash = row.optionalText("pixelHash"),
+                     .pixelDepth = row.optionalBits("pixelDepth"),
                      .before = row.fields("before"),
                      .after = row.optionalFields("after"),
                      .sourceUnchanged = row.optionalTruth("sourceUnchanged"),
@@ -326,6 +340,9 @@ void appendManifestRow(std::string& text, const AuditRow& row) {
     }
     if (row.pixelHash()) {
         object["pixelHash"] = *row.pixelHash();
+    }
+    if (row.pixelDepth()) {
+        object["pixelDepth"] = *row.pixelDepth();
     }
     object["before"] = fieldNames(row.before());
     if (row.after()) {

@@ -32,6 +32,7 @@ enum Flag : unsigned {
     sourceUnchangedValue = 16,
     hasPixelsMatch = 32,
     pixelsMatchValue = 64,
+    hasPixelDepth = 128,
 };
 
 // A packed row: the ID, the flags, then the other texts and field lists that are present, each
@@ -68,6 +69,7 @@ std::string pack(const AuditRow& row) {
     flags |= row.sourceUnchanged().value_or(false) ? sourceUnchangedValue : 0u;
     flags |= row.pixelsMatch() ? hasPixelsMatch : 0u;
     flags |= row.pixelsMatch().value_or(false) ? pixelsMatchValue : 0u;
+    flags |= row.pixelDepth() ? hasPixelDepth : 0u;
     out += static_cast<char>(flags);
     putText(out, row.originalHash());
     if (row.copyHash()) {
@@ -75,6 +77,9 @@ std::string pack(const AuditRow& row) {
     }
     if (row.pixelHash()) {
         putText(out, *row.pixelHash());
+    }
+    if (row.pixelDepth()) {
+        putLength(out, static_cast<std::size_t>(*row.pixelDepth()));
     }
     putFields(out, row.before());
     if (row.after()) {
@@ -128,6 +133,9 @@ AuditRow unpack(const char* at) {
     }
     if (flags & hasPixelHash) {
         values.pixelHash = std::string(in.text());
+    }
+    if (flags & hasPixelDepth) {
+        values.pixelDepth = static_cast<int>(in.length());
     }
     values.before = in.fields();
     if (flags & hasAfter) {
