@@ -214,7 +214,7 @@ bool carriesPrompt(Kept kept, const Input& source) {
 
 // A copy in its source's format: the source's coded picture with a fresh EXIF that holds only
 // what is kept. Nothing is decoded to make it; the source is decoded only for the digest that
-// the copy must show when it is read back.
+// the copy must show when it is read back (shownPicture), which needs nothing of the copy.
 Encoded encodeKept(const Input& source, const FieldSet& kept, Kept format) {
     // As for a PNG, the location travels only as the GPS tags that made the GPS group.
     if (kept.contains(Field::gps) && find(source.properties, Key::gps) == nullptr) {
@@ -254,35 +254,33 @@ Encoded encodeKept(const Input& source, const FieldSet& kept, Kept format) {
     case Kept::none:
         break;
     }
-    if (std::optional<DeepPicture> deep = deepPicture(source)) {
-        out.width = deep->size.width;
-        out.height = deep->size.height;
-        out.pixelDigest = std::move(deep->digest);
-        out.pixelDepth = deep->size.depth;
-        return out;
-    }
-    auto [rendition, pixelDigest] = raster(source);
-    out.width = rendition.width;
-    out.height = rendition.height;
-    out.pixelDigest = std::move(pixelDigest);
-    Scratch::give(std::move(rendition.pixels));
     return out;
+}
+
+// What a picture shows, as its copy must show it: its size and pixel digest, and the depth of
+// a digest of decoded planes.
+struct Shown {
+    int width = 0;
+    int height = 0;
+    std::string pixelDigest;
+    std::optional<int> pixelDepth;
+};
+
+Shown shownPicture(const Input& input) {
+    if (std::optional<DeepPicture> deep = deepPicture(input)) {
+        return {deep->size.width, deep->size.height, std::move(deep->digest), deep->size.depth};
+    }
+    auto [rendition, pixelDigest] = raster(input);
+    Shown shown{rendition.width, rendition.height, std::move(pixelDigest), std::nullopt};
+    Scratch::give(std::move(rendition.pixels));
+    return shown;
 }
 
 // Whether the copy shows the picture that was encoded: the same size and pixel digest, by the
 // digest that was taken of the source.
-bool samePicture(const Input& copy, const Encoded& encoded) {
-    if (encoded.pixelDepth) {
-        const std::optional<DeepPicture> deep = deepPicture(copy);
-        return deep && deep->size.depth == *encoded.pixelDepth &&
-               deep->size.width == encoded.width && deep->size.height == encoded.height &&
-               deep->digest == encoded.pixelDigest;
-    }
-    auto [rendition, pixelDigest] = raster(copy);
-    const bool same = rendition.width == encoded.width && rendition.height == encoded.height &&
-                      pixelDigest == encoded.pixelDigest;
-    Scratch::give(std::move(rendition.pixels));
-    return same;
+bool samePicture(const Shown& copy, const Encoded& encoded) {
+    return copy.width == encoded.width && copy.height == encoded.height &&
+           copy.pixelDigest == encoded.pixelDigest && copy.pixelDepth == encoded.pixelDepth;
 }
 
 // The copy's own check: its coded picture is the source's, piece by piece, whatever the
@@ -366,9 +364,22 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     // source is.
     const std::int64_t orientation = shownOrientation(keptFormat, source.orientation);
     const FieldSet before = source.fields;
-    // The source's buffer takes the second reading of it; nothing else of it is needed again.
-    Bytes again = std::move(source.bytes);
-    source = Input();
+    // A copy in its source's format was made without decoding anything, so the source's digest
+    // can be made on a second core while the copy is written, read back and decoded.
+    std::future<Shown> sourceShown;
+    if (keptFormat != Kept::none) {
+        sourceShown = alongside(underWay.alone(), [&source] { return shownPicture(source); });
+    }
+    // The source's buffer takes the second reading of it; nothing else of it is needed again
+    // once its digest is made.
+    Bytes again;
+    const auto release = [&again, &source] {
+        again = std::move(source.bytes);
+        source = Input();
+    };
+    if (!sourceShown.valid()) {
+        release();
+    }
 
     Copies::Draft draft =
         directory.writeNew(encoded.file, !probe.namedDraft, "." + std::string(extension));
@@ -382,11 +393,23 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         // mapped already, where a fresh one would be faulted in page by page.
         Input copy = readOpen(draft.file.get(), std::move(encoded.file));
         auto copyHash = alongside(underWay.alone(), [&copy] { return digest(copy.bytes); });
-        // `again` still holds the source's bytes as first read.
-        if (!keepsPicture(keptFormat, again, copy.bytes, encoded.exif)) {
+        // The source's bytes as first read: still in `source` while its digest is made, else
+        // in `again`.
+        const ByteView firstRead = sourceShown.valid() ? ByteView(source.bytes) : ByteView(again);
+        if (!keepsPicture(keptFormat, firstRead, copy.bytes, encoded.exif) || copy.fields != kept ||
+            copy.orientation != orientation) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
-        if (copy.fields != kept || copy.orientation != orientation || !samePicture(copy, encoded)) {
+        const Shown copyShown = shownPicture(copy);
+        if (sourceShown.valid()) {
+            Shown shown = sourceShown.get();
+            encoded.width = shown.width;
+            encoded.height = shown.height;
+            encoded.pixelDigest = std::move(shown.pixelDigest);
+            encoded.pixelDepth = shown.pixelDepth;
+            release();
+        }
+        if (!samePicture(copyShown, encoded)) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
 
