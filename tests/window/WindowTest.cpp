@@ -491,6 +491,34 @@ TEST_F(WindowTest, KeepJpegIsRememberedAndTheRunSaysHowManyCopiesStayedJpeg) {
     EXPECT_TRUE(nextWindow.findChild<QCheckBox*>(QStringLiteral("keepJpeg"))->isChecked());
 }
 
+TEST_F(WindowTest, KeepFormatIsRememberedAndTheRunSaysHowManyCopiesKeptTheirFormat) {
+    auto settings = std::make_shared<MemorySettings>();
+    workspace.setSettings(settings);
+    auditThroughTheButton();
+    auto* keep = find<QCheckBox>("keepFormat");
+    EXPECT_EQ(keep->text().toStdString(), "Keep format");
+    EXPECT_EQ(keep->parentWidget(), find<QWidget>("sidePanel"));
+
+    QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(6, keep->height() / 2));
+    EXPECT_TRUE(workspace.keepFormat());
+    EXPECT_EQ(settings->flag(SettingName::keepFormat), true);
+    // Keeping every format keeps JPEG's as well, so that choice has nothing left to say.
+    EXPECT_FALSE(find<QCheckBox>("keepJpeg")->isEnabled());
+
+    dialogs.directories.push_back(folder.outside("copies"));
+    QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+    finishRun(workspace);
+    EXPECT_THAT(
+        text(label("status")),
+        MatchesRegex("2 verified copies \u00b7 0 skipped \u00b7 Verified photos [0-9A-F]{8} "
+                     "\u00b7 2 kept their format"));
+
+    Corvale next{dialogs, fixedKey(), std::nullopt};
+    next.setSettings(settings);
+    CorvaleWindow nextWindow{next};
+    EXPECT_TRUE(nextWindow.findChild<QCheckBox*>(QStringLiteral("keepFormat"))->isChecked());
+}
+
 TEST_F(WindowTest, ExportButtonsSaveJsonAndCsv) {
     auditThroughTheButton();
     const fs::path reports = folder.outside("reports");
