@@ -462,6 +462,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "corpus-formats/heic/galaxy-gainmap.heic",
                    1118987,
                    {}},
+        CorpusCase{"PngWithCompressedText", "corpus/png-suite/ctzn0g04.png", 273, {}},
+        CorpusCase{"PngWithExif", "corpus/png-suite/exif2c08.png", 798, {}},
+        CorpusCase{"PaletteWithTransparency", "corpus/png-suite/tbbn3p08.png", 1486, {}},
+        // Cut short after image data that is whole: the copy ends with an IEND of its own.
+        CorpusCase{
+            "PngCutShortAfterItsImageData", "corpus/limits/truncated_end_chunk.png", 30343, {}},
         CorpusCase{"TenBitAvif", "corpus-formats/avif/sample1.avif", 97436, {}, 10},
         CorpusCase{"TwelveBitAvifWithXmpPrompt", "corpus-formats/avif/comfy-xmp.avif", 286, {}, 12},
         CorpusCase{"TenBitHeif", "corpus/heif/RGB_10__128x128.heif", 11635, {}, 10},

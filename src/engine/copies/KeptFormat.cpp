@@ -64,7 +64,8 @@ bool isPicture(std::string_view type) {
 }
 
 // The whole chunks (length, type, data, CRC) that the decoder reads, in file order, and whether
-// the walk reached IEND with every chunk whole.
+// the walk reached IEND with every chunk whole. A source may end early, after image data that
+// is complete; its copy ends with an IEND of its own.
 struct PngPicture {
     std::vector<ByteView> chunks;
     bool whole = false;
@@ -208,8 +209,7 @@ Bytes keptPng(ByteView source, ByteView exif, const std::vector<Bytes>& promptCh
     const PngPicture picture = pngPicture(source);
     const bool hasData = std::any_of(picture.chunks.begin(), picture.chunks.end(),
                                      [](ByteView c) { return text(c.subspan(4, 4)) == "IDAT"; });
-    if (!picture.whole || picture.chunks.empty() ||
-        text(picture.chunks[0].subspan(4, 4)) != "IHDR" || !hasData) {
+    if (picture.chunks.empty() || text(picture.chunks[0].subspan(4, 4)) != "IHDR" || !hasData) {
         cannotWrite("PNG");
     }
     Bytes out;
@@ -246,8 +246,7 @@ Bytes keptPng(ByteView source, ByteView exif, const std::vector<Bytes>& promptCh
 bool pngKeepsPicture(ByteView source, ByteView copy, ByteView exif) {
     const PngPicture expected = pngPicture(source);
     const PngPicture found = pngPicture(copy);
-    if (!expected.whole || !found.whole || found.end != copy.size() ||
-        found.chunks.size() != expected.chunks.size()) {
+    if (!found.whole || found.end != copy.size() || found.chunks.size() != expected.chunks.size()) {
         return false;
     }
     bool onlyKnown = true;
