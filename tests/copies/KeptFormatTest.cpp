@@ -457,10 +457,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"HeicWithExifXmpAndIptcItems", "corpus/heif/L_exif_xmp_iptc.heic", 366, {}},
         CorpusCase{"GridHeic", "corpus/heif/grid_960x640.heic", 97322, {}},
         CorpusCase{"HeicWithAlpha", "corpus/heif/alpha_1440x960.heic", 443023, {}},
-        // A grid with a thumbnail, an ISO gain map and its tone-map item: only the grid stays.
+        // A grid with a thumbnail, an ISO gain map and its tone-map item: only the grid stays,
+        // and the brand that promises a tone map goes from ftyp.
         CorpusCase{"GridHeicWithThumbnailAndGainMap",
                    "corpus-formats/heic/galaxy-gainmap.heic",
-                   1118987,
+                   1118983,
                    {}},
         CorpusCase{"PngWithCompressedText", "corpus/png-suite/ctzn0g04.png", 273, {}},
         CorpusCase{"PngWithExif", "corpus/png-suite/exif2c08.png", 798, {}},

@@ -413,6 +413,28 @@ void close(Bytes& out, std::size_t at) {
     }
 }
 
+// The copy's ftyp: the source's, less the brand of a tone-mapped (gain-map) picture when the
+// tone-map item is not kept, since that brand promises one. ftyp is the major brand, a minor
+// version, then compatible brands, four bytes each.
+Bytes keptFtyp(ByteView ftyp, const Heif& h, const std::set<std::uint32_t>& kept) {
+    const bool toneMap = std::any_of(kept.begin(), kept.end(), [&h](std::uint32_t id) {
+        const auto item = h.items.find(id);
+        return item != h.items.end() && item->second.type == "tmap";
+    });
+    const ByteView head = ftyp.first(std::min<std::size_t>(ftyp.size(), 16));
+    Bytes out(head.begin(), head.end());
+    for (std::size_t at = 16; at + 4 <= ftyp.size(); at += 4) {
+        if (toneMap || detail::text(ftyp.subspan(at, 4)) != "tmap") {
+            out.insert(out.end(), ftyp.begin() + static_cast<std::ptrdiff_t>(at),
+                       ftyp.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        }
+    }
+    for (std::size_t i = 0; i < 4 && out.size() >= 4; ++i) {
+        out[i] = static_cast<std::uint8_t>(out.size() >> (8 * (3 - i)));
+    }
+    return out;
+}
+
 [[noreturn]] void cannotWrite() {
     throw PhotoFault(PhotoFault::Kind::unverified, Fault::keptWriteFailed("HEIF"));
 }
@@ -615,7 +637,8 @@ Bytes keptHeif(ByteView source, ByteView exif) {
     }
     close(meta, metaAt);
 
-    const std::uint64_t dataStart = h.ftyp.size() + meta.size() + 8;
+    const Bytes ftyp = keptFtyp(h.ftyp, h, kept);
+    const std::uint64_t dataStart = ftyp.size() + meta.size() + 8;
     if (dataStart + mdatData > 0xFFFFFFFFu) {
         cannotWrite();
     }
@@ -630,7 +653,7 @@ Bytes keptHeif(ByteView source, ByteView exif) {
 
     Bytes out;
     out.reserve(static_cast<std::size_t>(dataStart + mdatData));
-    append(out, h.ftyp);
+    append(out, ftyp);
     append(out, meta);
     const std::size_t mdat = open(out, "mdat");
     for (const Placed& p : placed) {
@@ -649,7 +672,7 @@ bool heifKeepsPicture(ByteView source, ByteView copy, ByteView exif) {
     const Heif s = readHeif(source);
     const Heif c = readHeif(copy);
     if (!s.ok || !c.ok || s.primary != c.primary ||
-        !std::equal(s.ftyp.begin(), s.ftyp.end(), c.ftyp.begin(), c.ftyp.end())) {
+        keptFtyp(s.ftyp, s, pictureItems(s)) != Bytes(c.ftyp.begin(), c.ftyp.end())) {
         return false;
     }
     // ftyp, meta and one mdat, back to back and nothing after them.
