@@ -17,12 +17,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +35,11 @@ void say(const std::string& line) {
     std::cerr << Terminal::printable(line) << '\n';
 }
 
-// Report bytes go out exactly as the format has them: no added line break, no conversion.
+// Report bytes go out exactly as the format has them: no added line break, no conversion. A
+// pipe that nobody reads holds the command only until a stop request.
 void writeStdout(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0) {
-        throw std::system_error(errno, std::generic_category(), "Cannot write to standard output");
+    if (const int error = Terminal::writeAll(STDOUT_FILENO, bytes); error != 0) {
+        throw std::system_error(error, std::generic_category(), "Cannot write to standard output");
     }
 }
 
@@ -168,35 +168,38 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
 
 // The files named in `list` (a file, or "-" for stdin), in the walk's form of a relative path.
 // A name that does not lead below the folder is refused with the list, before anything is
-// audited: such a list was made for another folder, and auditing the rest would hide that.
+// audited: such a list was made for another folder, and auditing the rest would hide that. The
+// list is read as it comes, through waits that a stop request ends: it may be a FIFO that
+// nobody opens or a terminal that nobody types into.
 std::vector<std::string> listedFiles(const std::string& list, bool nulSeparated,
                                      const fs::path& directory) {
-    std::ifstream file;
+    PhotoAudit::Files::Descriptor opened;
     if (list != "-") {
-        file.open(list, std::ios::binary);
-        if (!file) {
-            throw std::system_error(errno, std::generic_category(),
-                                    "Cannot read the list of files " + list);
+        opened = PhotoAudit::Files::Descriptor(Terminal::openToRead(list));
+        if (!opened) {
+            throw std::runtime_error(PhotoAudit::ListText::cannotRead(
+                list, std::system_error(errno, std::generic_category())));
         }
     }
-    std::istream& in = list == "-" ? std::cin : file;
-    std::vector<std::string> files;
-    std::size_t number = 0;
-    for (std::string name; std::getline(in, name, nulSeparated ? '\0' : '\n');) {
-        ++number;
-        if (name.empty()) {
-            continue; // the end of the last name, or a blank line
+    const int in = list == "-" ? STDIN_FILENO : opened.get();
+    PhotoAudit::NameList names(list, nulSeparated, directory);
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        std::size_t got = 0;
+        try {
+            got = Terminal::readSome(in, buffer.data(), buffer.size());
+        } catch (const std::system_error& error) {
+            throw std::runtime_error(PhotoAudit::ListText::cannotRead(list, error));
         }
-        auto relative = PhotoAudit::listedPath(name);
-        if (!relative) {
-            throw std::runtime_error("Cannot use the list of files " + list + ": name " +
-                                     std::to_string(number) + " (" + name +
-                                     ") is not a path below " + directory.string() + ".");
+        if (got == 0) {
+            break;
         }
-        files.push_back(std::move(*relative));
+        names.take({buffer.data(), got});
     }
-    if (in.bad()) {
-        throw std::runtime_error("Cannot read the list of files " + list + ".");
+    const bool droppedCr = names.droppedCarriageReturns();
+    auto files = std::move(names).finish();
+    if (droppedCr || names.droppedCarriageReturns()) {
+        say(PhotoAudit::ListText::droppedCarriageReturns(list));
     }
     return files;
 }
@@ -233,8 +236,7 @@ bool isStream(const std::string& target) {
 // Writes to the stream at `target`. What was opened is looked at again, so a regular file put
 // there since the check above is refused rather than written over in place.
 void writeStream(const std::string& target, const PhotoAudit::ReportProducer& produce) {
-    const PhotoAudit::Files::Descriptor stream(
-        ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    const PhotoAudit::Files::Descriptor stream(Terminal::openStreamToWrite(target));
     if (!stream) {
         throw std::system_error(errno, std::generic_category(), "Cannot open " + target);
     }
@@ -245,7 +247,7 @@ void writeStream(const std::string& target, const PhotoAudit::ReportProducer& pr
                          Fault::leftAsItIs);
     }
     produce([&stream, &target](std::string_view piece) {
-        if (const int error = PhotoAudit::Files::writeAll(stream.get(), piece); error != 0) {
+        if (const int error = Terminal::writeAll(stream.get(), piece); error != 0) {
             throw std::system_error(error, std::generic_category(), "Cannot write " + target);
         }
     });
@@ -262,8 +264,17 @@ void deliver(const std::string& target, const PhotoAudit::ReportProducer& produc
         if (isStream(target)) {
             writeStream(target, produce);
         } else {
-            PhotoAudit::ReportFiles::store(target, produce);
+            // A stop request aborts the store like a failed write: what was there stays.
+            PhotoAudit::ReportFiles::store(target,
+                                           [&produce](const PhotoAudit::ReportWriter& write) {
+                                               produce([&write](std::string_view piece) {
+                                                   Terminal::checkInterrupted();
+                                                   write(piece);
+                                               });
+                                           });
         }
+    } catch (const Terminal::Interrupted&) {
+        throw;
     } catch (const std::exception& error) {
         throw std::runtime_error(
             PhotoAudit::saveFailure(target, error, "use - for standard output"));
@@ -345,11 +356,15 @@ Description describe(const std::string& path, bool pixels) {
             failed};
 }
 
-// Runs one command; whatever escapes it is said on stderr and the command fails.
+// Runs one command; whatever escapes it is said on stderr and the command fails. A stop request
+// that ended a wait says `stopped` and gives the shell's status for it.
 template <class Command>
-int guarded(Command command) {
+int guarded(const char* stopped, Command command) {
     try {
         return command();
+    } catch (const Terminal::Interrupted&) {
+        say(stopped);
+        return Exit::interrupted;
     } catch (const std::exception& error) {
         say(error.what());
         return Exit::failure;
@@ -359,7 +374,7 @@ int guarded(Command command) {
 } // namespace
 
 int audit(const AuditOptions& options) {
-    return guarded([&] {
+    return guarded("Interrupted; no report was written.", [&] {
         const auto result = runAudit(options);
         if (result.cancelled) {
             say("Interrupted; no report was written.");
@@ -403,7 +418,7 @@ int audit(const AuditOptions& options) {
 }
 
 int copy(const CopyOptions& options) {
-    return guarded([&] {
+    return guarded("Interrupted; nothing was copied.", [&] {
         // Before anything else, so that a refused destination leaves no trace at all.
         if (PhotoAudit::insideScanned(options.directory, options.destination)) {
             say(PhotoAudit::RunText::insideScanned);
@@ -443,7 +458,7 @@ int copy(const CopyOptions& options) {
 }
 
 int compare(const CompareOptions& options) {
-    return guarded([&] {
+    return guarded("Interrupted; nothing was compared.", [&] {
         std::vector<AuditRow> prior;
         try {
             prior = PhotoAudit::readManifestFile(options.prior);
@@ -473,7 +488,7 @@ int compare(const CompareOptions& options) {
 }
 
 int merge(const MergeOptions& options) {
-    return guarded([&] {
+    return guarded("Interrupted; no manifest was written.", [&] {
         PhotoAudit::ManifestMerge merged;
         for (const auto& input : options.inputs) {
             // A copy shard's folder stands for its manifest, so a shell pattern over the shard
@@ -502,11 +517,12 @@ int merge(const MergeOptions& options) {
 }
 
 int inspect(const InspectOptions& options) {
-    return guarded([&] {
+    return guarded("Interrupted; the files not reached were not inspected.", [&] {
         // Every file gets its line; a file that could not be read fails the command at the end,
         // so a script learns of it without parsing the lines.
         bool failed = false;
         for (const auto& file : options.files) {
+            Terminal::checkInterrupted();
             const auto description = describe(file, options.pixels);
             writeStdout(description.line);
             failed = failed || description.failed;

@@ -1,9 +1,16 @@
 #include "Terminal.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace Terminal {
@@ -12,6 +19,11 @@ namespace {
 // Lock-free, so touching it from a signal handler is defined behaviour.
 std::atomic<bool> stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The handler writes a byte here, so that a wait in poll() wakes whichever thread took the
+// signal and whenever it came, even just before the wait began.
+int wakeRead = -1;
+int wakeWrite = -1;
 
 bool progressShown = false;
 
@@ -76,9 +88,23 @@ std::size_t sequenceLength(std::string_view bytes) {
     return length;
 }
 
-extern "C" void onInterrupt(int) {
-    stop.store(true);
+extern "C" void onInterrupt(int signal) {
+    if (stop.exchange(true)) {
+        // Asked twice: whatever holds the run up, the person wants it gone now, and dies by the
+        // signal itself, so that a calling shell sees how it ended.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    const int saved = errno;
+    if (wakeWrite >= 0) {
+        [[maybe_unused]] const auto written = ::write(wakeWrite, "!", 1);
+    }
+    errno = saved;
 }
+
+// A FIFO's open to write fails with ENXIO until a reader comes; it is tried again this often.
+constexpr int readerPollMilliseconds = 50;
 
 } // namespace
 
@@ -116,11 +142,17 @@ const std::atomic<bool>& interrupted() {
 }
 
 void catchInterrupt() {
+    int wake[2];
+    if (wakeRead < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead = wake[0];
+        wakeWrite = wake[1];
+    }
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
     // SA_RESTART: the image in hand must finish as if nothing happened; an interrupted read would
-    // otherwise fail it and count a sound file as unreadable or skipped.
+    // otherwise fail it and count a sound file as unreadable or skipped. The calls that can wait
+    // without end (a list, a pipe, a FIFO) wait in waitFor instead, which the signal wakes.
     action.sa_flags = SA_RESTART;
     // A service manager's stop and a closed terminal end the run as Ctrl-C does: between files,
     // with the manifest of the copies written, never with an unverified copy left behind.
@@ -133,6 +165,95 @@ void catchInterrupt() {
     // A stop requested before the handlers were in place, by a parent that started us with
     // these signals blocked, is honoured now rather than never.
     pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+void checkInterrupted() {
+    if (stop.load()) {
+        throw Interrupted();
+    }
+}
+
+void waitFor(int fd, short events) {
+    for (;;) {
+        checkInterrupted();
+        // A negative descriptor is ignored by poll: without the handlers there is nothing to
+        // wake for.
+        pollfd waits[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
+        const int ready = ::poll(waits, 2, -1);
+        if (ready < 0 && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        checkInterrupted();
+        // Readiness includes the other end going away (POLLHUP, POLLERR): the call that follows
+        // then says what happened.
+        if (ready > 0 && waits[0].revents != 0) {
+            return;
+        }
+    }
+}
+
+int openToRead(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int openStreamToWrite(const std::string& path) {
+    for (;;) {
+        checkInterrupted();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 || errno != ENXIO || ::stat(path.c_str(), &info) != 0 ||
+            !S_ISFIFO(info.st_mode)) {
+            return fd;
+        }
+        // A FIFO without a reader yet: nothing to poll on, so it is tried again shortly.
+        pollfd wake{wakeRead, POLLIN, 0};
+        ::poll(&wake, 1, readerPollMilliseconds);
+    }
+}
+
+std::size_t readSome(int fd, char* into, std::size_t size) {
+    for (;;) {
+        waitFor(fd, POLLIN);
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR && errno != EAGAIN) {
+            throw std::system_error(errno, std::generic_category());
+        }
+    }
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    struct stat info {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    // A regular file or a disk takes every write at once. A pipe or a terminal that is not ours
+    // alone stays blocking, so it is written no more than PIPE_BUF at a time once poll says
+    // there is room, which a pipe then takes whole.
+    const bool waits = ::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+    const bool blocking = flags < 0 || (flags & O_NONBLOCK) == 0;
+    while (!bytes.empty()) {
+        if (waits && blocking) {
+            waitFor(fd, POLLOUT);
+        } else {
+            checkInterrupted();
+        }
+        const std::size_t piece =
+            waits && blocking ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+        const ssize_t put = ::write(fd, bytes.data(), piece);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                waitFor(fd, POLLOUT);
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
 }
 
 PhotoAudit::RunControl control(std::string label, unsigned jobs) {

@@ -5,6 +5,7 @@
 // their own limits, so that a file whose headers disagree with what the intake saw is still
 // bounded before anything is allocated.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -140,5 +141,19 @@ inline constexpr std::int64_t stampTickNanoseconds = 2'000'000'000;
 // under 200 bytes, so 1 GB is a folder of five million photos, more than one audit is ever
 // asked to read; a bigger file is not one we wrote, and is replaced like a damaged one.
 inline constexpr std::int64_t rememberedBytes = 1'000'000'000;
+
+// A name in a list of files (--files-from) is a path, and no path the system takes in one call
+// is longer than PATH_MAX with its closing zero; a longer "name" is a list in another form (an
+// endless line, a NUL-separated list read as lines), refused before it fills memory.
+inline constexpr std::size_t listedNameBytes = PATH_MAX - 1;
+
+// Names read from one list, blank ones and repeats included. A hundred million is a hundred times
+// the largest archive an audit is run on, and a list of that many is a few gigabytes; the bound
+// ends a list that never ends (`yes a.jpg`) rather than letting it run for ever.
+inline constexpr std::size_t listedEntries = 100'000'000;
+
+// Empty names in a row. A list holds a blank line here and there; a million in a row is not a
+// list but an endless source of separators (/dev/zero read with -0), refused within a second.
+inline constexpr std::size_t listedEmptyRun = 1'000'000;
 
 } // namespace PhotoAudit::Limits

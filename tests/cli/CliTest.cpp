@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -706,10 +707,11 @@ TEST_F(Cli, CopyWithKeepFormatSaysHowManyCopiesKeptTheirFormat) {
     EXPECT_TRUE(fs::exists(folder / ("Photo-" + id("b.PNG") + ".png")));
 }
 
-// Starts the command in a child with no input, its output thrown away and its standard error
-// in `err`; `beforeExec` runs in the child first. The caller waits for it.
+// Starts the command in a child with `input` as its standard input (none: /dev/null), its output
+// thrown away and its standard error in `err`; `beforeExec` runs in the child first. The caller
+// waits for it.
 pid_t startCli(const std::vector<std::string>& arguments, const std::string& err,
-               const std::function<void()>& beforeExec = {}) {
+               const std::function<void()>& beforeExec = {}, int input = -1) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (beforeExec) {
@@ -717,7 +719,7 @@ pid_t startCli(const std::vector<std::string>& arguments, const std::string& err
         }
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int nullFd = ::open("/dev/null", O_RDWR);
-        ::dup2(nullFd, STDIN_FILENO);
+        ::dup2(input >= 0 ? input : nullFd, STDIN_FILENO);
         ::dup2(nullFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
         std::vector<char*> argv;
@@ -772,6 +774,117 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                          SignalCase{"Terminate", SIGTERM},
                                          SignalCase{"HangUp", SIGHUP}),
                          CaseName());
+
+// Waits for `child` to end, for at most `seconds`; kills it and returns nothing if it did not,
+// so that a hang fails the test instead of holding the suite.
+std::optional<int> waitEnded(pid_t child, int seconds) {
+    int status = 0;
+    for (int tries = 0; tries < seconds * 1000; ++tries) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return status;
+        }
+        ::usleep(1000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return std::nullopt;
+}
+
+// Nothing that can wait without end holds the command past a stop request: a list, a report
+// target or a standard input that nobody ever opens or writes. Images and prior manifests that
+// are FIFOs are refused at once without waiting at all.
+struct WaitCase {
+    const char* name;
+    std::vector<std::string> arguments; // after the program; FIFO stands for a fresh FIFO
+    bool needsStop;                     // false: ends on its own
+    int status;
+    std::string errEnd;
+};
+
+class Waiting : public Cli, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(Waiting, NeverOutlastsAStopRequest) {
+    const auto fifo = scratch / (std::string("fifo-") + GetParam().name);
+    const auto folder = scratch / (std::string("fifo-folder-") + GetParam().name);
+    fs::create_directories(folder);
+    put(folder / "a.jpg", runs_test::plainJpeg());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "waits.jpg").c_str(), 0600), 0);
+    std::vector<std::string> arguments{CORVALE_CLI};
+    for (const auto& argument : GetParam().arguments) {
+        arguments.push_back(argument == "FIFO"     ? fifo.string()
+                            : argument == "FOLDER" ? folder.string()
+                            : argument == "KEY"    ? keyFile.string()
+                            : argument == "DEST"   ? scratch.string()
+                                                   : argument);
+    }
+    const auto err = fifo.string() + ".err";
+    // Standard input is a pipe whose writer stays open and silent, as a terminal nobody types at.
+    int silent[2];
+    ASSERT_EQ(::pipe(silent), 0);
+    const pid_t child = startCli(arguments, err, {}, silent[0]);
+    ASSERT_GE(child, 0);
+    std::optional<int> status;
+    if (GetParam().needsStop) {
+        ::usleep(300'000); // long enough to be waiting; the test holds either way
+        ASSERT_EQ(::kill(child, SIGINT), 0);
+    }
+    status = waitEnded(child, 20);
+    ::close(silent[0]);
+    ::close(silent[1]);
+    ASSERT_TRUE(status) << "still waiting: " << slurp(err);
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), GetParam().status);
+    EXPECT_THAT(slurp(err), testing::EndsWith(GetParam().errEnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fifos, Waiting,
+    testing::Values(WaitCase{"ListNobodyOpens",
+                             {"audit", "FOLDER", "--files-from", "FIFO", "--key-file", "KEY"},
+                             true,
+                             130,
+                             "Interrupted; no report was written.\n"},
+                    WaitCase{"ListOnSilentStandardInput",
+                             {"copy", "FOLDER", "--to", "DEST", "--files-from", "-", "--key-file",
+                              "KEY"},
+                             true,
+                             130,
+                             "Interrupted; nothing was copied.\n"},
+                    WaitCase{"ReportNobodyReads",
+                             {"audit", "FOLDER", "--json", "FIFO", "--key-file", "KEY"},
+                             true,
+                             130,
+                             "Interrupted; no report was written.\n"},
+                    WaitCase{"ImageInTheFolder",
+                             {"audit", "FOLDER", "--key-file", "KEY"},
+                             false,
+                             0,
+                             "1 images audited \u00b7 1 unreadable\n"},
+                    WaitCase{"PriorManifest",
+                             {"compare", "FIFO", "FOLDER", "--key-file", "KEY"},
+                             false,
+                             1,
+                             "it is not a regular file.\n"}),
+    CaseName());
+
+// A second request ends the command at once, by the signal, whatever the first is waiting for.
+TEST_F(Cli, ASecondStopRequestEndsTheCommandAtOnce) {
+    const auto fifo = scratch / "fifo-twice";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = startCli({CORVALE_CLI, "audit", tree.string(), "--files-from",
+                                  fifo.string(), "--key-file", keyFile.string()},
+                                 fifo.string() + ".err");
+    ASSERT_GE(child, 0);
+    ::usleep(300'000);
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    const auto status = waitEnded(child, 20);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "exited with " << WEXITSTATUS(*status);
+    // Both are pending at once; whichever the handler takes second is the one it dies by.
+    EXPECT_THAT(WTERMSIG(*status), testing::AnyOf(SIGINT, SIGTERM));
+}
 
 // Stopped while it copies, the command finishes the images under way, stores the manifest and
 // leaves the note that the folder is not a finished run, as the window's stop does. The tree is

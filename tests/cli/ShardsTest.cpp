@@ -134,7 +134,9 @@ TEST_F(Shards, MergedCopyShardsAreOneCopyRunsManifest) {
     const auto again = run({"copy", tree.string(), "--to", sharded.string(), "--key-file",
                             keyFile.string(), "--shard", "1/2"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_THAT(again.err, HasSubstr((sharded / "shard-1-of-2").string()));
+    EXPECT_THAT(again.err, testing::EndsWith("Cannot create the folder for the copies "
+                                             "\u201cshard-1-of-2\u201d: it exists already; "
+                                             "every run writes into a folder of its own.\n"));
 
     const auto copies = [](const fs::path& below) {
         std::size_t count = 0;
@@ -301,6 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"odd\nname.jpg", "sub/c.jpg"},
                  {}}),
     CaseName{});
+
+// A list saved on Windows names the same files, and the run says once what it did about it.
+TEST_F(Shards, AListWithWindowsLineEndsNamesTheSameFiles) {
+    const auto plain = audit({"--files-from", "-", "--json", "-"}, "a.jpg\nsub/c.jpg\n");
+    const auto windows =
+        audit({"--files-from", "-", "--json", "-"}, "a.jpg\r\nsub/c.jpg\r\nb.PNG\r\n");
+    ASSERT_EQ(windows.status, 0) << windows.err;
+    EXPECT_EQ(ids(windows.out).size(), 3u);
+    EXPECT_THAT(ids(windows.out), testing::IsSupersetOf(ids(plain.out)));
+    EXPECT_EQ(windows.err, "The list of files - has Windows line ends; the CR before each line "
+                           "break was dropped.\n3 images audited \u00b7 0 unreadable\n");
+}
 
 TEST_F(Shards, AListNamingAPathOutsideTheFolderIsRefusedBeforeAnyAudit) {
     const auto outcome = audit({"--files-from", "-", "--json", "-"}, "a.jpg\n../photos/a.jpg\n");

@@ -240,13 +240,23 @@ TEST_F(CopyRun, SkipsPicturesItCanOnlyAuditAndSaysWhy) {
 TEST_F(CopyRun, RefusesAFolderThatExistsAndWritesNothing) {
     const auto folder = tree.folder("out/Verified photos 12345678");
     tree.file("out/Verified photos 12345678/theirs.txt", "keep me");
-    EXPECT_THROW(copyAll(audited.rows, audited.files, photos(), everything, folder),
-                 std::filesystem::filesystem_error);
+    const auto refusal = [&](const std::filesystem::path& to) -> std::string {
+        try {
+            copyAll(audited.rows, audited.files, photos(), everything, to);
+        } catch (const PhotoFault& fault) {
+            EXPECT_EQ(fault.kind(), PhotoFault::Kind::system);
+            return fault.what();
+        }
+        return "no refusal";
+    };
+    EXPECT_EQ(refusal(folder), "Cannot create the folder for the copies \u201cVerified photos "
+                               "12345678\u201d: it exists already; every run writes into a "
+                               "folder of its own.");
     EXPECT_THAT(namesIn(folder), ElementsAre("theirs.txt"));
     // No parents either.
-    EXPECT_THROW(
-        copyAll(audited.rows, audited.files, photos(), everything, tree / "out/missing/new"),
-        std::filesystem::filesystem_error);
+    EXPECT_EQ(refusal(tree / "out/missing/new"),
+              "Cannot create the folder for the copies \u201cnew\u201d: no such file or "
+              "directory.");
     EXPECT_FALSE(std::filesystem::exists(tree / "out/missing"));
 }
 

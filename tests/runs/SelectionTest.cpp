@@ -2,6 +2,7 @@
 // rows that a run over the whole folder gives for the same files.
 
 #include "Fixtures.h"
+#include "Limits.h"
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
 #include "support/CaseName.h"
@@ -151,3 +152,107 @@ TEST(ListedFiles, GiveTheWholeRunsRowsAndRefuseWhatTheWalkRefuses) {
 }
 
 } // namespace
+
+namespace {
+
+// A list read in pieces of `step` bytes, as a pipe hands it over, so that a name or a CR LF
+// split across two reads is still one name.
+std::vector<std::string> namesOf(std::string_view list, bool nul, std::size_t step,
+                                 bool* droppedCr = nullptr) {
+    PhotoAudit::NameList names("L", nul, "/photos");
+    for (std::size_t at = 0; at < list.size(); at += step) {
+        names.take(list.substr(at, step));
+    }
+    if (droppedCr != nullptr) {
+        *droppedCr = names.droppedCarriageReturns();
+    }
+    auto result = std::move(names).finish();
+    if (droppedCr != nullptr) {
+        *droppedCr = *droppedCr || names.droppedCarriageReturns();
+    }
+    return result;
+}
+
+std::string refusal(std::string_view list, bool nul) {
+    try {
+        namesOf(list, nul, 7);
+    } catch (const PhotoFault& fault) {
+        return fault.what();
+    }
+    return "accepted";
+}
+
+} // namespace
+
+struct NameListCase {
+    const char* name;
+    std::string list;
+    bool nul;
+    std::vector<std::string> names;
+    bool droppedCr;
+};
+
+class NameListNames : public testing::TestWithParam<NameListCase> {};
+
+// Names the walk would not offer (other extensions, hidden, in packages) and repeats are not
+// kept, so a list's memory follows the distinct pictures it names.
+TEST_P(NameListNames, KeepsEachOfferedNameOnceInListOrder) {
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
+        bool droppedCr = false;
+        EXPECT_EQ(namesOf(GetParam().list, GetParam().nul, step, &droppedCr), GetParam().names)
+            << "read " << step << " bytes at a time";
+        EXPECT_EQ(droppedCr, GetParam().droppedCr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameListNames,
+    testing::Values(
+        NameListCase{"Lines",
+                     "b.jpg\na.png\n\n./b.jpg\nc.txt\n.h.jpg\nX.app/i.png\nlast.heic",
+                     false,
+                     {"b.jpg", "a.png", "last.heic"},
+                     false},
+        NameListCase{
+            "WindowsLineEnds", "a.jpg\r\nsub/b.png\r\n", false, {"a.jpg", "sub/b.png"}, true},
+        NameListCase{
+            "LastLineWithoutItsLineFeed", "a.jpg\r\nb.jpg\r", false, {"a.jpg", "b.jpg"}, true},
+        NameListCase{"CrInsideANameStays", "a\rb.jpg\n", false, {"a\rb.jpg"}, false},
+        NameListCase{"NulSeparatedKeepsLineBreaksAndCr",
+                     std::string("odd\nname.jpg\0c\r.jpg\0\0", 21),
+                     true,
+                     {"odd\nname.jpg", "c\r.jpg"},
+                     false}),
+    CaseName{});
+
+TEST(NameList, RefusesWhatIsNoListOfFilesWithAWholeSentence) {
+    const std::string longName(PhotoAudit::Limits::listedNameBytes + 1, 'a');
+    struct Case {
+        std::string list;
+        bool nul;
+        std::string sentence;
+    };
+    const std::vector<Case> cases{
+        {std::string("a.jpg\nb\0c.jpg\n", 14), false,
+         "Cannot use the list of files L: name 2 holds a NUL byte; give -0 for a list whose "
+         "names end in NUL."},
+        {"a.jpg\n" + longName, false,
+         "Cannot use the list of files L: name 2 is longer than 4095 bytes, the longest path "
+         "the system takes."},
+        // One name of exactly the bound is still a name.
+        {std::string(PhotoAudit::Limits::listedNameBytes, 'a') + "\n../x.jpg", false,
+         "Cannot use the list of files L: name 2 (../x.jpg) is not a path below /photos."},
+        {std::string(PhotoAudit::Limits::listedEmptyRun + 1, '\0'), true,
+         "Cannot use the list of files L: it holds more than 1000000 empty names in a row, "
+         "which no list of files has."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(c.list, c.nul), c.sentence);
+    }
+    // Blank lines here and there are no run: the count starts again at each name.
+    std::string spaced;
+    for (int i = 0; i < 3; ++i) {
+        spaced += std::string(PhotoAudit::Limits::listedEmptyRun, '\n') + "a.jpg\n";
+    }
+    EXPECT_EQ(namesOf(spaced, false, 1 << 16), std::vector<std::string>{"a.jpg"});
+}

@@ -95,12 +95,14 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
     // folder is then held open: every copy and the manifest are made relative to it, so
     // swapping it for a link while the run goes on sends nothing elsewhere.
     const auto cannotCreate = [&folder](int error) {
-        return fs::filesystem_error("Cannot create the folder for the copies", folder,
-                                    std::error_code(error, std::generic_category()));
+        return PhotoFault(error, copyFolderFailure(folder, error));
     };
-    const Files::Descriptor destination =
-        Files::openFolder(folder.has_parent_path() ? folder.parent_path() : fs::path("."),
-                          "Cannot create the folder for the copies");
+    const Files::Descriptor destination(
+        ::open((folder.has_parent_path() ? folder.parent_path() : fs::path(".")).c_str(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!destination) {
+        throw cannotCreate(errno);
+    }
     const std::string name = folder.filename().string();
     if (::mkdirat(destination.get(), name.c_str(), 0777) != 0) {
         throw cannotCreate(errno);

@@ -1,8 +1,11 @@
 #include "runs/Enumeration.h"
 
+#include "Limits.h"
 #include "files/Descriptor.h"
 #include "formats/Container.h"
 #include "records/ContentType.h"
+#include "records/PhotoFault.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
 #include <array>
@@ -354,26 +357,84 @@ std::optional<std::string> listedPath(std::string_view path) {
     return relative;
 }
 
+bool offeredByWalk(std::string_view relative) {
+    for (auto slash = relative.find('/');; slash = relative.find('/')) {
+        const auto name = relative.substr(0, slash);
+        const bool last = slash == std::string_view::npos;
+        if (name.empty() || name.front() == '.' || (last ? !audited(name) : isPackage(name))) {
+            return false;
+        }
+        if (last) {
+            return true;
+        }
+        relative.remove_prefix(slash + 1);
+    }
+}
+
+NameList::NameList(std::string shown, bool nulSeparated, fs::path root)
+    : shown_(std::move(shown)), nulSeparated_(nulSeparated), root_(std::move(root)) {}
+
+void NameList::take(std::string_view bytes) {
+    const char separator = nulSeparated_ ? '\0' : '\n';
+    while (!bytes.empty()) {
+        const auto end = bytes.find(separator);
+        const auto piece = bytes.substr(0, end);
+        if (!nulSeparated_ && piece.find('\0') != std::string_view::npos) {
+            throw PhotoFault(PhotoFault::Kind::report, ListText::nulInLine(shown_, entries_ + 1));
+        }
+        if (pending_.size() + piece.size() > Limits::listedNameBytes) {
+            throw PhotoFault(PhotoFault::Kind::overLimit,
+                             ListText::nameTooLong(shown_, entries_ + 1));
+        }
+        pending_ += piece;
+        if (end == std::string_view::npos) {
+            return;
+        }
+        endName();
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+void NameList::endName() {
+    if (++entries_ > Limits::listedEntries) {
+        throw PhotoFault(PhotoFault::Kind::overLimit, ListText::tooManyNames(shown_));
+    }
+    if (!nulSeparated_ && !pending_.empty() && pending_.back() == '\r') {
+        pending_.pop_back();
+        droppedCr_ = true;
+    }
+    if (pending_.empty()) {
+        // The end of the last name, or a blank line; a list of nothing else is no list.
+        if (++emptyRun_ > Limits::listedEmptyRun) {
+            throw PhotoFault(PhotoFault::Kind::overLimit, ListText::emptyRun(shown_));
+        }
+        return;
+    }
+    emptyRun_ = 0;
+    auto relative = listedPath(pending_);
+    if (!relative) {
+        throw PhotoFault(PhotoFault::Kind::report,
+                         ListText::notBelow(shown_, entries_, pending_, root_));
+    }
+    pending_.clear();
+    if (offeredByWalk(*relative) && !seen_.contains(*relative)) {
+        seen_.insert(names_.emplace_back(std::move(*relative)));
+    }
+}
+
+std::vector<std::string> NameList::finish() && {
+    if (!pending_.empty()) {
+        endName();
+    }
+    seen_ = {};
+    return {std::make_move_iterator(names_.begin()), std::make_move_iterator(names_.end())};
+}
+
 Enumeration listedImages(const std::vector<std::string>& relatives, const fs::path& root) {
     Enumeration result;
     std::set<std::string_view> taken;
     for (const auto& relative : relatives) {
-        if (!taken.insert(relative).second) {
-            continue;
-        }
-        bool offered = true;
-        std::string_view rest = relative;
-        for (auto slash = rest.find('/'); offered; slash = rest.find('/')) {
-            const auto name = rest.substr(0, slash);
-            const bool last = slash == std::string_view::npos;
-            offered =
-                !name.empty() && name.front() != '.' && (last ? audited(name) : !isPackage(name));
-            if (last) {
-                break;
-            }
-            rest.remove_prefix(slash + 1);
-        }
-        if (offered) {
+        if (taken.insert(relative).second && offeredByWalk(relative)) {
             result.candidates.push_back({root / relative, relative});
         }
     }

@@ -6,10 +6,12 @@
 #include "files/Stamp.h"
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace PhotoAudit {
@@ -66,6 +68,43 @@ Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root, b
 // or nothing but separators. The item ID is made from this form, so "./a.jpg" and "a.jpg" are
 // one item, as they are one file.
 std::optional<std::string> listedPath(std::string_view path);
+
+// Whether the walk would offer the path `relative` (in listedPath's form) to the audit: an
+// audited extension, no hidden name on the way and no package above it.
+bool offeredByWalk(std::string_view relative);
+
+// The names of a list of files (--files-from), read a piece at a time as the list arrives, so
+// that neither an endless line nor an endless list costs more than its bounds (Limits.h). Each
+// name is checked with listedPath as it ends; only the names the walk would offer are kept,
+// each once, in list order, so memory grows with the distinct pictures named and not with the
+// length of the list. In line mode a CR before the line break (a list saved on Windows) is
+// dropped. Every refusal throws PhotoFault of kind overLimit or report whose what() is the
+// whole sentence and names the list as `shown`.
+class NameList {
+public:
+    NameList(std::string shown, bool nulSeparated, std::filesystem::path root);
+
+    void take(std::string_view bytes);
+    // The end of the list; a last name without its separator counts.
+    std::vector<std::string> finish() &&;
+
+    // True once a line ended in CR LF.
+    bool droppedCarriageReturns() const noexcept { return droppedCr_; }
+
+private:
+    void endName();
+
+    std::string shown_;
+    bool nulSeparated_;
+    std::filesystem::path root_;
+    std::string pending_;
+    std::size_t entries_ = 0;
+    std::size_t emptyRun_ = 0;
+    bool droppedCr_ = false;
+    // The kept names, at addresses that do not move, and a look-up of them.
+    std::deque<std::string> names_;
+    std::unordered_set<std::string_view> seen_;
+};
 
 // The candidates among `relatives` (each in listedPath's form) that the walk would offer too:
 // an audited extension, no hidden name on the way and no package above it. Each path is taken

@@ -1,8 +1,10 @@
 #include "text/Sentence.h"
 
+#include "Limits.h"
 #include "records/PhotoFault.h"
 
 #include <cctype>
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -117,5 +119,60 @@ std::string auditFailure(const fs::path& folder, const std::exception& error) {
     }
     return failure("Could not audit", folder, error);
 }
+
+std::string copyFolderFailure(const fs::path& folder, int error) {
+    return sentence("Cannot create the folder for the copies", folder,
+                    error == EEXIST
+                        ? "it exists already; every run writes into a folder of its own"
+                        : systemReason(std::error_code(error, std::generic_category())));
+}
+
+namespace ListText {
+namespace {
+std::string aboutList(const std::string& list, const std::string& why) {
+    return "Cannot use the list of files " + list + ": " + why + ".";
+}
+std::string nameNumber(std::size_t number) {
+    return "name " + std::to_string(number);
+}
+} // namespace
+
+std::string cannotRead(const std::string& list, const std::exception& error) {
+    const auto why = failureReason(error);
+    return "Cannot read the list of files " + list + (why.empty() ? "" : ": " + why) + ".";
+}
+
+std::string notBelow(const std::string& list, std::size_t number, const std::string& name,
+                     const fs::path& root) {
+    return aboutList(list,
+                     nameNumber(number) + " (" + name + ") is not a path below " + root.string());
+}
+
+std::string nulInLine(const std::string& list, std::size_t number) {
+    return aboutList(list, nameNumber(number) +
+                               " holds a NUL byte; give -0 for a list whose names end in NUL");
+}
+
+std::string nameTooLong(const std::string& list, std::size_t number) {
+    return aboutList(list, nameNumber(number) + " is longer than " +
+                               std::to_string(Limits::listedNameBytes) +
+                               " bytes, the longest path the system takes");
+}
+
+std::string tooManyNames(const std::string& list) {
+    return aboutList(list, "it holds more than " + std::to_string(Limits::listedEntries) +
+                               " names, more than Corvale takes from one list");
+}
+
+std::string emptyRun(const std::string& list) {
+    return aboutList(list, "it holds more than " + std::to_string(Limits::listedEmptyRun) +
+                               " empty names in a row, which no list of files has");
+}
+
+std::string droppedCarriageReturns(const std::string& list) {
+    return "The list of files " + list +
+           " has Windows line ends; the CR before each line break was dropped.";
+}
+} // namespace ListText
 
 } // namespace PhotoAudit

@@ -4,6 +4,7 @@
 // status line, the command line and the reasons a run gives for a file all say it this way, so
 // a person reads the same sentence wherever the failure shows.
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -69,5 +70,25 @@ std::string saveFailure(const std::filesystem::path& target, const std::exceptio
 // An audit of `folder` that failed as a whole: the fault as it is when it names the folder
 // already (a folder that cannot be read), else "Could not audit “Photos”: <why>."
 std::string auditFailure(const std::filesystem::path& folder, const std::exception& error);
+
+// The folder of a copy run that could not be made: "Cannot create the folder for the copies
+// “shard-0-of-4”: it exists already; every run writes into a folder of its own.", or the
+// system's reason (errno `error`) for any other refusal.
+std::string copyFolderFailure(const std::filesystem::path& folder, int error);
+
+// --- Lists of files (--files-from) ---------------------------------------------------------
+// Each names the list as the person gave it ("-" for standard input) and counts its names from
+// 1, as a person reading it would.
+namespace ListText {
+std::string cannotRead(const std::string& list, const std::exception& error);
+std::string notBelow(const std::string& list, std::size_t number, const std::string& name,
+                     const std::filesystem::path& root);
+std::string nulInLine(const std::string& list, std::size_t number);
+std::string nameTooLong(const std::string& list, std::size_t number);
+std::string tooManyNames(const std::string& list);
+std::string emptyRun(const std::string& list);
+// Said once, on stderr, for a list saved with Windows line ends.
+std::string droppedCarriageReturns(const std::string& list);
+} // namespace ListText
 
 } // namespace PhotoAudit
