@@ -453,6 +453,12 @@ int copy(const CopyOptions& options) {
             say("Interrupted; the images not reached were not copied.");
             return Exit::interrupted;
         }
+        // Skips for the fields chosen or the sources are the run doing its job; a copy that
+        // could not be written is a failure a pipeline must see.
+        if (result.notWritten > 0) {
+            say(PhotoAudit::RunText::notWritten(result.notWritten));
+            return Exit::notWritten;
+        }
         return Exit::ok;
     });
 }

@@ -671,6 +671,43 @@ TEST_F(Cli, AFolderThatCannotBeReadFailsTheAudit) {
     EXPECT_EQ(outcome.err, "Cannot read the folder \u201cLocked\u201d: permission denied.\n");
 }
 
+// The exit status tells a copy that could not be written (here: over the file size limit the
+// shell sets, as a full disk refuses it) from one left out by the fields chosen.
+TEST_F(Cli, CopyExitsWithStatus4OnlyWhenACopyCouldNotBeWritten) {
+    const auto photos = scratch / "sizes";
+    ImageMaker::JpegOptions large;
+    large.width = 320;
+    large.height = 240;
+    put(photos / "large.jpg", runs_test::text(ImageMaker::jpeg(large)));
+    put(photos / "small.jpg", runs_test::text(ImageMaker::jpeg({})));
+    put(photos / "claim.png", runs_test::claimPng());
+    const auto destination = scratch / "sizes-copies";
+    fs::create_directories(destination);
+    static int counter = 0;
+    const auto copy = [&](const std::string& limit, const std::string& remove) {
+        return runCli(scratch / ("sized" + std::to_string(++counter)),
+                      {{"copy", photos.string(), "--to", destination.string(), "--remove", remove,
+                        "--key-file", keyFile.string()},
+                       std::nullopt,
+                       CORVALE_CLI,
+                       limit});
+    };
+
+    // Keeping C2PA refuses the claim's copy: the run did what it was asked.
+    const auto chosen = copy("", "GPS,Prompt");
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_THAT(chosen.out, HasSubstr("2 verified copies \u00b7 1 skipped"));
+
+    // 16 KB holds the small copy and the manifest, not the large copy.
+    const auto full = copy("trap '' XFSZ; ulimit -f 16;", "GPS,Prompt,C2PA");
+    EXPECT_EQ(full.status, 4) << full.err;
+    EXPECT_THAT(full.out, HasSubstr("2 verified copies \u00b7 1 skipped"));
+    EXPECT_THAT(full.err, HasSubstr("large.jpg: File too large.\n"));
+    EXPECT_THAT(full.err, testing::EndsWith("1 copies could not be written or verified; the "
+                                            "others are verified and audit.json lists them "
+                                            "all.\n"));
+}
+
 TEST_F(Cli, CopyWithKeepJpegCopiesJpegPhotosAsJpegAndSaysHowMany) {
     const auto destination = scratch / "jpeg-copies";
     fs::create_directories(destination);

@@ -119,6 +119,7 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
         std::string extension; // of a copy that kept its source's format
         std::string reason;
         bool notRebuilt = false;
+        bool notWritten = false;
     };
     std::vector<Outcome> outcomes(rows.size());
     const auto sourceOf = [&](std::size_t i) -> const fs::path* {
@@ -154,6 +155,11 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
             } catch (const PhotoFault& fault) {
                 outcomes[i].reason = copyFailure(*relative, fault);
                 outcomes[i].notRebuilt = fault.kind() == PhotoFault::Kind::notRebuilt;
+                outcomes[i].notWritten = fault.kind() == PhotoFault::Kind::unverified;
+            } catch (const fs::filesystem_error& error) {
+                // The copies folder's own errors: the source was read, its copy was not made.
+                outcomes[i].reason = copyFailure(*relative, error);
+                outcomes[i].notWritten = true;
             } catch (const std::exception& error) {
                 outcomes[i].reason = copyFailure(*relative, error);
             }
@@ -177,6 +183,9 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
         ++result.skipped;
         if (outcomes[i].notRebuilt) {
             ++result.notRebuilt;
+        }
+        if (outcomes[i].notWritten) {
+            ++result.notWritten;
         }
         if (i < handedOut) {
             result.skippedReasons.emplace_back(rows[i].id(), std::move(outcomes[i].reason));

@@ -125,6 +125,10 @@ struct CopyResult {
     std::vector<AuditRow> rows; // one per input row, in order: the copy's row or the row unchanged
     std::size_t skipped = 0;
     std::size_t notRebuilt = 0; // of `skipped`: pictures in formats audited but never copied
+    // Of `skipped`: copies that could not be written (a full disk, no permission, an I/O error)
+    // or did not read back as written; the others were skipped by the fields chosen or the
+    // sources themselves.
+    std::size_t notWritten = 0;
     std::filesystem::path folder;
     std::vector<std::pair<std::string, std::string>> skippedReasons; // item ID, description
     bool cancelled = false;
@@ -175,6 +179,12 @@ inline constexpr const char* compared = " differences compared by local item ID.
 inline constexpr const char* notRemembered = "Could not remember this audit in";
 inline constexpr const char* noCacheFolder =
     "Could not remember this audit: there is no cache folder (set XDG_CACHE_HOME or HOME).";
+// A copy run that could not write some of its copies.
+inline std::string notWritten(std::size_t count) {
+    return std::to_string(count) +
+           " copies could not be written or verified; the others are verified and audit.json "
+           "lists them all.";
+}
 } // namespace RunText
 
 } // namespace PhotoAudit
