@@ -20,6 +20,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -185,6 +186,7 @@ std::vector<std::string> listedFiles(const std::string& list, bool nulSeparated,
     PhotoAudit::NameList names(list, nulSeparated, directory);
     std::vector<char> buffer(std::size_t{1} << 16);
     for (;;) {
+        Terminal::checkInterrupted();
         std::size_t got = 0;
         try {
             got = Terminal::readSome(in, buffer.data(), buffer.size());
@@ -495,29 +497,45 @@ int compare(const CompareOptions& options) {
 
 int merge(const MergeOptions& options) {
     return guarded("Interrupted; no manifest was written.", [&] {
-        PhotoAudit::ManifestMerge merged;
+        std::vector<PhotoAudit::ManifestMerge::Input> inputs;
         for (const auto& input : options.inputs) {
             // A copy shard's folder stands for its manifest, so a shell pattern over the shard
-            // folders names every input.
+            // folders names every input; messages name the folder as it was given.
             std::error_code ec;
-            const auto manifest =
-                options.copies && fs::is_directory(input, ec) ? input / "audit.json" : input;
-            try {
-                merged.add(manifest);
-            } catch (const std::exception& error) {
-                throw std::runtime_error(
-                    PhotoAudit::manifestFailure("Could not merge", manifest, error));
-            }
+            inputs.push_back(
+                {options.copies && fs::is_directory(input, ec) ? input / "audit.json" : input,
+                 input.string()});
         }
-        merged.finish();
+        // Every input is open at once, one descriptor each: as many as the system allows this
+        // process, not the lower default, so a run of thousands of shards merges too.
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        const PhotoAudit::ManifestMerge merged(std::move(inputs));
+        // Each output is one pass over the inputs. A fault is only known at the end of a pass,
+        // so output that cannot be taken back (stdout, a pipe) waits for a pass that checks.
+        const auto atOnce = [](const std::string& target) {
+            return target == "-" || isStream(target);
+        };
+        std::size_t rows = 0;
+        if (atOnce(options.json) || (options.csv && atOnce(*options.csv))) {
+            std::size_t seen = 0;
+            merged.pass([&seen](const AuditRow&) {
+                if (++seen % 4096 == 0) {
+                    Terminal::checkInterrupted();
+                }
+            });
+        }
         deliver(options.json,
-                [&merged](const PhotoAudit::ReportWriter& write) { merged.writeManifest(write); });
+                [&](const PhotoAudit::ReportWriter& write) { rows = merged.writeManifest(write); });
         if (options.csv) {
             deliver(*options.csv,
                     [&merged](const PhotoAudit::ReportWriter& write) { merged.writeCsv(write); });
         }
-        say(std::to_string(merged.size()) + " images merged from " +
-            std::to_string(options.inputs.size()) + " manifests");
+        say(std::to_string(rows) + " images merged from " + std::to_string(options.inputs.size()) +
+            " manifests");
         return Exit::ok;
     });
 }

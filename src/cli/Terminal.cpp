@@ -174,6 +174,11 @@ void checkInterrupted() {
 }
 
 void waitFor(int fd, short events) {
+    // What can go on without waiting goes on: a run that was stopped still says how far it got.
+    pollfd now{fd, events, 0};
+    if (::poll(&now, 1, 0) > 0 && now.revents != 0) {
+        return;
+    }
     for (;;) {
         checkInterrupted();
         // A negative descriptor is ignored by poll: without the handlers there is nothing to
@@ -235,8 +240,6 @@ int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         if (waits && blocking) {
             waitFor(fd, POLLOUT);
-        } else {
-            checkInterrupted();
         }
         const std::size_t piece =
             waits && blocking ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();

@@ -27,7 +27,8 @@ struct Interrupted : std::runtime_error {
 // Throws Interrupted when a stop has been requested.
 void checkInterrupted();
 
-// Waits until `fd` is ready for `events` (POLLIN, POLLOUT) or a stop is requested. A list on a
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT) or a stop is requested, which throws
+// Interrupted; a descriptor that is ready at once is never refused. A list on a
 // FIFO that nobody opens, a terminal nobody types into and a pipe nobody reads would otherwise
 // hold the command in a call that the signal handler cannot end: the handler restarts calls, so
 // that a sound image is never failed by an interrupted read.

@@ -156,4 +156,14 @@ inline constexpr std::size_t listedEntries = 100'000'000;
 // list but an endless source of separators (/dev/zero read with -0), refused within a second.
 inline constexpr std::size_t listedEmptyRun = 1'000'000;
 
+// An item ID in a report that is read. Corvale writes 24 hexadecimal digits; IDs made by hand or
+// by older tools may be other short texts, which are read as they are. A longer one is no ID:
+// shown by compare, a megabyte ID would be a megabyte line.
+inline constexpr std::size_t itemIdBytes = 1024;
+
+// A row of a manifest as it is read. The rows Corvale writes are under 400 bytes; members it
+// does not know are allowed, within this. Rows are read one at a time, so the bound is what
+// one row costs in memory, whatever the length of the file.
+inline constexpr std::size_t manifestRowBytes = 1'000'000;
+
 } // namespace PhotoAudit::Limits

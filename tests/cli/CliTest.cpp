@@ -827,6 +827,18 @@ std::optional<int> waitEnded(pid_t child, int seconds) {
     return std::nullopt;
 }
 
+// Waits until `child` sleeps in poll(), where the command waits for anything that may never
+// come, as the kernel shows it; gives up after a while, for a kernel that shows nothing.
+void waitUntilWaiting(pid_t child) {
+    const auto wchan = "/proc/" + std::to_string(child) + "/wchan";
+    for (int tries = 0; tries < 10'000; ++tries) {
+        if (slurp(wchan).find("poll") != std::string::npos) {
+            return;
+        }
+        ::usleep(1000);
+    }
+}
+
 // Nothing that can wait without end holds the command past a stop request: a list, a report
 // target or a standard input that nobody ever opens or writes. Images and prior manifests that
 // are FIFOs are refused at once without waiting at all.
@@ -863,7 +875,7 @@ TEST_P(Waiting, NeverOutlastsAStopRequest) {
     ASSERT_GE(child, 0);
     std::optional<int> status;
     if (GetParam().needsStop) {
-        ::usleep(300'000); // long enough to be waiting; the test holds either way
+        waitUntilWaiting(child);
         ASSERT_EQ(::kill(child, SIGINT), 0);
     }
     status = waitEnded(child, 20);
@@ -905,21 +917,52 @@ INSTANTIATE_TEST_SUITE_P(
                              "it is not a regular file.\n"}),
     CaseName());
 
+// A merge ends on a stop request too, and leaves no manifest behind.
+TEST_F(Cli, MergeStoppedWritesNoManifest) {
+    const auto input = scratch / "merge-stopped.json";
+    put(input, golden("audit.json"));
+    const auto output = scratch / "merge-stopped-out.json";
+    const auto err = scratch / "merge-stopped.err";
+    const pid_t child =
+        startCli({CORVALE_CLI, "merge", input.string(), input.string(), "--json", output.string()},
+                 err.string(), [] {
+                     sigset_t stop;
+                     sigemptyset(&stop);
+                     sigaddset(&stop, SIGTERM);
+                     ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+                     ::raise(SIGTERM);
+                 });
+    ASSERT_GE(child, 0);
+    const auto status = waitEnded(child, 20);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 130);
+    EXPECT_EQ(slurp(err), "Interrupted; no manifest was written.\n");
+    EXPECT_FALSE(fs::exists(output));
+}
+
 // A second request ends the command at once, by the signal, whatever the first is waiting for.
+// Both are made pending before the command starts (blocked, then raised), so both arrive as soon
+// as it can take them, with no chance for it to end between the two.
 TEST_F(Cli, ASecondStopRequestEndsTheCommandAtOnce) {
     const auto fifo = scratch / "fifo-twice";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const pid_t child = startCli({CORVALE_CLI, "audit", tree.string(), "--files-from",
                                   fifo.string(), "--key-file", keyFile.string()},
-                                 fifo.string() + ".err");
+                                 fifo.string() + ".err", [] {
+                                     sigset_t stop;
+                                     sigemptyset(&stop);
+                                     sigaddset(&stop, SIGINT);
+                                     sigaddset(&stop, SIGTERM);
+                                     ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+                                     ::raise(SIGINT);
+                                     ::raise(SIGTERM);
+                                 });
     ASSERT_GE(child, 0);
-    ::usleep(300'000);
-    ASSERT_EQ(::kill(child, SIGINT), 0);
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
     const auto status = waitEnded(child, 20);
     ASSERT_TRUE(status);
     ASSERT_TRUE(WIFSIGNALED(*status)) << "exited with " << WEXITSTATUS(*status);
-    // Both are pending at once; whichever the handler takes second is the one it dies by.
+    // Whichever the handler takes second is the one it dies by.
     EXPECT_THAT(WTERMSIG(*status), testing::AnyOf(SIGINT, SIGTERM));
 }
 
@@ -1150,7 +1193,9 @@ TEST_F(Cli, NoCommandShowsTheJsonLibrarysText) {
             SCOPED_TRACE(name + ": " + command[0] + " " + command[1]);
             EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
             if (command[0] == "merge") {
-                EXPECT_THAT(outcome.err, StartsWith("Could not merge \u201cprior.json\u201d: "));
+                // The input as it was given: another shard's folder holds a prior.json too.
+                EXPECT_THAT(outcome.err, StartsWith("Could not merge \u201c" +
+                                                    (here / "prior.json").string() + "\u201d: "));
             }
             for (const auto* stream : {&outcome.err, &outcome.out}) {
                 EXPECT_EQ(stream->find("json.exception"), std::string::npos) << *stream;

@@ -154,6 +154,21 @@ TEST_F(Shards, MergedCopyShardsAreOneCopyRunsManifest) {
     EXPECT_EQ(slurp(merged), slurp(folder.path() / "audit.json"));
 }
 
+// A damaged shard is named as it was given: the folder, not the audit.json inside every one.
+TEST_F(Shards, MergeNamesTheDamagedShardAsItWasGiven) {
+    const auto shards = scratch / "damaged-shards";
+    put(shards / "shard-0-of-2" / "audit.json", slurp(wholeJson));
+    put(shards / "shard-1-of-2" / "audit.json", "[{\"id\":");
+    const auto given = (shards / "shard-1-of-2").string();
+    const auto outcome =
+        run({"merge", "--copies", (shards / "shard-0-of-2").string(), given, "--json", "-"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Could not merge \u201c" + given +
+                               "\u201d: it is not a JSON document (it ends early at line 1, "
+                               "column 8).\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
 TEST_F(Shards, MergeRefusesRowsThatDisagreeNamingBothFiles) {
     const auto a = scratch / "disagree-a.json";
     const auto b = scratch / "disagree-b.json";

@@ -1,9 +1,13 @@
 #include "PhotoAudit.h"
 #include "Rows.h"
+#include "files/WholeFile.h"
 #include "records/PhotoFault.h"
+#include "reports/ManifestRows.h"
 #include "support/CaseName.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -157,6 +161,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Guards against recursion in parsing or freeing: this depth would overflow the stack.
         ReadCase{"DeeplyNestedElement", std::string(1'000'000, '[') + std::string(1'000'000, ']'),
                  false, "row 1 is not a JSON object"},
+        // IDs of any short form are read as they are; one far beyond what Corvale writes is not.
+        ReadCase{"LongestId",
+                 R"([{"id":")" + std::string(1024, 'x') + R"(","originalHash":"h","before":[]}])",
+                 true},
+        ReadCase{"IdOverTheBound",
+                 R"([{"id":")" + std::string(1025, 'x') + R"(","originalHash":"h","before":[]}])",
+                 false,
+                 "in row 1, member \"id\" is longer than 1024 bytes, far longer than an item ID "
+                 "Corvale writes"},
+        ReadCase{"RowOverTheBound",
+                 secondRow(R"({"id":"b","originalHash":"h","before":[],"notes":")" +
+                           std::string(1'000'000, 'n') + "\"}"),
+                 false, "row 2 is longer than 1000000 bytes, which no row of a manifest is"},
         ReadCase{"MissingId", R"([{"originalHash":"h","before":[]}])", false,
                  "in row 1, member \"id\" must be a string"},
         ReadCase{"NullId", R"([{"id":null,"originalHash":"h","before":[]}])", false,
@@ -337,6 +354,60 @@ TEST(Manifest, PrettyPrintedAndReorderedReadsAsCompact) {
     EXPECT_EQ(describe(PhotoAudit::readManifest(pretty)), describe(expected));
     EXPECT_EQ(PhotoAudit::writeManifest(PhotoAudit::readManifest(pretty)),
               PhotoAudit::writeManifest(expected));
+}
+
+// A file is read in blocks, the rows one at a time: the same rows, and the same reason with the
+// same line and column, as the whole document in memory, wherever the fault falls against the
+// blocks.
+TEST(ManifestRows, ReadFromAFileAsTheWholeDocumentReads) {
+    std::vector<AuditRow> many;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back(
+            Row{.id = std::to_string(100000 + i), .originalHash = hashA, .before = {Field::gps}});
+    }
+    std::string pretty = nlohmann::json::parse(PhotoAudit::writeManifest(many)).dump(1);
+    const auto cut = [&](std::size_t at, std::string_view put) {
+        std::string bytes = pretty;
+        bytes.replace(at, 1, put);
+        return bytes;
+    };
+    const std::size_t late = pretty.size() - 40; // well past the first blocks of 64 KB
+    const std::vector<std::string> documents{
+        pretty,
+        cut(late, "\x01"),
+        cut(late, std::string("\0", 1)),
+        cut(late, "\xc3("),
+        pretty.substr(0, late),
+        cut(70'000, "}"),
+        // A fault of shape early, a zero byte late: the zero byte is what is said.
+        cut(pretty.find("GPS"), "gps").replace(late, 1, std::string("\0", 1)),
+    };
+    TempTree tree;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        std::string whole;
+        std::size_t wholeRows = 0;
+        try {
+            wholeRows = PhotoAudit::readManifest(documents[i]).size();
+        } catch (const PhotoFault& fault) {
+            whole = fault.reason();
+        }
+        const auto file = tree.file("doc" + std::to_string(i) + ".json", documents[i]);
+        PhotoAudit::ManifestRows rows(PhotoAudit::Files::openToRead(file));
+        std::string streamed;
+        std::size_t streamedRows = 0;
+        try {
+            while (rows.next()) {
+                ++streamedRows;
+            }
+        } catch (const PhotoFault& fault) {
+            streamed = fault.reason();
+        }
+        EXPECT_EQ(streamed, whole) << "document " << i;
+        if (whole.empty()) {
+            EXPECT_EQ(streamedRows, wholeRows) << "document " << i;
+        }
+        EXPECT_NE(i == 0, !whole.empty() || wholeRows != many.size()) << "document " << i;
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Rows.h"
 #include "support/TempTree.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,15 +26,18 @@ protected:
         return put(name, PhotoAudit::writeManifest(list));
     }
 
+    static PhotoAudit::ManifestMerge merge(const std::vector<fs::path>& files) {
+        std::vector<PhotoAudit::ManifestMerge::Input> inputs;
+        for (const auto& file : files) {
+            inputs.push_back({file, file.string()});
+        }
+        return PhotoAudit::ManifestMerge(std::move(inputs));
+    }
+
     // The merge of `files`, or the message it failed with.
     static std::string merged(const std::vector<fs::path>& files) {
         try {
-            PhotoAudit::ManifestMerge merge;
-            for (const auto& file : files) {
-                merge.add(file);
-            }
-            merge.finish();
-            return merge.manifest();
+            return merge(files).manifest();
         } catch (const std::exception& error) {
             return std::string("failed: ") + error.what();
         }
@@ -52,23 +57,20 @@ const Row skipped{.id = "1a", .originalHash = "h1", .before = {Field::c2pa}};
 const Row kept{.id = "3c", .originalHash = "h3", .after = Fields{Field::gps}};
 const Row plain{.id = "0f", .originalHash = "h0"};
 
-// Shards in any order, each sorted or not, give the one manifest of all their rows in ID
-// order, byte for byte, and the same for the CSV; every kind of member survives the packing.
+// Shards in any order give the one manifest of all their rows in ID order, byte for byte, and
+// the same for the CSV; every kind of member survives the reading and writing.
 TEST_F(Merge, GivesTheBytesOfOneManifestOfAllRows) {
     const auto all = rows({plain, skipped, copied, kept});
-    const auto a = put("a.json", rows({kept, plain}));
+    const auto a = put("a.json", rows({plain, kept}));
     const auto b = put("b.json", rows({skipped}));
     const auto c = put("c.json", rows({}));
     const auto d = put("d.json", rows({copied}));
 
-    PhotoAudit::ManifestMerge merge;
-    for (const auto& file : {d, c, a, b}) {
-        merge.add(file);
-    }
-    merge.finish();
-    EXPECT_EQ(merge.size(), 4u);
-    EXPECT_EQ(merge.manifest(), PhotoAudit::writeManifest(all));
-    EXPECT_EQ(merge.csv(), PhotoAudit::csv(all));
+    const auto all4 = merge({d, c, a, b});
+    std::string manifest;
+    EXPECT_EQ(all4.writeManifest([&](std::string_view piece) { manifest += piece; }), 4u);
+    EXPECT_EQ(manifest, PhotoAudit::writeManifest(all));
+    EXPECT_EQ(all4.csv(), PhotoAudit::csv(all));
 
     EXPECT_EQ(merged({}), "[]");
     EXPECT_EQ(merged({c}), "[]");
@@ -77,7 +79,7 @@ TEST_F(Merge, GivesTheBytesOfOneManifestOfAllRows) {
 // A task that ran twice, or a shard given twice, repeats rows exactly: each is kept once.
 TEST_F(Merge, TakesIdenticalRowsOnce) {
     const auto a = put("a.json", rows({plain, copied}));
-    const auto again = put("again.json", rows({copied, skipped}));
+    const auto again = put("again.json", rows({skipped, copied}));
     EXPECT_EQ(merged({a, again, a}), PhotoAudit::writeManifest(rows({plain, skipped, copied})));
 }
 
@@ -119,7 +121,8 @@ TEST_F(Merge, RefusesOneItemWithTwoRows) {
               "failed: Cannot merge: " + twice.string() + " holds two different rows for item 2b.");
 }
 
-// A damaged input stops the merge with the manifest reader's own message.
+// A damaged input stops the merge with the manifest reader's own reason, after the input's name
+// as it was given.
 TEST_F(Merge, ReportsADamagedInputAsTheReaderDoes) {
     const auto good = put("good.json", rows({plain}));
     for (const std::string bytes : {"[{\"id\":\"a\"", "{}", "[{\"id\":1}]"}) {
@@ -127,16 +130,54 @@ TEST_F(Merge, ReportsADamagedInputAsTheReaderDoes) {
         std::string expected;
         try {
             PhotoAudit::readManifestFile(bad);
-        } catch (const std::exception& error) {
-            expected = std::string("failed: ") + error.what();
+        } catch (const PhotoFault& fault) {
+            expected =
+                "failed: Could not merge \u201c" + bad.string() + "\u201d: " + fault.reason() + ".";
         }
         ASSERT_FALSE(expected.empty()) << bytes;
         EXPECT_EQ(merged({good, bad}), expected) << bytes;
     }
     const auto missing = folder / "missing.json";
-    EXPECT_EQ(
-        merged({good, missing}).rfind("failed: Cannot read the manifest " + missing.string(), 0),
-        0u);
+    EXPECT_EQ(merged({good, missing}), "failed: Could not read \u201c" + missing.string() +
+                                           "\u201d: no such file or directory.");
+    EXPECT_EQ(merged({good, folder}),
+              "failed: Could not read \u201c" + folder.string() + "\u201d: it is a folder.");
+}
+
+// Rows are merged as sorted streams, so an input out of item ID order (not written by a run)
+// is refused by name rather than merged into a manifest that repeats or loses rows.
+TEST_F(Merge, RefusesAnInputThatIsNotInItemIdOrder) {
+    const auto sorted = put("sorted.json", rows({plain, kept}));
+    const auto unsorted = put("unsorted.json", rows({skipped, kept, plain}));
+    EXPECT_EQ(merged({sorted, unsorted}),
+              "failed: Could not merge \u201c" + unsorted.string() +
+                  "\u201d: its rows are not in item ID order, as a run writes them (row 3 comes "
+                  "too late).");
+}
+
+// Many inputs of many rows, each row read as its input is reached: the result is the sorted
+// union whatever the interleaving, and long inputs cross the reader's blocks.
+TEST_F(Merge, MergesManyLongInputs) {
+    constexpr std::size_t shards = 7;
+    constexpr std::size_t perShard = 3000;
+    std::vector<AuditRow> all;
+    std::vector<fs::path> files;
+    for (std::size_t k = 0; k < shards; ++k) {
+        std::vector<AuditRow> shard;
+        for (std::size_t i = 0; i < perShard; ++i) {
+            char id[32];
+            std::snprintf(id, sizeof id, "%024zx", i * shards + k);
+            shard.push_back(Row{.id = id,
+                                .originalHash = std::string(64, static_cast<char>('a' + k % 6)),
+                                .before = {allFields[i % allFields.size()]}});
+        }
+        all.insert(all.end(), shard.begin(), shard.end());
+        files.push_back(
+            put("long-" + std::to_string(k) + ".json", PhotoAudit::writeManifest(shard)));
+    }
+    std::sort(all.begin(), all.end(),
+              [](const AuditRow& a, const AuditRow& b) { return a.id() < b.id(); });
+    EXPECT_EQ(merged(files), PhotoAudit::writeManifest(all));
 }
 
 } // namespace

@@ -1,283 +1,147 @@
-// The merge of shard manifests. Each input's rows are packed into large blocks as they are
-// read, with a small entry per row that sorting moves around; the rows are unpacked again one
-// at a time only to be written.
+// The merge of shard manifests: a k-way merge of the inputs' rows, read one at a time.
 
 #include "reports/Merge.h"
 
+#include "files/WholeFile.h"
 #include "records/AuditRow.h"
-#include "records/Field.h"
 #include "records/PhotoFault.h"
+#include "reports/ManifestRows.h"
 #include "reports/Reports.h"
 #include "reports/RowText.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
-#include <cstring>
-#include <deque>
-#include <string_view>
+#include <cerrno>
+#include <optional>
+#include <queue>
+#include <system_error>
 #include <utility>
 
 namespace PhotoAudit {
 namespace {
 
-// Rows are appended to blocks of this size, so that growing never copies what is stored; a
-// row larger than a block (only possible in a manifest made by hand) gets a block of its own.
-constexpr std::size_t blockBytes = std::size_t{64} << 20;
-
-// Which optional members a packed row holds, and the two truth values.
-enum Flag : unsigned {
-    hasCopyHash = 1,
-    hasPixelHash = 2,
-    hasAfter = 4,
-    hasSourceUnchanged = 8,
-    sourceUnchangedValue = 16,
-    hasPixelsMatch = 32,
-    pixelsMatchValue = 64,
-    hasPixelDepth = 128,
+// One input as it is being read: its reader and the row it offers next.
+struct Stream {
+    const ManifestMerge::Input* input = nullptr;
+    std::size_t index = 0; // among the inputs, to tell apart equal IDs of different inputs
+    std::optional<ManifestRows> rows;
+    std::optional<AuditRow> head;
+    std::size_t number = 0; // of the head, counted from 1
 };
 
-// A packed row: the ID, the flags, then the other texts and field lists that are present, each
-// text and list after its length as a base-128 number. The packing of a row is a function of its
-// values alone, so two rows are equal exactly when their packings are.
-void putLength(std::string& out, std::size_t length) {
-    while (length >= 0x80) {
-        out += static_cast<char>((length & 0x7f) | 0x80);
-        length >>= 7;
-    }
-    out += static_cast<char>(length);
+bool sameRow(const AuditRow& a, const AuditRow& b) {
+    return a.id() == b.id() && a.originalHash() == b.originalHash() &&
+           a.copyHash() == b.copyHash() && a.pixelHash() == b.pixelHash() &&
+           a.pixelDepth() == b.pixelDepth() &&
+           a.before() == b.before() && a.after() == b.after() &&
+           a.sourceUnchanged() == b.sourceUnchanged() && a.pixelsMatch() == b.pixelsMatch();
 }
 
-void putText(std::string& out, std::string_view text) {
-    putLength(out, text.size());
-    out += text;
+// Opens an input under the rules of every manifest file: a regular file, no link followed, no
+// waiting on a FIFO. Its length is not bounded: it is never held.
+ManifestRows open(const ManifestMerge::Input& input) {
+    Files::Descriptor file = Files::openToRead(input.manifest);
+    if (!file) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    Files::regularSize(file, UINT64_MAX);
+    return ManifestRows(std::move(file));
 }
 
-void putFields(std::string& out, const std::vector<Field>& fields) {
-    putLength(out, fields.size());
-    for (const Field field : fields) {
-        out += static_cast<char>(field);
+// Moves `stream` to its next row; an ID smaller than the one before means the input was not
+// written by a run, and merging it as if it were would repeat or lose rows.
+void advance(Stream& stream, const AuditRow* previous) {
+    std::optional<AuditRow> next = stream.rows->next();
+    if (next && previous != nullptr && next->id() < previous->id()) {
+        throw PhotoFault(PhotoFault::Kind::report,
+                         MergeText::outOfOrder(stream.input->shown, stream.rows->number()));
     }
+    stream.head = std::move(next);
+    stream.number = stream.rows->number();
 }
 
-std::string pack(const AuditRow& row) {
-    std::string out;
-    putText(out, row.id());
-    unsigned flags = 0;
-    flags |= row.copyHash() ? hasCopyHash : 0u;
-    flags |= row.pixelHash() ? hasPixelHash : 0u;
-    flags |= row.after() ? hasAfter : 0u;
-    flags |= row.sourceUnchanged() ? hasSourceUnchanged : 0u;
-    flags |= row.sourceUnchanged().value_or(false) ? sourceUnchangedValue : 0u;
-    flags |= row.pixelsMatch() ? hasPixelsMatch : 0u;
-    flags |= row.pixelsMatch().value_or(false) ? pixelsMatchValue : 0u;
-    flags |= row.pixelDepth() ? hasPixelDepth : 0u;
-    out += static_cast<char>(flags);
-    putText(out, row.originalHash());
-    if (row.copyHash()) {
-        putText(out, *row.copyHash());
-    }
-    if (row.pixelHash()) {
-        putText(out, *row.pixelHash());
-    }
-    if (row.pixelDepth()) {
-        putLength(out, static_cast<std::size_t>(*row.pixelDepth()));
-    }
-    putFields(out, row.before());
-    if (row.after()) {
-        putFields(out, *row.after());
-    }
-    return out;
-}
-
-// Reads back what pack wrote; the bytes are our own, so they are trusted.
-class Unpacker {
-public:
-    explicit Unpacker(const char* at) : at_(at) {}
-
-    std::size_t length() {
-        std::size_t value = 0;
-        for (int shift = 0;; shift += 7) {
-            const auto byte = static_cast<std::uint8_t>(*at_++);
-            value |= static_cast<std::size_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0) {
-                return value;
-            }
+// Reads on `stream`, putting every fault in a sentence that names the input.
+template <class Step>
+void reading(const Stream& stream, Step step) {
+    try {
+        step();
+    } catch (const PhotoFault& fault) {
+        if (fault.kind() == PhotoFault::Kind::report && fault.reason().empty()) {
+            throw; // said already, naming the input
         }
+        throw PhotoFault(fault.kind(), MergeText::cannotRead(stream.input->shown, fault));
+    } catch (const std::exception& error) {
+        throw PhotoFault(PhotoFault::Kind::system,
+                         MergeText::cannotRead(stream.input->shown, error));
     }
-    std::string_view text() {
-        const std::size_t size = length();
-        const std::string_view value(at_, size);
-        at_ += size;
-        return value;
-    }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(*at_++); }
-    std::vector<Field> fields() {
-        std::vector<Field> list(length());
-        for (Field& field : list) {
-            field = static_cast<Field>(byte());
-        }
-        return list;
-    }
-
-private:
-    const char* at_;
-};
-
-AuditRow unpack(const char* at) {
-    Unpacker in(at);
-    AuditRow::Values values;
-    values.id = in.text();
-    const unsigned flags = in.byte();
-    values.originalHash = in.text();
-    if (flags & hasCopyHash) {
-        values.copyHash = std::string(in.text());
-    }
-    if (flags & hasPixelHash) {
-        values.pixelHash = std::string(in.text());
-    }
-    if (flags & hasPixelDepth) {
-        values.pixelDepth = static_cast<int>(in.length());
-    }
-    values.before = in.fields();
-    if (flags & hasAfter) {
-        values.after = in.fields();
-    }
-    if (flags & hasSourceUnchanged) {
-        values.sourceUnchanged = (flags & sourceUnchangedValue) != 0;
-    }
-    if (flags & hasPixelsMatch) {
-        values.pixelsMatch = (flags & pixelsMatchValue) != 0;
-    }
-    return AuditRow(std::move(values));
-}
-
-std::string_view idOf(const char* at) {
-    return Unpacker(at).text();
-}
-
-// The first eight bytes of an ID as a number whose order is the IDs' byte order, so that most
-// comparisons while sorting never leave the entry. A shorter ID is padded with zero bytes,
-// which keeps a prefix before the longer IDs it begins; ties are decided on the whole ID.
-std::uint64_t orderKey(std::string_view id) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        key = key << 8 | (i < id.size() ? static_cast<std::uint8_t>(id[i]) : 0u);
-    }
-    return key;
 }
 
 } // namespace
 
-struct ManifestMerge::Store {
-    struct Entry {
-        std::uint64_t key;
-        const char* row; // into a block, which never moves
-        std::uint32_t size;
-        std::uint32_t input;
+ManifestMerge::ManifestMerge(std::vector<Input> inputs) : inputs_(std::move(inputs)) {}
+
+std::size_t ManifestMerge::pass(const std::function<void(const AuditRow&)>& row) const {
+    std::vector<Stream> streams(inputs_.size());
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        auto& stream = streams[i];
+        stream.input = &inputs_[i];
+        stream.index = i;
+        reading(stream, [&] {
+            stream.rows.emplace(open(inputs_[i]));
+            advance(stream, nullptr);
+        });
+    }
+    // The stream with the smallest ID on top; equal IDs in input order, so that a conflict names
+    // the inputs in the order they were given.
+    const auto after = [&streams](std::size_t a, std::size_t b) {
+        const auto& x = *streams[a].head;
+        const auto& y = *streams[b].head;
+        return x.id() != y.id() ? x.id() > y.id() : a > b;
     };
-
-    std::deque<std::string> blocks;
-    std::vector<Entry> entries;
-    // Where each input's entries begin; inputs are sorted on their own, then merged.
-    std::vector<std::size_t> runs;
-
-    const char* keep(const std::string& packed) {
-        if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < packed.size()) {
-            blocks.emplace_back().reserve(std::max(blockBytes, packed.size()));
+    std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> order(after);
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i].head) {
+            order.push(i);
         }
-        std::string& block = blocks.back();
-        const std::size_t at = block.size();
-        block += packed; // within the reserved capacity: nothing moves
-        return block.data() + at;
     }
 
-    static bool before(const Entry& a, const Entry& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
+    std::size_t count = 0;
+    std::optional<AuditRow> last; // the row of the last ID given out
+    std::size_t lastInput = 0;
+    while (!order.empty()) {
+        const std::size_t i = order.top();
+        order.pop();
+        auto& stream = streams[i];
+        AuditRow current = std::move(*stream.head);
+        stream.head.reset();
+        reading(stream, [&] { advance(stream, &current); });
+        if (stream.head) {
+            order.push(i);
         }
-        return idOf(a.row) < idOf(b.row);
-    }
-};
-
-ManifestMerge::ManifestMerge() : store_(std::make_unique<Store>()) {}
-ManifestMerge::~ManifestMerge() = default;
-
-void ManifestMerge::add(const std::filesystem::path& location) {
-    const auto rows = readManifestFile(location);
-    const auto input = static_cast<std::uint32_t>(inputs_.size());
-    inputs_.push_back(location);
-    auto& store = *store_;
-    store.runs.push_back(store.entries.size());
-    for (const AuditRow& row : rows) {
-        const std::string packed = pack(row);
-        store.entries.push_back({orderKey(row.id()), store.keep(packed),
-                                 static_cast<std::uint32_t>(packed.size()), input});
-    }
-    // A manifest that a run wrote is sorted already; one that is not is sorted here, stably,
-    // so that its repeated IDs stay in file order.
-    const auto first = store.entries.begin() + static_cast<std::ptrdiff_t>(store.runs.back());
-    if (!std::is_sorted(first, store.entries.end(), Store::before)) {
-        std::stable_sort(first, store.entries.end(), Store::before);
-    }
-}
-
-void ManifestMerge::finish() {
-    auto& store = *store_;
-    auto& entries = store.entries;
-    // Neighbouring sorted runs merged pairwise until one is left: each round halves the runs
-    // and passes over the rows once, and the merge is stable, so equal IDs keep input order.
-    auto runs = store.runs;
-    runs.push_back(entries.size());
-    while (runs.size() > 2) {
-        std::vector<std::size_t> merged;
-        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
-            merged.push_back(runs[i]);
-            // With an odd number of runs the last one has no partner and waits for the next round.
-            if (i + 2 < runs.size()) {
-                const auto begin = entries.begin();
-                std::inplace_merge(begin + static_cast<std::ptrdiff_t>(runs[i]),
-                                   begin + static_cast<std::ptrdiff_t>(runs[i + 1]),
-                                   begin + static_cast<std::ptrdiff_t>(runs[i + 2]), Store::before);
-            }
-        }
-        merged.push_back(entries.size());
-        runs = std::move(merged);
-    }
-    store.runs.assign(1, 0);
-
-    // Repeats of one ID are neighbours now. The same row twice (a shard given twice, a task
-    // run again) is one row; two different rows mean the inputs do not come from one run.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (kept > 0 && idOf(entries[kept - 1].row) == idOf(entries[i].row)) {
-            const auto& first = entries[kept - 1];
-            const auto& again = entries[i];
-            if (first.size != again.size || std::memcmp(first.row, again.row, first.size) != 0) {
-                const std::string id(idOf(first.row));
-                if (first.input == again.input) {
-                    throw PhotoFault(PhotoFault::Kind::report,
-                                     "Cannot merge: " + inputs_[first.input].string() +
-                                         " holds two different rows for item " + id + ".");
-                }
+        if (last && last->id() == current.id()) {
+            // The same row again is one row; two different rows mean the inputs do not come
+            // from one run.
+            if (!sameRow(*last, current)) {
                 throw PhotoFault(PhotoFault::Kind::report,
-                                 "Cannot merge: " + inputs_[first.input].string() + " and " +
-                                     inputs_[again.input].string() +
-                                     " hold different rows for item " + id + ".");
+                                 lastInput == i
+                                     ? MergeText::twoRows(inputs_[i].shown, current.id())
+                                     : MergeText::differentRows(inputs_[lastInput].shown,
+                                                                inputs_[i].shown, current.id()));
             }
             continue;
         }
-        entries[kept++] = entries[i];
+        row(current);
+        ++count;
+        last = std::move(current);
+        lastInput = i;
     }
-    entries.resize(kept);
-}
-
-std::size_t ManifestMerge::size() const noexcept {
-    return store_->entries.size();
+    return count;
 }
 
 namespace {
 
 // Text is handed on in pieces of this size: large enough that a write per piece costs
-// nothing, small beside the rows.
+// nothing, small beside memory.
 constexpr std::size_t pieceBytes = std::size_t{1} << 20;
 
 // Collects text and hands it to `write` a piece at a time.
@@ -306,30 +170,32 @@ private:
 
 } // namespace
 
-void ManifestMerge::writeManifest(const std::function<void(std::string_view)>& write) const {
+std::size_t ManifestMerge::writeManifest(const std::function<void(std::string_view)>& write) const {
     Pieces out(write);
     out.text() += manifestStart;
     bool first = true;
-    for (const auto& entry : store_->entries) {
+    const auto count = pass([&](const AuditRow& row) {
         if (!first) {
             out.text() += manifestSeparator;
         }
         first = false;
-        appendManifestRow(out.text(), unpack(entry.row));
+        appendManifestRow(out.text(), row);
         out.flushIfFull();
-    }
+    });
     out.text() += manifestEnd;
     out.flush();
+    return count;
 }
 
-void ManifestMerge::writeCsv(const std::function<void(std::string_view)>& write) const {
+std::size_t ManifestMerge::writeCsv(const std::function<void(std::string_view)>& write) const {
     Pieces out(write);
     out.text() += csvHeader();
-    for (const auto& entry : store_->entries) {
-        appendCsvLine(out.text(), unpack(entry.row));
+    const auto count = pass([&](const AuditRow& row) {
+        appendCsvLine(out.text(), row);
         out.flushIfFull();
-    }
+    });
     out.flush();
+    return count;
 }
 
 std::string ManifestMerge::manifest() const {

@@ -6,51 +6,46 @@
 #include "records/AuditRow.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace PhotoAudit {
 
-// Rows are kept packed (a little smaller than their JSON) rather than as AuditRow values, each
-// input is read and dropped before the next, and the output is written in pieces, so memory
-// grows with the number of rows and not with the size of the inputs or the output.
+// Every manifest a run writes is in item ID order, so the merge is a merge of sorted streams:
+// each input is read a row at a time, beside the others, and the smallest ID goes out next.
+// Memory holds one row and one read block per input, and the writer's piece, however many rows
+// the inputs hold; each pass reads the inputs again, from the start.
 class ManifestMerge {
 public:
-    ManifestMerge();
-    ~ManifestMerge();
-    ManifestMerge(const ManifestMerge&) = delete;
-    ManifestMerge& operator=(const ManifestMerge&) = delete;
+    struct Input {
+        std::filesystem::path manifest; // the file read
+        std::string shown;              // the input as the person gave it, for every message
+    };
 
-    // Takes the rows of the manifest file at `location`, read by readManifestFile under its
-    // rules and limits; throws what that reader throws.
-    void add(const std::filesystem::path& location);
+    explicit ManifestMerge(std::vector<Input> inputs);
 
-    // Puts the rows in item ID order, as a run sorts them, and keeps one of each set of
-    // identical rows. Throws PhotoFault naming both inputs (or the one input twice) when one
-    // item ID comes with two different rows: those manifests are not shards of one run.
-    void finish();
+    // Hands each row of the merge to `row`, in item ID order, a row given identically by several
+    // inputs (a shard given twice, a task run again) once; returns how many. Throws PhotoFault of
+    // kind report, its what() a whole sentence naming the input as shown, when an input is not
+    // a manifest, is not in item ID order, or when one item ID comes with two different rows
+    // (those inputs are not shards of one run); throws PhotoFault or std::system_error the same
+    // way when an input cannot be read. What `row` throws goes through as it is.
+    std::size_t pass(const std::function<void(const AuditRow&)>& row) const;
 
-    // The rows left after finish().
-    std::size_t size() const noexcept;
-
-    // writeManifest and csv of the merged rows, in pieces of about a megabyte handed to
-    // `write` in order, so that the text is never held whole; call finish() first.
-    void writeManifest(const std::function<void(std::string_view)>& write) const;
-    void writeCsv(const std::function<void(std::string_view)>& write) const;
+    // The merge as a manifest and as CSV, in pieces of about a megabyte handed to `write` in
+    // order, so that the text is never held whole; each returns the number of rows.
+    std::size_t writeManifest(const std::function<void(std::string_view)>& write) const;
+    std::size_t writeCsv(const std::function<void(std::string_view)>& write) const;
 
     // The same texts whole.
     std::string manifest() const;
     std::string csv() const;
 
 private:
-    struct Store;
-    std::unique_ptr<Store> store_;
-    std::vector<std::filesystem::path> inputs_;
+    std::vector<Input> inputs_;
 };
 
 } // namespace PhotoAudit

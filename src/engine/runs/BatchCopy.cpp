@@ -95,7 +95,10 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
     // folder is then held open: every copy and the manifest are made relative to it, so
     // swapping it for a link while the run goes on sends nothing elsewhere.
     const auto cannotCreate = [&folder](int error) {
-        return PhotoFault(error, copyFolderFailure(folder, error));
+        // The sentence names the new folder; the reason alone follows the name of the folder the
+        // person chose, where the window says it.
+        return PhotoFault(PhotoFault::Kind::system, copyFolderFailure(folder, error),
+                          copyFolderReason(error));
     };
     const Files::Descriptor destination(
         ::open((folder.has_parent_path() ? folder.parent_path() : fs::path(".")).c_str(),

@@ -120,12 +120,50 @@ std::string auditFailure(const fs::path& folder, const std::exception& error) {
     return failure("Could not audit", folder, error);
 }
 
-std::string copyFolderFailure(const fs::path& folder, int error) {
-    return sentence("Cannot create the folder for the copies", folder,
-                    error == EEXIST
-                        ? "it exists already; every run writes into a folder of its own"
-                        : systemReason(std::error_code(error, std::generic_category())));
+std::string copyFolderReason(int error) {
+    return error == EEXIST ? "it exists already; every run writes into a folder of its own"
+                           : systemReason(std::error_code(error, std::generic_category()));
 }
+
+std::string copyFolderFailure(const fs::path& folder, int error) {
+    return sentence("Cannot create the folder for the copies", folder, copyFolderReason(error));
+}
+
+namespace MergeText {
+namespace {
+std::string aboutInput(const std::string& failed, const std::string& input,
+                       const std::string& why) {
+    std::string text = failed + " \u201c" + input + "\u201d";
+    if (!why.empty()) {
+        text += ": " + why;
+    }
+    return text.back() == '.' ? text : text + ".";
+}
+} // namespace
+
+std::string cannotRead(const std::string& input, const std::exception& error) {
+    const auto* fault = dynamic_cast<const PhotoFault*>(&error);
+    const bool notManifest = fault != nullptr && fault->kind() == PhotoFault::Kind::report;
+    return aboutInput(notManifest ? "Could not merge" : "Could not read", input,
+                      failureReason(error));
+}
+
+std::string outOfOrder(const std::string& input, std::size_t number) {
+    return aboutInput("Could not merge", input,
+                      "its rows are not in item ID order, as a run writes them (row " +
+                          std::to_string(number) + " comes too late)");
+}
+
+std::string twoRows(const std::string& input, const std::string& id) {
+    return "Cannot merge: " + input + " holds two different rows for item " + id + ".";
+}
+
+std::string differentRows(const std::string& first, const std::string& second,
+                          const std::string& id) {
+    return "Cannot merge: " + first + " and " + second + " hold different rows for item " + id +
+           ".";
+}
+} // namespace MergeText
 
 namespace ListText {
 namespace {

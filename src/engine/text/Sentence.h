@@ -75,6 +75,20 @@ std::string auditFailure(const std::filesystem::path& folder, const std::excepti
 // “shard-0-of-4”: it exists already; every run writes into a folder of its own.", or the
 // system's reason (errno `error`) for any other refusal.
 std::string copyFolderFailure(const std::filesystem::path& folder, int error);
+// Its reason alone, to follow another folder's name.
+std::string copyFolderReason(int error);
+
+// --- The merge of shards ------------------------------------------------------------------
+// Each names an input as the person gave it (a shard's folder, or a manifest file), whole.
+namespace MergeText {
+// "Could not merge “shard-1-of-2”: it is not a JSON document (…)." for a file that is not a
+// manifest, "Could not read “…”: <why>." for one that cannot be read at all.
+std::string cannotRead(const std::string& input, const std::exception& error);
+std::string outOfOrder(const std::string& input, std::size_t number);
+std::string twoRows(const std::string& input, const std::string& id);
+std::string differentRows(const std::string& first, const std::string& second,
+                          const std::string& id);
+} // namespace MergeText
 
 // --- Lists of files (--files-from) ---------------------------------------------------------
 // Each names the list as the person gave it ("-" for standard input) and counts its names from
