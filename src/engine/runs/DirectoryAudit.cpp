@@ -167,11 +167,16 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     } else if (selection.listed) {
         found = listedImages(*selection.listed, root);
     } else {
-        found = enumerateImages(folder.get(), root, recalling);
+        found = enumerateImages(folder.get(), root, recalling, control.cancel);
     }
     if (found.rootError != 0) {
         // An empty audit of a folder that was never read would pass for a clean one.
         throw PhotoFault(found.rootError, folderFault(root, found.rootError));
+    }
+    if (found.stopped) {
+        AuditResult stopped;
+        stopped.cancelled = true;
+        return stopped;
     }
     // A shard needs every candidate's ID before it knows which are its own, and a remembered
     // audit to look its files up; they are kept so that none is made twice. The walk itself is

@@ -246,7 +246,8 @@ Enumeration enumerateImages(const fs::path& root) {
     return enumerateImages(folder.get(), root);
 }
 
-Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps) {
+Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps,
+                            const std::atomic<bool>* cancel) {
     Enumeration result;
 
     struct Frame {
@@ -265,6 +266,10 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps) {
     stack.push_back(std::move(top));
 
     while (!stack.empty()) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            result.stopped = true;
+            return result;
+        }
         auto& frame = stack.back();
         if (frame.next == frame.entries.size()) {
             stack.pop_back();

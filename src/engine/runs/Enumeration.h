@@ -5,6 +5,7 @@
 
 #include "files/Stamp.h"
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -35,7 +36,8 @@ struct Enumeration {
     std::vector<Passed> unreadableFolders; // each of `errors`, in walk order
     // Files that look like pictures in formats Corvale does not read, in walk order.
     std::vector<Passed> notAudited;
-    int rootError = 0; // errno when the root itself could not be opened or listed
+    int rootError = 0;    // errno when the root itself could not be opened or listed
+    bool stopped = false; // the walk was asked to stop before it was done
 };
 
 // "permission denied": the system's description of `error`, to follow a colon in a sentence.
@@ -59,8 +61,10 @@ Enumeration enumerateImages(const std::filesystem::path& root);
 // The same below `rootFolder`, the open folder that `root` named; `root` only prefixes the
 // candidates' locations. With `stamps`, each candidate's entry is examined where the walk finds
 // it, by name in the folder it is listing: one call, where reaching it from the root again
-// would take three.
-Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root, bool stamps = false);
+// would take three. A walk of a large tree takes a while, so it stops early, `stopped`, once
+// `cancel` is set.
+Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root, bool stamps = false,
+                            const std::atomic<bool>* cancel = nullptr);
 
 // A path from a list of files in the form the walk gives its candidates' (names joined by one
 // "/", no "." components), or nothing when it does not name something below the root: an

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the manifest fuzz target with clang-14 and runs it, seeded from the manifests of the
+# command-line tests.
+#   fuzz/run-manifest-fuzz.sh [seconds] [build-dir]
+# New interesting inputs go to <build-dir>/manifest-corpus; crashes to <build-dir>/findings.
+# Reproduce a finding without libFuzzer: <build-dir>/fuzz/manifest_replay <file>
+set -euo pipefail
+
+seconds=${1:-600}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${2:-$root/build/fuzz}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCORVALE_BUILD_FUZZ=ON -DCORVALE_BUILD_TESTS=OFF -DCORVALE_BUILD_APP=OFF >/dev/null
+cmake --build "$build" --target manifest_fuzz manifest_replay -j "${JOBS:-2}"
+
+mkdir -p "$build/manifest-corpus" "$build/findings"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Past 64 KB the file is read in more than one block, which the longer seeds reach.
+exec "$build/fuzz/manifest_fuzz" -max_total_time="$seconds" -max_len=200000 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/manifest.dict" \
+    -artifact_prefix="$build/findings/" "$build/manifest-corpus" "$root/tests/cli/golden"
