@@ -381,6 +381,12 @@ TEST(ManifestRows, ReadFromAFileAsTheWholeDocumentReads) {
         cut(70'000, "}"),
         // A fault of shape early, a zero byte late: the zero byte is what is said.
         cut(pretty.find("GPS"), "gps").replace(late, 1, std::string("\0", 1)),
+        // Numbers where rows belong, read up to the byte after them: ended by the file, and one
+        // longer than a block.
+        "[02",
+        "[1, -",
+        "[1" + std::string(70'000, '1') + "]",
+        "[\"" + std::string(70'000, 'x') + "\xc3(\"]",
     };
     TempTree tree;
     for (std::size_t i = 0; i < documents.size(); ++i) {

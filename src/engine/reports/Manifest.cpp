@@ -383,9 +383,11 @@ struct ManifestRows::State {
             end = true;
             return false;
         }
-        // Slide the window: what comes before `keep` is counted and dropped.
+        // Slide the window: what comes before `keep` is counted and dropped. What is only looked
+        // at is dropped as it passes, back to the start of a character, so that a fault is still
+        // explained from a whole character on; the bytes before it were sound.
         if (!retain) {
-            keep = pos;
+            keep = characterStart(pos);
         }
         const std::string_view dropped = data.substr(0, keep);
         lines += static_cast<std::uint64_t>(std::count(dropped.begin(), dropped.end(), '\n'));
@@ -416,6 +418,22 @@ struct ManifestRows::State {
             return false;
         }
         return true;
+    }
+
+    // `at`, or the start of a character that began in the three bytes before it and is not
+    // finished by it.
+    std::size_t characterStart(std::size_t at) const {
+        for (std::size_t back = 1; back <= 3 && back <= at - std::min(at, elementStart); ++back) {
+            const auto byte = static_cast<unsigned char>(data[at - back]);
+            if (byte < 0x80) {
+                return at;
+            }
+            if (byte >= 0xc0) {
+                const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+                return length > back ? at - back : at;
+            }
+        }
+        return at;
     }
 
     int peek() {
@@ -558,17 +576,20 @@ struct ManifestRows::State {
     // A number as an element of the array: the parser reads one byte past a number and would
     // take it from the document, so the number is cut out and parsed inside brackets of its own.
     void parseNumber() {
-        const std::size_t start = pos;
+        retain = true; // the number is cut out of the window whole
         while (inNumber(peek())) {
-            ++pos;
+            if (++pos - elementStart > Limits::manifestRowBytes) {
+                rowTooLong();
+            }
         }
-        const std::string bracketed = "[" + std::string(data.substr(start, pos - start)) + "]";
-        const std::uint64_t startOffset = base + start;
+        retain = false;
+        const std::string bracketed =
+            "[" + std::string(data.substr(elementStart, pos - elementStart)) + "]";
+        const std::uint64_t startOffset = base + elementStart;
         ElementCollector collector(false, [&](std::size_t position) {
             // Within the brackets: the opening one is not in the document, and a stop at the
             // closing one is a stop at the byte after the number.
-            syntax(startOffset + position - 1,
-                   start - std::min(start, elementStart) + elementStart);
+            syntax(startOffset + position - 1, elementStart);
         });
         json::sax_parse(bracketed.begin(), bracketed.end(), &collector);
     }
