@@ -26,8 +26,7 @@ struct Outcome {
 bool same(const AuditRow& a, const AuditRow& b) {
     return a.id() == b.id() && a.originalHash() == b.originalHash() &&
            a.copyHash() == b.copyHash() && a.pixelHash() == b.pixelHash() &&
-           a.pixelDepth() == b.pixelDepth() &&
-           a.before() == b.before() && a.after() == b.after() &&
+           a.pixelDepth() == b.pixelDepth() && a.before() == b.before() && a.after() == b.after() &&
            a.sourceUnchanged() == b.sourceUnchanged() && a.pixelsMatch() == b.pixelsMatch();
 }
 

@@ -18,7 +18,7 @@ inline constexpr int ok = 0;
 inline constexpr int failure = 1;
 inline constexpr int usage = 2;
 inline constexpr int fieldsFound = 3;   // audit --fail-on matched
-inline constexpr int notWritten = 4;    // copy: some copies could not be written or verified
+inline constexpr int notWritten = 4;    // copy: some copies could not be written
 inline constexpr int interrupted = 130; // the shell's convention for SIGINT
 } // namespace Exit
 

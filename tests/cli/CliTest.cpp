@@ -703,9 +703,8 @@ TEST_F(Cli, CopyExitsWithStatus4OnlyWhenACopyCouldNotBeWritten) {
     EXPECT_EQ(full.status, 4) << full.err;
     EXPECT_THAT(full.out, HasSubstr("2 verified copies \u00b7 1 skipped"));
     EXPECT_THAT(full.err, HasSubstr("large.jpg: File too large.\n"));
-    EXPECT_THAT(full.err, testing::EndsWith("1 copies could not be written or verified; the "
-                                            "others are verified and audit.json lists them "
-                                            "all.\n"));
+    EXPECT_THAT(full.err, testing::EndsWith("1 copies could not be written; the others are "
+                                            "verified and audit.json lists them all.\n"));
 }
 
 TEST_F(Cli, CopyWithKeepJpegCopiesJpegPhotosAsJpegAndSaysHowMany) {

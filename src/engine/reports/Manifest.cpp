@@ -44,9 +44,9 @@ struct Member {
 };
 
 // The members a row has, in the order the writer writes them.
-constexpr std::array<const char*, 9> memberNames{
-    "id",     "originalHash", "copyHash",        "pixelHash",  "pixelDepth",
-    "before", "after",        "sourceUnchanged", "pixelsMatch"};
+constexpr std::array<const char*, 9> memberNames{"id",        "originalHash",    "copyHash",
+                                                 "pixelHash", "pixelDepth",      "before",
+                                                 "after",     "sourceUnchanged", "pixelsMatch"};
 enum MemberIndex : std::size_t {
     idMember,
     originalHashMember,

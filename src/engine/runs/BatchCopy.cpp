@@ -158,7 +158,6 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
             } catch (const PhotoFault& fault) {
                 outcomes[i].reason = copyFailure(*relative, fault);
                 outcomes[i].notRebuilt = fault.kind() == PhotoFault::Kind::notRebuilt;
-                outcomes[i].notWritten = fault.kind() == PhotoFault::Kind::unverified;
             } catch (const fs::filesystem_error& error) {
                 // The copies folder's own errors: the source was read, its copy was not made.
                 outcomes[i].reason = copyFailure(*relative, error);

@@ -125,9 +125,8 @@ struct CopyResult {
     std::vector<AuditRow> rows; // one per input row, in order: the copy's row or the row unchanged
     std::size_t skipped = 0;
     std::size_t notRebuilt = 0; // of `skipped`: pictures in formats audited but never copied
-    // Of `skipped`: copies that could not be written (a full disk, no permission, an I/O error)
-    // or did not read back as written; the others were skipped by the fields chosen or the
-    // sources themselves.
+    // Of `skipped`: copies that the copies folder did not take (a full disk, no permission, an
+    // I/O error); the others were skipped by the fields chosen or because of the sources.
     std::size_t notWritten = 0;
     std::filesystem::path folder;
     std::vector<std::pair<std::string, std::string>> skippedReasons; // item ID, description
@@ -182,8 +181,8 @@ inline constexpr const char* noCacheFolder =
 // A copy run that could not write some of its copies.
 inline std::string notWritten(std::size_t count) {
     return std::to_string(count) +
-           " copies could not be written or verified; the others are verified and audit.json "
-           "lists them all.";
+           " copies could not be written; the others are verified and audit.json lists "
+           "them all.";
 }
 } // namespace RunText
 
