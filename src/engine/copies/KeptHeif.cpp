@@ -312,21 +312,35 @@ bool isAlpha(const Heif& h, const Item& item) {
 
 // The picture's items: the primary, what it is derived from, its alpha, and their inputs.
 std::set<std::uint32_t> pictureItems(const Heif& h) {
-    std::set<std::uint32_t> kept{h.primary};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const Reference& ref : h.references) {
-            if (ref.type == "dimg" && kept.count(ref.from) != 0) {
+    // What each item leads to: the inputs of its derivation, and the alpha planes that belong
+    // to it. Walked once from the primary, so a long chain of derivations costs no more than
+    // its length.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> leadsTo;
+    for (const Reference& ref : h.references) {
+        if (ref.type == "dimg") {
+            auto& next = leadsTo[ref.from];
+            next.insert(next.end(), ref.to.begin(), ref.to.end());
+        } else if (ref.type == "auxl") {
+            const auto item = h.items.find(ref.from);
+            if (item != h.items.end() && isAlpha(h, item->second)) {
                 for (const std::uint32_t to : ref.to) {
-                    grew = kept.insert(to).second || grew;
+                    leadsTo[to].push_back(ref.from);
                 }
-            } else if (ref.type == "auxl" && kept.count(ref.from) == 0 &&
-                       std::any_of(ref.to.begin(), ref.to.end(),
-                                   [&](std::uint32_t to) { return kept.count(to) != 0; })) {
-                const auto item = h.items.find(ref.from);
-                if (item != h.items.end() && isAlpha(h, item->second)) {
-                    grew = kept.insert(ref.from).second || grew;
-                }
+            }
+        }
+    }
+    std::set<std::uint32_t> kept{h.primary};
+    std::vector<std::uint32_t> open{h.primary};
+    while (!open.empty()) {
+        const std::uint32_t id = open.back();
+        open.pop_back();
+        const auto next = leadsTo.find(id);
+        if (next == leadsTo.end()) {
+            continue;
+        }
+        for (const std::uint32_t to : next->second) {
+            if (kept.insert(to).second) {
+                open.push_back(to);
             }
         }
     }
