@@ -182,6 +182,18 @@ std::string manifestStore(const std::string& label) {
 const std::string cameraClaim = "claim generator Example Camera 2.1; signed by O Example Newsroom, "
                                 "CN Example Camera Signer (not checked against a trust list)";
 
+// The store over two APP11 segments written in the wrong order: each holds its sequence number
+// and the second repeats the box's header, so the reader must join them by number.
+PhotoAudit::Bytes jpegWithSplitApp11(const std::string& store, std::size_t cut) {
+    im::JpegOptions options;
+    const std::string first = std::string("JP\0\x01\0\0\0\x01", 8) + store.substr(0, cut);
+    const std::string second =
+        std::string("JP\0\x01\0\0\0\x02", 8) + store.substr(0, 8) + store.substr(cut);
+    options.segments = {{0xEB, PhotoAudit::Bytes(second.begin(), second.end())},
+                        {0xEB, PhotoAudit::Bytes(first.begin(), first.end())}};
+    return im::jpeg(options);
+}
+
 std::string brotli(std::string_view text) {
     std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
     std::string out(size, '\0');
@@ -309,6 +321,17 @@ INSTANTIATE_TEST_SUITE_P(
                                        {{"@context", {{"exif", "http://ns.adobe.com/exif/1.0/"}}},
                                         {"exif:GPSLatitude", "43.1520939"},
                                         {"exif:GPSLongitude", "-77.5805328"}})})})),
+                {{Field::gps, "C2PA manifest, assertion stds.exif", "43.152094 N, 77.580533 W"},
+                 {Field::c2pa, jumbf + ", manifest urn:uuid:camera",
+                  cameraClaim + "; 0 ingredients"}}},
+            MadeCase{
+                "StoreSplitOverSegmentsOutOfOrder",
+                jpegWithSplitApp11(
+                    tm::store({tm::manifest(
+                        "urn:uuid:camera",
+                        {tm::jsonAssertion("stds.exif", {{"exif:GPSLatitude", "43.1520939"},
+                                                         {"exif:GPSLongitude", "-77.5805328"}})})}),
+                    100),
                 {{Field::gps, "C2PA manifest, assertion stds.exif", "43.152094 N, 77.580533 W"},
                  {Field::c2pa, jumbf + ", manifest urn:uuid:camera",
                   cameraClaim + "; 0 ingredients"}}},

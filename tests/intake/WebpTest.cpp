@@ -404,7 +404,13 @@ INSTANTIATE_TEST_SUITE_P(
             "AvifUuidBox",
             "avif/cards_trusted.avif",
             {{Field::c2pa, "AVIF uuid box, manifest urn:uuid:0489846f-392d-4668-9ecb-3d14df1a3f5b",
-              "claim generator Test Signer c2patool/0.7.0 c2pa-rs/0.28.4; "}}}),
+              "claim generator Test Signer c2patool/0.7.0 c2pa-rs/0.28.4; "}}},
+        // A TIFF keeps its store in tag 0xCD41 of its first IFD.
+        CorpusCase{"TiffTag",
+                   "tiff/100kb-signed.tiff",
+                   {{Field::c2pa,
+                     "TIFF tag 0xCD41, manifest urn:uuid:9949fec1-8a8b-473f-818c-4897cf98c48f",
+                     "claim generator test 1.0; "}}}),
     CaseName{});
 
 } // namespace

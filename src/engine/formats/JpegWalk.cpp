@@ -118,7 +118,12 @@ public:
             std::stable_sort(
                 pieces.begin(), pieces.end(),
                 [](const JumbfPiece& a, const JumbfPiece& b) { return a.sequence < b.sequence; });
-            std::vector<Range>& box = c_.jumbf[jumbf_.at(instance)].box;
+            Jumbf& store = c_.jumbf[jumbf_.at(instance)];
+            // The description box, and so the label, opens the first piece by number, which a
+            // writer need not have put first in the file.
+            const Range first = pieces.front().place;
+            store.label = jumbfLabel(b_.subspan(first.begin, first.end - first.begin));
+            std::vector<Range>& box = store.box;
             for (const JumbfPiece& piece : pieces) {
                 Range r = piece.place;
                 if (!box.empty()) {
@@ -170,7 +175,7 @@ private:
             const std::uint16_t instance = be16(body, 2);
             auto [store, fresh] = jumbf_.try_emplace(instance, c_.jumbf.size());
             if (fresh) {
-                c_.jumbf.push_back({{}, jumbfLabel(body.subspan(8)), {}});
+                c_.jumbf.push_back({{}, {}, {}});
             }
             c_.jumbf[store->second].parts.push_back(placeOf(body));
             pieces_[instance].push_back({be32(body, 4), placeOf(body.subspan(8))});
