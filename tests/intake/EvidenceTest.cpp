@@ -116,16 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
             "c2pa/C.jpg",
             {{Field::c2pa,
               jumbf + ", manifest contentauth:urn:uuid:b2b1f7fa-b119-4de1-9c0d-c97fbea3f2c3",
-              "claim generator make_test_images 0.33.1; signed by O C2PA Test Signing Cert, "
-              "CN C2PA Signer (not checked against a trust list); actions created \u00B7 "
+              "claim generator make_test_images 0.33.1; signer O C2PA Test Signing Cert, "
+              "CN C2PA Signer (as its certificate states; not checked against a trust list); "
+              "actions created \u00B7 "
               "algorithmicMedia: made by an algorithm without a trained model; 0 ingredients"}}},
         // A store over several APP11 segments is one place; the XMP that points at it another.
         CorpusCase{"JpegJumbfStoreAndXmpReference",
                    "c2pa/boxhash.jpg",
                    {{Field::c2pa,
                      jumbf + ", manifest contentauth:urn:uuid:780b8445-8f68-4086-8083-ecdd6fc0d7cb",
-                     "claim generator make_test_images/0.3.0 c2pa-rs/0.3.0; signed by O C2PA Test "
-                     "Signing Cert, CN C2PA Signer (not checked against a trust list); actions "
+                     "claim generator make_test_images/0.3.0 c2pa-rs/0.3.0; signer O C2PA Test "
+                     "Signing Cert, CN C2PA Signer (as its certificate states; not checked against "
+                     "a trust list); actions "
                      "opened, color_adjustments; 1 ingredient"},
                     {Field::c2pa, "XMP dcterms:provenance", "self#jumbf=/c2pa/contentauth:urn:"}}},
         CorpusCase{"XmpReferenceInJpeg",
@@ -147,18 +149,20 @@ INSTANTIATE_TEST_SUITE_P(
             {{Field::gps, "EXIF GPS group", "40.736435 N, 73.993160 W"},
              {Field::gps, "C2PA manifest, assertion stds.exif", "40.736435 N, 73.993160 W"},
              {Field::c2pa, jumbf + ", manifest urn:uuid:cfcf3edf-245e-4ba9-80d8-07b4ed4dffaf",
-              "claim generator Nikon_Z_9_Sample_for_Adobe_MAX_2022 c2pa-rs/0.14.0; signed by "
-              "O NIKON CORPORATION, CN NIKON CORPORATION (not checked against a trust list); "
+              "claim generator Nikon_Z_9_Sample_for_Adobe_MAX_2022 c2pa-rs/0.14.0; signer "
+              "O NIKON CORPORATION, CN NIKON CORPORATION (as its certificate states; not checked "
+              "against a trust list); "
               "0 ingredients"}}},
         // Only the manifest holds the position; sensor readings in another assertion are none.
-        CorpusCase{"GpsInManifestOnly",
-                   "c2pa/truepic-20230212-camera.jpg",
-                   {{Field::gps, "C2PA manifest, assertion stds.exif", "43.152094 N, 77.580533 W"},
-                    {Field::c2pa,
-                     jumbf + ", manifest com.truepic:urn:uuid:37742c5e-8a27-49fa-8302-3f079fcb76b9",
-                     "claim generator Truepic Lens SDK libc2pa C++ Library 2.5.1; signed by O "
-                     "Truepic, CN Truepic Lens SDK v1.1.3 in Vision Camera v3.1.5 (not checked "
-                     "against a trust list); 0 ingredients"}}}),
+        CorpusCase{
+            "GpsInManifestOnly",
+            "c2pa/truepic-20230212-camera.jpg",
+            {{Field::gps, "C2PA manifest, assertion stds.exif", "43.152094 N, 77.580533 W"},
+             {Field::c2pa,
+              jumbf + ", manifest com.truepic:urn:uuid:37742c5e-8a27-49fa-8302-3f079fcb76b9",
+              "claim generator Truepic Lens SDK libc2pa C++ Library 2.5.1; signer O "
+              "Truepic, CN Truepic Lens SDK v1.1.3 in Vision Camera v3.1.5 (as its certificate "
+              "states; not checked against a trust list); 0 ingredients"}}}),
     CaseName{});
 
 struct MadeCase {
@@ -179,8 +183,9 @@ std::string manifestStore(const std::string& label) {
     return tm::superbox("c2pa", label, tm::manifest("urn:uuid:test", {}));
 }
 
-const std::string cameraClaim = "claim generator Example Camera 2.1; signed by O Example Newsroom, "
-                                "CN Example Camera Signer (not checked against a trust list)";
+const std::string cameraClaim =
+    "claim generator Example Camera 2.1; signer O Example Newsroom, "
+    "CN Example Camera Signer (as its certificate states; not checked against a trust list)";
 
 // The store over two APP11 segments written in the wrong order: each holds its sequence number
 // and the second repeats the box's header, so the reader must join them by number.
@@ -368,8 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {Field::c2pa, jumbf + ", manifest urn:uuid:camera",
                   cameraClaim + "; 0 ingredients"},
                  {Field::c2pa, jumbf + ", manifest urn:uuid:edit",
-                  "claim generator Example Editor 5.0; signed by O Example Newsroom, CN Example "
-                  "Camera Signer (not checked against a trust list); actions edited; 1 "
+                  "claim generator Example Editor 5.0; signer O Example Newsroom, CN Example "
+                  "Camera Signer (as its certificate states; not checked against a trust list); "
+                  "actions edited; 1 "
                   "ingredient"}}},
             MadeCase{"LocationInCompressedAssertion",
                      jpegWithApp11(tm::store({tm::manifest(
@@ -423,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  box("cbor",
                                      tm::cbor({{"claim_generator", "Example"}}).substr(0, 9))))})),
                 {{Field::c2pa, jumbf + ", manifest urn:uuid:cut",
-                  "its claim could not be read; signed by O Example Newsroom"}}},
+                  "its claim could not be read; signer O Example Newsroom"}}},
             MadeCase{"CertificateNotDer",
                      jpegWithApp11(tm::store(
                          {tm::manifest("urn:uuid:odd", {}, tm::claim("Example Camera", "2.1"),
@@ -563,6 +569,11 @@ TEST(DigitalSourceType, GeneratedKindsAreANoteAndNoField) {
             PhotoAudit::inspect(c.xmp.front() == '<' ? xmpJpeg("", c.xmp) : xmpJpeg(c.xmp));
         EXPECT_EQ(input.notes, c.notes) << c.xmp;
         EXPECT_TRUE(input.fields.empty()) << c.xmp;
+    }
+    // A generator's picture whose XMP says so, beside its provenance manifest.
+    const fs::path generated = TestCorpus::folder / "c2pa/firefly_thirdparty_gemini.png";
+    if (fs::exists(generated)) {
+        EXPECT_EQ(PhotoAudit::read(generated).notes, std::vector<std::string>{note});
     }
 }
 

@@ -382,8 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "webp/cards_trusted.webp",
                    {{Field::c2pa,
                      "WebP C2PA chunk, manifest urn:uuid:da914d3d-2ee3-4551-85ad-b650aa4401c4",
-                     "claim generator Test Signer c2patool/0.7.0 c2pa-rs/0.28.4; signed by O C2PA "
-                     "Extension Validator, CN Test Signer (not checked against a trust list); 0 "
+                     "claim generator Test Signer c2patool/0.7.0 c2pa-rs/0.28.4; signer O C2PA "
+                     "Extension Validator, CN Test Signer (as its certificate states; not checked "
+                     "against a trust list); 0 "
                      "ingredients"}}},
         CorpusCase{"UserCommentInIfd0",
                    "webp/comfyui-saveimage-plus.webp",

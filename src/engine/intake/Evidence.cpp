@@ -289,8 +289,11 @@ std::string manifestDetail(const ManifestClaim& m) {
         if (!m.signer.commonName.empty()) {
             names += (names.empty() ? "CN " : ", CN ") + excerpt(m.signer.commonName, nameLength);
         }
-        part("signed by " + (names.empty() ? std::string("a certificate without names") : names) +
-             " (not checked against a trust list)");
+        // What the certificate says of its holder, and only that: whether the signature holds
+        // and whether anyone vouches for the certificate is not judged here.
+        part(names.empty() ? std::string("signer not named in its certificate")
+                           : "signer " + names +
+                                 " (as its certificate states; not checked against a trust list)");
         break;
     }
     }
