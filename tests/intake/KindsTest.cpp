@@ -108,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
              type::xmpSidecar,
              "GPS",
              {"XMP exif:GPSLatitude", "XMP exif:GPSLongitude"}},
+        Kind{"JpegXlWithExifGps", "exif-gps.jxl", type::jpegXl, "GPS", {"EXIF GPS group"}},
+        Kind{"JpegXlWithExifGpsInABrobBox",
+             "brob-exif-gps.jxl",
+             type::jpegXl,
+             "GPS",
+             {"EXIF GPS group"}},
         Kind{"JpegUnderAnotherName", "renamed-jpeg.bin", type::jpeg, "GPS", {"EXIF GPS group"}}),
     CaseName{});
 

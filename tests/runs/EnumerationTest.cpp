@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         ByContent{"AudioOnly", ftyp("M4A "), "nothing"},
         ByContent{"WebM", std::string("\x1A\x45\xDF\xA3\x9F\x42\x82\x84webm", 12),
                   "Corvale does not read WebM video files."},
-        ByContent{"JpegXl", std::string("\xFF\x0A\xFA", 3), "Corvale does not read JPEG XL files."},
+        ByContent{"JpegXl", std::string("\xFF\x0A\xFA", 3), "offered"},
         ByContent{"BigTiff", std::string("II+\0\x08\0\0\0", 8),
                   "Corvale does not read BigTIFF files."},
         ByContent{"XmpPacket", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>", "offered"},

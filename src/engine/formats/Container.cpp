@@ -163,6 +163,10 @@ std::optional<std::string_view> recognise(ByteView b) {
     if (startsWith(b, "GIF87a") || startsWith(b, "GIF89a")) {
         return ContentType::gif;
     }
+    // JPEG XL: a bare codestream, or the container whose first box is the signature box.
+    if (startsWith(b, "\xFF\x0A"sv) || startsWith(b, "\0\0\0\x0CJXL \r\n\x87\n"sv)) {
+        return ContentType::jpegXl;
+    }
     if (const auto bmff = bmffType(b)) {
         return bmff;
     }
@@ -179,10 +183,6 @@ std::optional<std::string_view> unreadPicture(ByteView b) {
     using namespace std::string_view_literals;
     if (startsWith(b, "II+\0"sv) || startsWith(b, "MM\0+"sv)) {
         return "BigTIFF";
-    }
-    // JPEG XL: a bare codestream, or the container whose first box is the signature box.
-    if (startsWith(b, "\xFF\x0A"sv) || startsWith(b, "\0\0\0\x0CJXL \r\n\x87\n"sv)) {
-        return "JPEG XL";
     }
     if (const auto ebml = ebmlType(b)) {
         return *ebml == ContentType::webm ? "WebM video" : "Matroska video";

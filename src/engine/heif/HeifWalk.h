@@ -40,4 +40,8 @@ void readMetaItems(ByteView file, ByteView metaBody, Container& c);
 // of its boxes, around media data that is never read (MovieWalk.cpp).
 Container walkMovie(ByteView bytes, std::string_view type);
 
+// JPEG XL: the Exif, XMP and JUMBF boxes of its container, plain or brotli-compressed, around
+// a codestream that is never read (JxlWalk.cpp).
+Container walkJpegXl(ByteView bytes);
+
 } // namespace PhotoAudit::detail

@@ -198,6 +198,8 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
         in.container = walkXmpSidecar(bytes);
     } else if (bmffMovie(*type)) {
         in.container = walkMovie(bytes, *type);
+    } else if (*type == ContentType::jpegXl) {
+        in.container = walkJpegXl(bytes);
     } else if (auditOnly(*type)) {
         in.container = walkAuditOnly(bytes, *type);
     } else {

@@ -36,16 +36,17 @@ inline constexpr std::string_view cameraRaw = "public.camera-raw-image";
 inline constexpr std::string_view photoshop = "com.adobe.photoshop-image";
 inline constexpr std::string_view jpeg2000 = "public.jpeg-2000";
 
-// Also audit-only, read by walkers of our own: GIF (its comments and XMP), XMP sidecar files, and
-// movies, whose boxes and tags are read around their media data.
+// Also audit-only, read by walkers of our own: GIF (its comments and XMP), JPEG XL (its Exif, XMP
+// and JUMBF boxes), XMP sidecar files, and movies, whose boxes and tags are read around their
+// media data.
 inline constexpr std::string_view gif = "com.compuserve.gif";
+inline constexpr std::string_view jpegXl = "public.jxl";
 inline constexpr std::string_view xmpSidecar = "com.adobe.xmp";
 inline constexpr std::string_view quickTime = "com.apple.quicktime-movie";
 inline constexpr std::string_view mpeg4 = "public.mpeg-4";
 inline constexpr std::string_view threeGpp = "public.3gpp";
-// Recognised but not read yet: JPEG XL, BigTIFF, Matroska and WebM are named "not audited" by
-// the walk (formats/Container.h, unreadPicture).
-inline constexpr std::string_view jpegXl = "public.jxl";
+// Recognised but not read yet: BigTIFF, Matroska and WebM are named "not audited" by the walk
+// (formats/Container.h, unreadPicture).
 inline constexpr std::string_view matroska = "org.matroska.mkv";
 inline constexpr std::string_view webm = "org.webmproject.webm";
 
@@ -61,13 +62,13 @@ inline constexpr std::string_view avifSequence = "public.avis";
 
 // The extensions of the audit-only formats, lower case: TIFF and the raw formats built on it
 // (DNG, NEF, ARW, PEF, SRW and the backs of medium-format cameras), the raw formats with
-// containers of their own (CR2, CR3, CRW, ORF, RW2, RAF, MRW), Photoshop, JPEG 2000, GIF, the
-// sequences' own names, XMP sidecars and the videos of phones and cameras.
-inline constexpr std::array<std::string_view, 39> auditOnlyFormats{
-    "tif",   "tiff",  "dng", "nef", "nrw", "arw", "srf", "sr2", "pef",  "srw",
-    "3fr",   "erf",   "kdc", "dcr", "mos", "iiq", "cr2", "cr3", "crw",  "orf",
-    "rw2",   "rwl",   "raf", "mrw", "psd", "jp2", "jpf", "gif", "apng", "avifs",
-    "heics", "heifs", "xmp", "mov", "qt",  "mp4", "m4v", "3gp", "3g2"};
+// containers of their own (CR2, CR3, CRW, ORF, RW2, RAF, MRW), Photoshop, JPEG 2000, GIF, JPEG XL,
+// the sequences' own names, XMP sidecars and the videos of phones and cameras.
+inline constexpr std::array<std::string_view, 40> auditOnlyFormats{
+    "jxl",   "tif",   "tiff",  "dng", "nef", "nrw", "arw", "srf", "sr2", "pef",
+    "srw",   "3fr",   "erf",   "kdc", "dcr", "mos", "iiq", "cr2", "cr3", "crw",
+    "orf",   "rw2",   "rwl",   "raf", "mrw", "psd", "jp2", "jpf", "gif", "apng",
+    "avifs", "heics", "heifs", "xmp", "mov", "qt",  "mp4", "m4v", "3gp", "3g2"};
 
 // Other names of the formats read in full, which the walk takes as a hint like their own:
 // JPEG's older extensions.

@@ -67,8 +67,7 @@ struct UnreadFormat {
     std::string_view extension;
     std::string_view format;
 };
-constexpr std::array<UnreadFormat, 22> unreadFormats{{
-    {"jxl", "JPEG XL"},
+constexpr std::array<UnreadFormat, 21> unreadFormats{{
     {"mkv", "Matroska video"},
     {"webm", "WebM video"},
     {"bmp", "BMP"},
