@@ -173,6 +173,9 @@ std::optional<std::string_view> recognise(ByteView b) {
     if (oldQuickTime(b)) {
         return ContentType::quickTime;
     }
+    if (const auto ebml = ebmlType(b)) {
+        return ebml;
+    }
     if (xmpPacket(b)) {
         return ContentType::xmpSidecar;
     }
@@ -184,9 +187,7 @@ std::optional<std::string_view> unreadPicture(ByteView b) {
     if (startsWith(b, "II+\0"sv) || startsWith(b, "MM\0+"sv)) {
         return "BigTIFF";
     }
-    if (const auto ebml = ebmlType(b)) {
-        return *ebml == ContentType::webm ? "WebM video" : "Matroska video";
-    }
+
     // BMP: "BM", the file size, four reserved zero bytes, the pixels' offset, then the size of
     // one of the known info headers. Two letters alone would take any text that starts "BM".
     if (b.size() >= 18 && startsWith(b, "BM") && le32(b, 6) == 0) {

@@ -231,6 +231,10 @@ Container walkWebp(ByteView bytes);
 // GIF: its comments and XMP packets, and each image as a frame (GifWalk.cpp).
 Container walkGif(ByteView bytes);
 
+// Matroska and WebM: their Info title and Tags, around clusters that are never read
+// (MatroskaWalk.cpp).
+Container walkMatroska(ByteView bytes, std::string_view type);
+
 // An XMP sidecar: the file is one packet.
 Container walkXmpSidecar(ByteView bytes);
 

@@ -200,6 +200,8 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
         in.container = walkMovie(bytes, *type);
     } else if (*type == ContentType::jpegXl) {
         in.container = walkJpegXl(bytes);
+    } else if (*type == ContentType::matroska || *type == ContentType::webm) {
+        in.container = walkMatroska(bytes, *type);
     } else if (auditOnly(*type)) {
         in.container = walkAuditOnly(bytes, *type);
     } else {
@@ -261,6 +263,10 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
         return false;
     }
     const auto type = recognise(ByteView(head.data(), static_cast<std::size_t>(got)));
+    if (type && video(*type) && !bmffMovie(*type)) {
+        // Matroska keeps its tags after the clusters, which only a walk of every cluster finds.
+        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::matroskaTooLarge);
+    }
     if (!type || !bmffMovie(*type)) {
         return false;
     }

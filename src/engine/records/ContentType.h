@@ -45,8 +45,6 @@ inline constexpr std::string_view xmpSidecar = "com.adobe.xmp";
 inline constexpr std::string_view quickTime = "com.apple.quicktime-movie";
 inline constexpr std::string_view mpeg4 = "public.mpeg-4";
 inline constexpr std::string_view threeGpp = "public.3gpp";
-// Recognised but not read yet: BigTIFF, Matroska and WebM are named "not audited" by the walk
-// (formats/Container.h, unreadPicture).
 inline constexpr std::string_view matroska = "org.matroska.mkv";
 inline constexpr std::string_view webm = "org.webmproject.webm";
 

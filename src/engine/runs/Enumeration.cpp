@@ -67,28 +67,12 @@ struct UnreadFormat {
     std::string_view extension;
     std::string_view format;
 };
-constexpr std::array<UnreadFormat, 21> unreadFormats{{
-    {"mkv", "Matroska video"},
-    {"webm", "WebM video"},
-    {"bmp", "BMP"},
-    {"dib", "BMP"},
-    {"jxr", "JPEG XR"},
-    {"wdp", "JPEG XR"},
-    {"hdp", "JPEG XR"},
-    {"svg", "SVG"},
-    {"svgz", "SVG"},
-    {"ico", "icon"},
-    {"icns", "icon"},
-    {"tga", "TGA"},
-    {"exr", "OpenEXR"},
-    {"psb", "large-document Photoshop"},
-    {"x3f", "Sigma X3F"},
-    {"avi", "video"},
-    {"mts", "video"},
-    {"m2ts", "video"},
-    {"wmv", "video"},
-    {"mpg", "video"},
-    {"mpeg", "video"},
+constexpr std::array<UnreadFormat, 19> unreadFormats{{
+    {"bmp", "BMP"},       {"dib", "BMP"},   {"jxr", "JPEG XR"}, {"wdp", "JPEG XR"},
+    {"hdp", "JPEG XR"},   {"svg", "SVG"},   {"svgz", "SVG"},    {"ico", "icon"},
+    {"icns", "icon"},     {"tga", "TGA"},   {"exr", "OpenEXR"}, {"psb", "large-document Photoshop"},
+    {"x3f", "Sigma X3F"}, {"avi", "video"}, {"mts", "video"},   {"m2ts", "video"},
+    {"wmv", "video"},     {"mpg", "video"}, {"mpeg", "video"},
 }};
 
 bool audited(std::string_view name) {
