@@ -66,6 +66,10 @@ inline constexpr std::size_t pngChunkLength = 0x7fff'ffff;
 // millions of tiny tags from costing a search of each.
 inline constexpr std::size_t containerTags = 4096;
 
+// Directories of a TIFF counted as its pages. A scanner's multi-page document has dozens; a chain
+// of millions of tiny directories would only cost their walk.
+inline constexpr std::size_t tiffPages = 65536;
+
 // Extents kept per HEIF item. Only the first bytes of an item are read ourselves (the
 // descriptor of a grid or an overlay, a few dozen bytes), which the first extents hold; the
 // bound keeps a location table of millions of extents from costing memory for each.

@@ -572,6 +572,45 @@ std::optional<Range> tiffStore(ByteView b) {
     return std::nullopt;
 }
 
+// The pages of a TIFF: the directories of its top-level chain (each IFD ends with the offset of
+// the next, 0 after the last) that are not reduced-resolution copies of another (bit 0 of
+// NewSubfileType, tag 254). Counted from the entries alone, within Limits::tiffPages; a chain
+// that loops or leaves the file ends the count.
+std::int64_t tiffPages(ByteView b) {
+    if (b.size() < 8) {
+        return 1;
+    }
+    const bool big = b[0] == 'M';
+    const auto u16 = [&](std::size_t at) {
+        return big ? be16(b, at) : static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+    };
+    const auto u32 = [&](std::size_t at) {
+        return big ? be32(b, at) : le32(b, at);
+    };
+    std::int64_t pages = 0;
+    std::uint64_t at = u32(4);
+    std::uint64_t previous = 0;
+    for (std::size_t seen = 0; seen < Limits::tiffPages && at > previous && at + 2 <= b.size();
+         ++seen) {
+        const std::uint64_t count = u16(static_cast<std::size_t>(at));
+        const std::uint64_t end = at + 2 + 12 * count;
+        if (end + 4 > b.size()) {
+            break;
+        }
+        bool reduced = false;
+        for (std::uint64_t e = 0; e < count; ++e) {
+            const auto entry = static_cast<std::size_t>(at + 2 + 12 * e);
+            if (u16(entry) == 254) {
+                reduced = (u32(entry + 8) & 1) != 0 && u16(entry + 2) == 4;
+            }
+        }
+        pages += reduced ? 0 : 1;
+        previous = at;
+        at = u32(static_cast<std::size_t>(end));
+    }
+    return std::max<std::int64_t>(pages, 1);
+}
+
 } // namespace
 
 Bytes gpsOnlyTiff(ByteView tiff) {
@@ -637,6 +676,12 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
         }
         if (type == ContentType::tiff) {
             c.type = refinedTiff(exif);
+            // Pages of a plain TIFF are pictures of their own, like an animation's frames; a
+            // raw file's further directories are its previews.
+            c.frames = c.type == ContentType::tiff && tiffHeader ? tiffPages(bytes) : 1;
+            if (c.frames > 1) {
+                c.type = ContentType::multipageTiff;
+            }
         }
         if (tiffHeader) {
             c.payload = pictureData(exif, bytes.size());

@@ -10,8 +10,8 @@ bool auditOnly(std::string_view type) noexcept {
 
 bool animation(std::string_view type) noexcept {
     return type == ContentType::animatedPng || type == ContentType::animatedWebp ||
-           type == ContentType::animatedGif || type == ContentType::heifSequence ||
-           type == ContentType::avifSequence;
+           type == ContentType::animatedGif || type == ContentType::multipageTiff ||
+           type == ContentType::heifSequence || type == ContentType::avifSequence;
 }
 
 bool video(std::string_view type) noexcept {
@@ -48,6 +48,7 @@ std::string_view formatName(std::string_view type) noexcept {
         {ContentType::animatedPng, "animated PNG"},
         {ContentType::animatedWebp, "animated WebP"},
         {ContentType::animatedGif, "animated GIF"},
+        {ContentType::multipageTiff, "multi-page TIFF"},
         {ContentType::heifSequence, "HEIF sequence"},
         {ContentType::avifSequence, "AVIF sequence"},
     };

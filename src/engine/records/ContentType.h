@@ -49,11 +49,12 @@ inline constexpr std::string_view matroska = "org.matroska.mkv";
 inline constexpr std::string_view webm = "org.webmproject.webm";
 
 // Animations and sequences: their metadata is the container's, read as a still's is, but a
-// verified copy holds one picture, so they are never copied. The first three are what a still
-// PNG, WebP or GIF becomes when the walker counts more than one frame.
+// verified copy holds one picture, so they are never copied. The first four are what a still
+// PNG, WebP, GIF or TIFF becomes when the walker counts more than one frame or page.
 inline constexpr std::string_view animatedPng = "com.corvale.animated-png";
 inline constexpr std::string_view animatedWebp = "com.corvale.animated-webp";
 inline constexpr std::string_view animatedGif = "com.corvale.animated-gif";
+inline constexpr std::string_view multipageTiff = "com.corvale.multipage-tiff";
 inline constexpr std::string_view heifSequence = "public.heics";
 inline constexpr std::string_view avifSequence = "public.avis";
 } // namespace ContentType
