@@ -334,6 +334,7 @@ TEST_F(RememberedAudit, TheStoreHoldsNoNameAndIsPrivate) {
     EXPECT_EQ(bytes.find(tree.root().string()), std::string::npos);
 
     EXPECT_EQ(fs::status(cache).permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(cache.parent_path()).permissions(), fs::perms(0700)) << "made for it";
     EXPECT_EQ(fs::status(store()).permissions(), fs::perms(0600));
 }
 

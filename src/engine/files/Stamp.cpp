@@ -3,40 +3,61 @@
 #include "files/Descriptor.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 
 namespace PhotoAudit::Files {
 namespace {
 
-std::int64_t nanoseconds(const timespec& time) {
+std::int64_t nanoseconds(const statx_timestamp& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-std::optional<Stamp> stampOf(const struct stat& st) noexcept {
-    if (!S_ISREG(st.st_mode)) {
+// Every stamp comes from here, so that a file's device reads the same whichever way it was
+// reached. AT_STATX_FORCE_SYNC: a network file system answers from the server, not from
+// attributes it cached a minute ago, which could show a file another machine just changed as it
+// was before; a local one answers as always.
+std::optional<Stamp> stampOf(int at, const char* name, int flags) noexcept {
+    struct statx st {};
+    constexpr unsigned wanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, wanted, &st) != 0 ||
+        (st.stx_mask & wanted) != wanted || !S_ISREG(st.stx_mode)) {
         return std::nullopt;
     }
-    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                 static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim),
-                 nanoseconds(st.st_ctim)};
+    return Stamp{static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)),
+                 st.stx_ino, static_cast<std::int64_t>(st.stx_size), nanoseconds(st.stx_mtime),
+                 nanoseconds(st.stx_ctime)};
 }
 
 } // namespace
 
-std::optional<Stamp> stampOf(int descriptor) noexcept {
-    struct stat st {};
-    if (::fstat(descriptor, &st) != 0) {
-        return std::nullopt;
+bool changeTimesTrusted(int descriptor) noexcept {
+    struct statfs fs {};
+    if (::fstatfs(descriptor, &fs) != 0) {
+        return false;
     }
-    return stampOf(st);
+    constexpr long hfs = 0x4244;
+    constexpr long hfsPlus = 0x482b;
+    switch (static_cast<long>(fs.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+    case hfs:
+    case hfsPlus:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::optional<Stamp> stampOf(int descriptor) noexcept {
+    return stampOf(descriptor, "", AT_EMPTY_PATH);
 }
 
 std::optional<Stamp> stampAt(int folder, const char* name) noexcept {
-    struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::nullopt;
-    }
-    return stampOf(st);
+    return stampOf(folder, name, 0);
 }
 
 std::optional<Stamp> stampBeneath(int folder, std::string_view relative) noexcept {

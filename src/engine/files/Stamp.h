@@ -20,6 +20,13 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 
+// Whether the file system that holds the open `descriptor` moves a file's change time with
+// every change, as POSIX file systems do, so that a stamp can stand for the content. FAT and
+// exFAT (camera cards) keep a creation time in its place, HFS and HFS+ their own dates, and a
+// FUSE file system whatever its program says (sshfs gives the modification time, which any
+// program can set back): there a file changed and given its old times would look unchanged.
+bool changeTimesTrusted(int descriptor) noexcept;
+
 // The stamp of the open file `descriptor`, or none when it is not a regular file or cannot be
 // examined.
 std::optional<Stamp> stampOf(int descriptor) noexcept;

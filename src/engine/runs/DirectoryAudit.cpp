@@ -17,6 +17,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -227,6 +228,18 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     // in a file's place is read, and refused.
     std::size_t unchanged = 0;
     std::vector<bool> remembered(candidates.size(), false);
+    // Whether each device met keeps change times a stamp can be trusted with, asked once per
+    // device: a folder may hold a camera card's mount.
+    std::map<std::uint64_t, bool> trusted;
+    const auto trustedDevice = [&](const Candidate& candidate, std::uint64_t device) {
+        const auto [at, added] = trusted.try_emplace(device, false);
+        if (added) {
+            const Files::Descriptor file =
+                Files::openBeneath(folder.get(), candidate.relative, O_PATH);
+            at->second = file && Files::changeTimesTrusted(file.get());
+        }
+        return at->second;
+    };
     if (recalling) {
         auto& known = *memory->known;
         std::size_t k = 0;
@@ -240,7 +253,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             const auto now = selection.listed
                                  ? Files::stampBeneath(folder.get(), candidates[i].relative)
                                  : candidates[i].stamp;
-            if (now && stillValid(known[k], *now)) {
+            if (now && stillValid(known[k], *now) && trustedDevice(candidates[i], now->device)) {
                 slots[i] = std::move(known[k].row);
                 types[i] = known[k].type;
                 stamps[i] = known[k].stamp;

@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace PhotoAudit {
 namespace fs = std::filesystem;
@@ -358,8 +359,20 @@ std::optional<std::vector<Remembered>> decode(ByteView bytes, ByteView seal, Byt
 // The folder of the stores, made private to the user: it names which folders were audited by
 // their digests only, and still nobody else has any business reading or replacing it.
 Files::Descriptor ownFolder(const fs::path& folder) {
-    std::error_code ignored; // a parent that cannot be made shows in the mkdir below
-    fs::create_directories(folder.parent_path(), ignored);
+    // Missing folders on the way are made private too, as the base directory specification
+    // asks of $XDG_CACHE_HOME; one that cannot be made shows in the last mkdir.
+    std::vector<fs::path> missing;
+    for (fs::path at = folder.parent_path(); !at.empty() && at != at.root_path();
+         at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) {
+            break;
+        }
+        missing.push_back(at);
+    }
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        ::mkdir(at->c_str(), 0700);
+    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         fail(errno, folder);
     }
