@@ -57,6 +57,14 @@ inline constexpr std::string_view animatedGif = "com.corvale.animated-gif";
 inline constexpr std::string_view multipageTiff = "com.corvale.multipage-tiff";
 inline constexpr std::string_view heifSequence = "public.heics";
 inline constexpr std::string_view avifSequence = "public.avis";
+
+// Every type above, once. A type the intake can give must be here too: an audit remembers only
+// rows whose type it can tell again, and reads the files of any other type every time.
+inline constexpr std::array<std::string_view, 25> all{
+    jpeg,        png,           heic,         heif,        webp, avif,        tiff,
+    dng,         cameraRaw,     photoshop,    jpeg2000,    gif,  jpegXl,      xmpSidecar,
+    quickTime,   mpeg4,         threeGpp,     matroska,    webm, animatedPng, animatedWebp,
+    animatedGif, multipageTiff, heifSequence, avifSequence};
 } // namespace ContentType
 
 // The extensions of the audit-only formats, lower case: TIFF and the raw formats built on it

@@ -69,22 +69,11 @@ constexpr std::string_view magic = "corvale remembered audit\n";
 constexpr std::uint32_t format = 1;
 constexpr std::size_t digestBytes = 32;
 
-// The content types an entry can name; a type outside this list is not remembered, so a build
-// that learns a new format reads those files every time until this list learns it too.
-constexpr std::array<std::string_view, 25> knownTypes{
-    ContentType::jpegXl,       ContentType::multipageTiff, ContentType::matroska,
-    ContentType::webm,         ContentType::jpeg,          ContentType::png,
-    ContentType::heic,         ContentType::heif,          ContentType::webp,
-    ContentType::avif,         ContentType::tiff,          ContentType::dng,
-    ContentType::cameraRaw,    ContentType::photoshop,     ContentType::jpeg2000,
-    ContentType::gif,          ContentType::xmpSidecar,    ContentType::quickTime,
-    ContentType::mpeg4,        ContentType::threeGpp,      ContentType::animatedPng,
-    ContentType::animatedWebp, ContentType::animatedGif,   ContentType::heifSequence,
-    ContentType::avifSequence};
-
+// The content type an entry names, as the constant the intake gives; none for a text that is
+// not one, whose entry is then never written (or, read, spoils the store).
 std::optional<std::string_view> knownType(std::string_view text) {
-    const auto known = std::find(knownTypes.begin(), knownTypes.end(), text);
-    return known == knownTypes.end() ? std::nullopt : std::optional(*known);
+    const auto known = std::find(ContentType::all.begin(), ContentType::all.end(), text);
+    return known == ContentType::all.end() ? std::nullopt : std::optional(*known);
 }
 
 ByteView bytesOf(std::string_view text) {
