@@ -333,7 +333,7 @@ QLayout* CorvaleWindow::buildMainRow() {
     folderRow->addWidget(filterLine_, 0);
 
     model_ = new RowsModel(workspace_, this);
-    table_ = new QTableView(column);
+    table_ = new ResultsTable(column);
     table_->setObjectName(QStringLiteral("results"));
     table_->setAccessibleName(tr("Audit results"));
     table_->setModel(model_);

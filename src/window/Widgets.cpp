@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScrollArea>
 #include <QStyle>
@@ -410,11 +413,232 @@ public:
     }
 };
 
+// One cell of the results table, one of its column headers (row -1), or of the hidden row
+// headers (column -1) that Qt's view still counts: text, place and selection, and no action.
+// Made and cached by the table's interface below.
+class ResultsCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    ResultsCell(ResultsTable* view, int row, int column)
+        : view_(view), row_(row), column_(column) {}
+
+    bool isValid() const override {
+        return view_ && view_->model() != nullptr && column_ < view_->model()->columnCount() &&
+               row_ < view_->model()->rowCount();
+    }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(view_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || t != QAccessible::Name || column_ < 0) {
+            return {};
+        }
+        if (row_ < 0) {
+            return view_->model()->headerData(column_, Qt::Horizontal).toString();
+        }
+        const QModelIndex index = view_->model()->index(row_, column_);
+        const QVariant spoken = index.data(Qt::AccessibleTextRole);
+        return spoken.isValid() ? spoken.toString() : index.data().toString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid() || column_ < 0) {
+            return {};
+        }
+        if (row_ < 0) {
+            QHeaderView* header = view_->horizontalHeader();
+            const QRect section(header->sectionViewportPosition(column_), 0,
+                                header->sectionSize(column_), header->height());
+            return QRect(header->viewport()->mapToGlobal(section.topLeft()), section.size());
+        }
+        const QRect cell = view_->visualRect(view_->model()->index(row_, column_));
+        return QRect(view_->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    QAccessible::Role role() const override {
+        return row_ < 0      ? QAccessible::ColumnHeader
+               : column_ < 0 ? QAccessible::RowHeader
+                             : QAccessible::Cell;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        if (row_ >= 0 && column_ >= 0) {
+            s.selectable = true;
+            s.selected = isSelected();
+            s.focusable = true;
+            s.focused = view_->hasFocus() && view_->currentIndex().row() == row_ &&
+                        view_->currentIndex().column() == column_;
+            s.invisible = !view_->viewport()->rect().intersects(
+                view_->visualRect(view_->model()->index(row_, column_)));
+        }
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
+
+    bool isSelected() const override {
+        return row_ >= 0 && column_ >= 0 && isValid() &&
+               view_->selectionModel()->isSelected(view_->model()->index(row_, column_));
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return column_; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    QPointer<ResultsTable> view_;
+    int row_;
+    int column_;
+};
+
+// The results table to a screen reader: its lines and columns under the header row, each line
+// led by its (hidden) row header, numbered as Qt's own table view numbers them in the focus and
+// selection events it sends, so that those point at the cells here.
+class ResultsAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit ResultsAccessible(ResultsTable* view) : QAccessibleWidget(view, QAccessible::Table) {}
+    ~ResultsAccessible() override { forgetCells(); }
+
+    ResultsTable* view() const { return static_cast<ResultsTable*>(widget()); }
+    int columns() const { return view()->model() ? view()->model()->columnCount() : 0; }
+    int rows() const { return view()->model() ? view()->model()->rowCount() : 0; }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface*>(this)
+                                                : QAccessibleWidget::interface_cast(t);
+    }
+    int childCount() const override { return (rows() + 1) * (columns() + 1); }
+    QAccessibleInterface* child(int index) const override {
+        const int stride = columns() + 1;
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        return cell(index / stride - 1, index % stride - 1);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        // Qt's interface asks for a cell interface only of a mutable one.
+        auto* cellFace = child != nullptr
+                             ? const_cast<QAccessibleInterface*>(child)->tableCellInterface()
+                             : nullptr;
+        if (cellFace == nullptr) {
+            return -1;
+        }
+        return (cellFace->rowIndex() + 1) * (columns() + 1) + cellFace->columnIndex() + 1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = view()->indexAt(at);
+        return index.isValid() ? cell(index.row(), index.column()) : nullptr;
+    }
+
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        return row >= 0 && row < rows() && column >= 0 && column < columns() ? cell(row, column)
+                                                                             : nullptr;
+    }
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QString columnDescription(int column) const override {
+        return view()->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int columnCount() const override { return columns(); }
+    int rowCount() const override { return rows(); }
+    int selectedCellCount() const override {
+        return static_cast<int>(view()->selectionModel()->selectedIndexes().size());
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override {
+        return static_cast<int>(view()->selectionModel()->selectedRows().size());
+    }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells;
+        for (const QModelIndex& index : view()->selectionModel()->selectedIndexes()) {
+            cells << cell(index.row(), index.column());
+        }
+        return cells;
+    }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override {
+        QList<int> lines;
+        for (const QModelIndex& index : view()->selectionModel()->selectedRows()) {
+            lines << index.row();
+        }
+        return lines;
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override {
+        return view()->selectionModel()->isRowSelected(row, {});
+    }
+    // A line is selected as a click selects it; the table holds one at a time.
+    bool selectRow(int row) override {
+        if (row < 0 || row >= rows()) {
+            return false;
+        }
+        view()->selectRow(row);
+        return true;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int row) override {
+        if (!isRowSelected(row)) {
+            return false;
+        }
+        view()->clearSelection();
+        return true;
+    }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { forgetCells(); }
+
+private:
+    QAccessibleInterface* cell(int row, int column) const {
+        const int key = (row + 1) * (columns() + 1) + column + 1;
+        if (const auto found = cells_.constFind(key); found != cells_.constEnd()) {
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(*found)) {
+                return known;
+            }
+        }
+        auto* made = new ResultsCell(view(), row, column);
+        cells_.insert(key, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    void forgetCells() {
+        for (const QAccessible::Id id : std::as_const(cells_)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+        cells_.clear();
+    }
+
+    mutable QHash<int, QAccessible::Id> cells_;
+};
+
+QList<QAccessibleInterface*> ResultsCell::columnHeaderCells() const {
+    QAccessibleInterface* face = table();
+    if (face == nullptr || face->tableInterface() == nullptr || row_ < 0 || column_ < 0) {
+        return {};
+    }
+    return {face->child(column_ + 1)};
+}
+
 QAccessibleInterface* corvaleAccessible(const QString& className, QObject* object) {
     if (!object->isWidgetType()) {
         return nullptr;
     }
     auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("ResultsTable")) {
+        return new ResultsAccessible(static_cast<ResultsTable*>(widget));
+    }
     if (className == QLatin1String("SummaryTile")) {
         return new TileAccessible(static_cast<SummaryTile*>(widget));
     }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
+#include <QTableView>
 #include <QWidget>
 
 class QLabel;
@@ -138,3 +139,13 @@ QIcon applicationIcon();
 
 // A thin horizontal rule.
 QWidget* divider(QWidget* parent = nullptr);
+
+// The results table. Its own class so that screen readers get its own accessible interface:
+// Qt's gives every cell a "Toggle" action, which a read-only cell has no use for; here the cells
+// carry their text and selection, and the line is selected as the table's own keys select it.
+class ResultsTable : public QTableView {
+    Q_OBJECT
+
+public:
+    using QTableView::QTableView;
+};

@@ -2035,3 +2035,40 @@ TEST_F(WindowTest, LargeReportsAreWrittenAndComparedWhileTheWindowWaits) {
     EXPECT_THAT(text(label("status")), testing::HasSubstr("large.csv"));
     EXPECT_TRUE(label("statusNote")->isHidden());
 }
+
+// The cells are read-only: a screen reader finds their words and whether their line is selected,
+// and no action to take on them; a line is selected through the table, as by a click.
+TEST_F(ScreenReaderTest, TheTablesCellsOfferNoActionAndSayTheirWords) {
+    auditThroughTheButton();
+    QAccessibleInterface* results = QAccessible::queryAccessibleInterface(table());
+    ASSERT_NE(results->tableInterface(), nullptr);
+    EXPECT_EQ(results->role(), QAccessible::Table);
+    EXPECT_EQ(results->tableInterface()->rowCount(), 2);
+    EXPECT_EQ(results->child(RowsModel::found + 1)->text(QAccessible::Name), "Found");
+    const int a = PhotoFolder::lineOf(workspace, "trip/a.jpg");
+    for (int column = 0; column < RowsModel::columnCount_; ++column) {
+        QAccessibleInterface* cell = results->tableInterface()->cellAt(a, column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->role(), QAccessible::Cell);
+        EXPECT_EQ(cell->actionInterface(), nullptr) << column;
+        EXPECT_EQ(cell->text(QAccessible::Name),
+                  table()->model()->index(a, column).data(Qt::AccessibleTextRole).toString());
+        EXPECT_EQ(results->child(results->indexOfChild(cell)), cell);
+    }
+
+    ASSERT_TRUE(results->tableInterface()->selectRow(a));
+    EXPECT_EQ(workspace.selection(), workspace.rows()[static_cast<std::size_t>(a)].id());
+    EXPECT_TRUE(results->tableInterface()->cellAt(a, RowsModel::copy)->state().selected);
+
+    // The view's own focus event names the cell that has the focus here.
+    table()->setFocus(Qt::OtherFocusReason);
+    events.clear();
+    table()->setCurrentIndex(table()->model()->index(1 - a, RowsModel::found));
+    const auto focus = std::find_if(events.begin(), events.end(), [&](const HeardEvent& e) {
+        return e.object == table() && e.type == QAccessible::Focus;
+    });
+    ASSERT_NE(focus, events.end());
+    EXPECT_EQ(
+        focus->name,
+        table()->model()->index(1 - a, RowsModel::found).data(Qt::AccessibleTextRole).toString());
+}
