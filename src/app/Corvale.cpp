@@ -70,6 +70,10 @@ Corvale::Corvale(Dialogs& dialogs, KeySource keySource, std::optional<fs::path> 
       resources_(std::move(resources)), progressTimer_(new QTimer(this)) {
     // Often enough to read as live, seldom enough to cost nothing beside a copy.
     progressTimer_->setInterval(100);
+    // One run at a time, on one thread that stays: the rows an audit makes are then freed into
+    // the allocator's arena that made them, and the next audit reuses it rather than another.
+    runThread_.setMaxThreadCount(1);
+    runThread_.setExpiryTimeout(-1);
     connect(progressTimer_, &QTimer::timeout, this, &Corvale::showProgress);
 }
 
@@ -235,7 +239,7 @@ void Corvale::notify() {
 
 template <class Result, class Work, class Publish>
 void Corvale::runInBackground(Work work, Publish publish) {
-    AsyncTask::run<Result>(this, std::move(work), &failureReason,
+    AsyncTask::run<Result>(this, &runThread_, std::move(work), &failureReason,
                            [this, publish = std::move(publish)](Outcome<Result> outcome) mutable {
                                publish(std::move(outcome));
                                emit runFinished();

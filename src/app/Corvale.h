@@ -11,6 +11,7 @@
 #include "runs/Runs.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
@@ -316,6 +317,10 @@ private:
     std::shared_ptr<Progress> progress_;
     std::optional<Count> shownCount_; // the count as last shown, one snapshot for bar and status
     QTimer* progressTimer_ = nullptr;
+
+    // The thread the audit and copy runs take turns on. Its pool waits for a run that is still
+    // winding down (told to stop by the destructor) when the workspace goes away.
+    QThreadPool runThread_;
 
     // The run under way stops after its current file when this is raised: on the user's word,
     // or when the workspace goes away, so that no run writes on for a window that is gone.
