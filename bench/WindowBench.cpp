@@ -3,6 +3,8 @@
 //
 //   window_bench ticks [ROWS]      GUI-thread CPU time per progress tick of an audit under way,
 //                                  with ROWS rows (100000 unless given) on screen meanwhile
+//   window_bench compare [ROWS]    GUI-thread CPU time to show a comparison of ROWS rows with a
+//                                  manifest of as many others (2 * ROWS lines)
 //   window_bench make DIR [COUNT]  writes COUNT small photos (20000 unless given) into DIR
 //   window_bench memory DIR [RUNS] audits DIR RUNS times (5 unless given), VmRSS after each
 //
@@ -11,6 +13,7 @@
 #include "Corvale.h"
 #include "CorvaleWindow.h"
 #include "imagemaker/ImageMaker.h"
+#include "reports/Reports.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,6 +140,58 @@ int ticks(std::size_t rowCount) {
     return 0;
 }
 
+class OneManifest : public NoDialogs {
+public:
+    explicit OneManifest(fs::path file) : file_(std::move(file)) {}
+    std::optional<fs::path> openFile(ReportType) override { return file_; }
+
+private:
+    fs::path file_;
+};
+
+int compareRows(std::size_t rowCount) {
+    const fs::path manifest = fs::temp_directory_path() / "window-bench-prior.json";
+    std::vector<AuditRow> prior;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        prior.emplace_back(
+            AuditRow::Values{.id = hex24(rowCount + i), .originalHash = std::string(64, 'b')});
+    }
+    PhotoAudit::storeAtomically(manifest, PhotoAudit::writeManifest(prior));
+    OneManifest dialogs(manifest);
+    Corvale workspace(
+        dialogs, [] { return PhotoAudit::Bytes(32, 0x5a); }, std::nullopt);
+    auto runs = Corvale::engineRuns();
+    runs.audit = [&](const fs::path&, const PhotoAudit::Bytes&, const PhotoAudit::RunControl&) {
+        PhotoAudit::AuditResult result;
+        for (std::size_t i = 0; i < rowCount; ++i) {
+            result.rows.emplace_back(
+                AuditRow::Values{.id = hex24(i), .originalHash = std::string(64, 'a')});
+        }
+        return result;
+    };
+    workspace.setRuns(runs);
+    CorvaleWindow window(workspace);
+    window.show();
+    workspace.scan(fs::current_path(), false);
+    waitForRun(workspace);
+    runFor(300);
+    const double before = threadSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    workspace.compare();
+    while (!workspace.changes()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    runFor(0);
+    QCoreApplication::sendPostedEvents();
+    const double cpu = threadSeconds() - before;
+    std::printf("compare %zu rows, %zu lines: GUI thread %.1f ms CPU, %lld ms until shown\n",
+                rowCount, workspace.changes()->size(), cpu * 1e3,
+                static_cast<long long>(clock.elapsed()));
+    fs::remove(manifest);
+    return 0;
+}
+
 int make(const fs::path& dir, int count) {
     fs::create_directories(dir);
     const auto photo = ImageMaker::jpeg({});
@@ -182,6 +237,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "ticks") {
         return ticks(argc > 2 ? std::stoul(argv[2]) : 100'000);
+    }
+    if (mode == "compare") {
+        return compareRows(argc > 2 ? std::stoul(argv[2]) : 10'000);
     }
     if (mode == "make" && argc > 2) {
         return make(argv[2], argc > 3 ? std::stoi(argv[3]) : 20'000);

@@ -244,8 +244,39 @@ void LineList::setLines(const QStringList& lines) {
     lines_ = lines;
     current_ = -1;
     setText(lines.join(QLatin1Char('\n')));
+    measure();
     updateGeometry();
     update();
+}
+
+void LineList::measure() {
+    // In the monospaced font of the lists the longest line is the widest; shaping every one of
+    // them would cost the GUI thread more than drawing the few in view.
+    const QFontMetrics metrics = fontMetrics();
+    const auto longest =
+        std::max_element(lines_.cbegin(), lines_.cend(),
+                         [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    const int widest = longest != lines_.cend() ? metrics.horizontalAdvance(*longest) : 0;
+    const int edge = 2 * margin() + 2 * frameWidth();
+    measured_ = QSize(
+        widest + edge,
+        static_cast<int>(std::max<qsizetype>(1, lines_.size())) * metrics.lineSpacing() + edge);
+}
+
+QSize LineList::sizeHint() const {
+    return measured_;
+}
+
+QSize LineList::minimumSizeHint() const {
+    return measured_;
+}
+
+void LineList::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        measure();
+        updateGeometry();
+    }
 }
 
 QRect LineList::lineRect(int line) const {

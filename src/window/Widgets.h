@@ -51,6 +51,10 @@ public:
     int current() const { return current_; }
     void setCurrent(int line);
     QRect lineRect(int line) const;
+    // Measured from the lines once per list, not by laying out the whole text as a label
+    // would on every layout pass: a comparison may have tens of thousands.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The user chose a line, by mouse or keyboard.
@@ -62,10 +66,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void choose(int line);
+    void measure();
     QStringList lines_;
+    QSize measured_;
     int current_ = -1;
 };
 
