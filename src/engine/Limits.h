@@ -99,6 +99,31 @@ inline constexpr std::size_t storeValues = 1u << 18;
 inline constexpr std::size_t storeInflatedBytes = 16u << 20;
 inline constexpr std::size_t storeJsonBytes = 8u << 20;
 
+// EXIF arrays of any other type (SHORT, LONG, RATIONAL, FLOAT…) longer than this are summarised
+// by their count. What a person or the detection reads from numbers comes in a handful of them
+// (a GPS position is three rationals, a lens four, a colour matrix nine); a million of them made
+// a million properties and their text, gigabytes for one file.
+inline constexpr long exifNumberList = 64;
+
+// The bytes of EXIF values that exiv2 may decode from one file, judged from the directories
+// before exiv2 is given them, every entry counted (also entries that point at the same bytes, the
+// way a small file makes a reader decode one stretch many times). exiv2 holds a decoded value in
+// its directory tree and again in its list, so this bound, beside the file itself, keeps a read
+// under 256 MB; metadata of real files (an XMP packet, a profile, Photoshop's layers) is smaller.
+inline constexpr std::uint64_t exifValueBytes = 32u << 20;
+
+// EXIF numbers (values of every type but the byte and text types) that exiv2 may decode from
+// one file. exiv2 grows each array one value at a time, which costs up to three times its size;
+// real files hold tens of thousands (strip and tile offsets, a DNG's colour tables).
+inline constexpr std::uint64_t exifNumbers = 1'000'000;
+
+// Properties made from one file's metadata, and the bytes of their text: a camera writes a few
+// hundred, and the longest texts (a generator's workflow in EXIF Make, a comment) hundreds of
+// kilobytes. A text is copied a few times on its way to the search, so its bytes are bounded
+// well below the bound of the values it is decoded from.
+inline constexpr std::size_t properties = 20'000;
+inline constexpr std::size_t propertyBytes = 8u << 20;
+
 // Evidence is read by a person, a line per place: an excerpt of what a place holds shows at most
 // 120 characters and a name (an XMP property, a chunk keyword, a tag) at most 80, enough to
 // recognise either, and a hostile file cannot make a line of megabytes.

@@ -78,6 +78,8 @@ struct Container {
     bool exactPixels = false;
     std::vector<std::pair<std::string, std::string>> gpsText; // ImageMagick "exif:GPS…" chunks
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
+    // What decoding the metadata may still spend; it also says which limit stopped a reading.
+    MetadataBudget budget;
     std::shared_ptr<const HeifImage> heif;
     // An audit-only file's metadata, which exiv2 reads from the whole file rather than from
     // blocks that a walker of ours cut out of it: then `exif` and `iptc` stay empty.

@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <map>
 #include <mutex>
@@ -121,6 +122,7 @@ PropertyValue number(const Exiv2::Exifdatum& d, long i) {
 }
 
 constexpr long longestByteList = Limits::exifByteList;
+constexpr long longestNumberList = Limits::exifNumberList;
 
 PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
     const bool bigEndian = order == Exiv2::bigEndian;
@@ -150,17 +152,219 @@ PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
     if (count == 1) {
         return number(d, 0);
     }
+    if (count > longestNumberList) {
+        return {std::to_string(count) + " values"};
+    }
     PropertyList list;
+    list.reserve(static_cast<std::size_t>(std::max<long>(count, 0)));
     for (long i = 0; i < count; ++i) {
         list.push_back(number(d, i));
     }
     return {std::move(list)};
 }
 
+// The bytes a property's value takes once it is text, for the budget: its text, and a few bytes
+// for each number.
+std::size_t weight(const PropertyValue& value) {
+    if (const std::string* t = value.text()) {
+        return t->size();
+    }
+    if (const auto* list = std::get_if<PropertyList>(&value.value)) {
+        std::size_t total = 0;
+        for (const PropertyValue& v : *list) {
+            total += weight(v);
+        }
+        return total;
+    }
+    return 16;
+}
+
+// Adds `key` and `value` to `target` while the budget lasts.
+bool spend(MetadataBudget& budget, const std::string& key, const PropertyValue& value) {
+    const std::size_t bytes = key.size() + weight(value);
+    if (budget.properties == 0 || bytes > budget.propertyBytes) {
+        budget.stop(MetadataLimit::properties);
+        return false;
+    }
+    --budget.properties;
+    budget.propertyBytes -= bytes;
+    return true;
+}
+
+// --- What exiv2 would decode --------------------------------------------------------------------
+// exiv2 decodes every entry of a structure it is given, and the values of entries that point at
+// the same bytes once for each of them. A directory of 256 such entries over a 20 MB block is
+// 5 GB of values, so the directories are walked here first, the way exiv2 walks them, and the
+// values they declare are counted before any is decoded.
+
+struct ExifCost {
+    std::uint64_t bytes = 0;
+    std::uint64_t numbers = 0;
+};
+
+// Bytes per value of the TIFF field types; exiv2 takes an unknown type as one byte.
+std::uint64_t typeSize(std::uint16_t type) {
+    switch (type) {
+    case 3: // SHORT
+    case 8: // SSHORT
+        return 2;
+    case 4:  // LONG
+    case 9:  // SLONG
+    case 11: // FLOAT
+    case 13: // IFD
+        return 4;
+    case 5:  // RATIONAL
+    case 10: // SRATIONAL
+    case 12: // DOUBLE
+    case 16: // LONG8
+    case 17: // SLONG8
+    case 18: // IFD8
+        return 8;
+    default: // BYTE, ASCII, SBYTE, UNDEFINED and unknown types
+        return 1;
+    }
+}
+
+bool byteType(std::uint16_t type) {
+    return typeSize(type) == 1;
+}
+
+// Directories walked per structure. exiv2 reads a fixed set of them (IFD0 to IFD3, the Exif,
+// GPS and interoperability directories, nine sub-IFDs, the maker notes); more are never read.
+constexpr std::size_t walkedDirectories = 64;
+// exiv2 takes a directory of more entries for damage and skips it.
+constexpr std::size_t directoryEntries = 256;
+// exiv2 skips an entry of this many values or more.
+constexpr std::uint32_t entryCount = 0x1000'0000;
+
+// The values that the directories of the TIFF structure at the start of `tiff` declare.
+ExifCost exifCost(ByteView tiff) {
+    ExifCost cost;
+    if (tiff.size() < 8 || (tiff[0] != 'I' && tiff[0] != 'M') || tiff[0] != tiff[1]) {
+        return cost;
+    }
+    const bool big = tiff[0] == 'M';
+    const auto u16 = [&](std::size_t at) {
+        return big ? be16(tiff, at) : static_cast<std::uint16_t>(tiff[at] | (tiff[at + 1] << 8));
+    };
+    const auto u32 = [&](std::size_t at) {
+        return big ? be32(tiff, at) : le32(tiff, at);
+    };
+    std::array<std::uint32_t, walkedDirectories> seen{};
+    std::size_t walked = 0;
+    std::vector<std::uint32_t> pending{u32(4)};
+    while (!pending.empty() && walked < walkedDirectories) {
+        const std::uint32_t at = pending.back();
+        pending.pop_back();
+        if (at == 0 || std::uint64_t{at} + 2 > tiff.size() ||
+            std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(walked), at) !=
+                seen.begin() + static_cast<std::ptrdiff_t>(walked)) {
+            continue;
+        }
+        seen[walked++] = at;
+        const std::size_t entries = u16(at);
+        if (entries > directoryEntries) {
+            continue;
+        }
+        std::size_t e = std::size_t{at} + 2;
+        for (std::size_t i = 0; i < entries; ++i, e += 12) {
+            if (e + 12 > tiff.size()) {
+                break;
+            }
+            const std::uint16_t tag = u16(e);
+            const std::uint16_t type = u16(e + 2);
+            const std::uint32_t count = u32(e + 4);
+            const std::uint32_t offset = u32(e + 8);
+            if (count >= entryCount) {
+                continue;
+            }
+            const std::uint64_t size = count * typeSize(type);
+            // A value past the end is read as empty.
+            if (size > 4 && (offset >= tiff.size() || size > tiff.size() - offset)) {
+                continue;
+            }
+            cost.bytes += size;
+            cost.numbers += byteType(type) ? 0 : count;
+            const bool subDirectories = tag == 0x8769 || tag == 0x8825 || tag == 0xA005 ||
+                                        tag == 0x014A; // Exif, GPS, interoperability, SubIFDs
+            if (subDirectories && (type == 4 || type == 13) && count >= 1) {
+                const std::size_t values = size > 4 ? offset : e + 8;
+                for (std::uint32_t k = 0; k < count && k < 9; ++k) {
+                    pending.push_back(u32(values + 4 * std::size_t{k}));
+                }
+            }
+        }
+        if (e + 4 <= tiff.size()) {
+            pending.push_back(u32(e));
+        }
+    }
+    return cost;
+}
+
+// The TIFF structures of a file read through exiv2 whole: the one that starts a TIFF-based file,
+// and those its container keeps elsewhere (CR3 boxes, Photoshop resources, JPEG 2000 boxes,
+// previews), found by their byte-order marks. A mark in compressed data that opens no directory
+// costs nothing; past this many marks the rest are not looked at.
+constexpr std::size_t markedStructures = 10'000;
+
+ExifCost fileExifCost(ByteView bytes, bool tiffHeader) {
+    ExifCost total = tiffHeader ? exifCost(bytes) : ExifCost{};
+    std::size_t marks = 0;
+    for (const std::string_view mark :
+         {std::string_view("II*\0", 4), std::string_view("MM\0*", 4)}) {
+        std::size_t from = 1;
+        while (from < bytes.size() && marks < markedStructures) {
+            const void* hit = memmem(bytes.data() + from, bytes.size() - from, mark.data(), 4);
+            if (hit == nullptr) {
+                break;
+            }
+            const auto at =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+            const ExifCost one = exifCost(bytes.subspan(at));
+            total.bytes += one.bytes;
+            total.numbers += one.numbers;
+            ++marks;
+            from = at + 1;
+        }
+    }
+    return total;
+}
+
+// Spends what decoding `tiff` costs, or says which limit it would pass.
+bool affordable(const ExifCost& cost, MetadataBudget& budget) {
+    if (cost.bytes > budget.exifValueBytes) {
+        budget.stop(MetadataLimit::exifValues);
+        return false;
+    }
+    if (cost.numbers > budget.exifNumbers) {
+        budget.stop(MetadataLimit::exifNumbers);
+        return false;
+    }
+    budget.exifValueBytes -= cost.bytes;
+    budget.exifNumbers -= cost.numbers;
+    return true;
+}
+
 // `xmpApart`: the XMP packet of a TIFF's XMLPacket tag is searched as XMP, not again here.
-ExifGroups groupsOf(const Exiv2::ExifData& data, Exiv2::ByteOrder order, bool xmpApart = false) {
+ExifGroups groupsOf(const Exiv2::ExifData& data, Exiv2::ByteOrder order, MetadataBudget& budget,
+                    bool xmpApart = false) {
     ExifGroups groups;
+    const auto add = [&](PropertyMap& target, std::string key, PropertyValue value) {
+        if (spend(budget, key, value)) {
+            target.emplace_back(std::move(key), std::move(value));
+        }
+    };
     for (const Exiv2::Exifdatum& d : data) {
+        // Text is converted whole, so a text too large for the budget is refused before that.
+        const bool text = d.typeId() == Exiv2::asciiString || d.typeId() == Exiv2::string ||
+                          d.typeId() == Exiv2::comment || charsetTag(d) || windowsTextTag(d) ||
+                          d.tag() == 0x02BC;
+        if (text && static_cast<std::size_t>(std::max<long>(d.size(), 0)) > budget.propertyBytes) {
+            budget.stop(MetadataLimit::properties);
+        }
+        if (budget.stopped == MetadataLimit::properties) {
+            break;
+        }
         if (skipped(d) || (xmpApart && d.groupName() == "Image" && d.tag() == 0x02BC)) {
             continue;
         }
@@ -182,19 +386,22 @@ ExifGroups groupsOf(const Exiv2::ExifData& data, Exiv2::ByteOrder order, bool xm
             if (groups.commentCode.empty()) {
                 groups.commentCode = commentCode(rawBytes(d, order));
             }
-            target->emplace_back("UserComment", convert(d, order));
+            add(*target, "UserComment", convert(d, order));
             continue;
         }
-        target->emplace_back(d.tagName(), convert(d, order));
+        add(*target, d.tagName(), convert(d, order));
     }
     return groups;
 }
 
-PropertyMap iptcGroupOf(const Exiv2::IptcData& data) {
+PropertyMap iptcGroupOf(const Exiv2::IptcData& data, MetadataBudget& budget) {
     PropertyMap out;
     for (const Exiv2::Iptcdatum& d : data) {
         const std::string name = d.tagName();
         std::string value = stripNul(d.toString());
+        if (!spend(budget, name, PropertyValue{value})) {
+            break;
+        }
         auto same = std::find_if(out.begin(), out.end(),
                                  [&](const auto& entry) { return entry.first == name; });
         if (same == out.end()) {
@@ -278,9 +485,9 @@ std::string commentText(ByteView raw, bool bigEndianDefault) {
     return stripNul(std::string(text(body)));
 }
 
-std::optional<ExifGroups> readExif(ByteView tiff) {
+std::optional<ExifGroups> readExif(ByteView tiff, MetadataBudget& budget) {
     silenceExiv2();
-    if (tiff.size() < 8 || tiff.size() > UINT32_MAX) {
+    if (tiff.size() < 8 || tiff.size() > UINT32_MAX || !affordable(exifCost(tiff), budget)) {
         return std::nullopt;
     }
     try {
@@ -290,7 +497,7 @@ std::optional<ExifGroups> readExif(ByteView tiff) {
         if (order == Exiv2::invalidByteOrder) {
             return std::nullopt;
         }
-        return groupsOf(data, order);
+        return groupsOf(data, order, budget);
     } catch (const std::exception&) {
         // exiv2 throws for damaged structures (Exiv2::AnyError) and for counts it cannot
         // allocate; either way the block is unusable and therefore absent.
@@ -298,7 +505,7 @@ std::optional<ExifGroups> readExif(ByteView tiff) {
     }
 }
 
-PropertyMap readIptc(ByteView block) {
+PropertyMap readIptc(ByteView block, MetadataBudget& budget) {
     silenceExiv2();
     PropertyMap out;
     if (block.empty() || block.size() > UINT32_MAX) {
@@ -326,7 +533,7 @@ PropertyMap readIptc(ByteView block) {
             0) {
             return out;
         }
-        out = iptcGroupOf(data);
+        out = iptcGroupOf(data, budget);
     } catch (const std::exception&) {
         out.clear();
     }
@@ -661,6 +868,10 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
     if (tiffHeader && !firstIfdWhole(bytes)) {
         throw PhotoFault(PhotoFault::Kind::malformed, Fault::damaged(formatName(type)));
     }
+    // Judged before exiv2 is given the file: it decodes all it finds at once.
+    if (!affordable(fileExifCost(bytes, tiffHeader), c.budget)) {
+        throw PhotoFault(PhotoFault::Kind::overLimit, Fault::notReadWhole(type, *c.budget.stopped));
+    }
     try {
         // Reads from our buffer in place: exiv2's memory reader copies only when written to.
         // Its factory hands out std::auto_ptr, which this door only holds for the call.
@@ -705,9 +916,9 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
             }
         }
         if (!exif.empty()) {
-            c.exifGroups = groupsOf(exif, order, !packet.empty());
+            c.exifGroups = groupsOf(exif, order, c.budget, !packet.empty());
         }
-        c.iptcGroup = iptcGroupOf(image->iptcData());
+        c.iptcGroup = iptcGroupOf(image->iptcData(), c.budget);
         if (!packet.empty()) {
             c.xmp.push_back({Bytes(packet.begin(), packet.end()), {}});
         }

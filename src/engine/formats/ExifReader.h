@@ -4,10 +4,12 @@
 // tags given as text turned into a TIFF structure, and the GPS group alone re-encoded for a
 // copy. Unusable metadata is absent, never an error.
 
+#include "Limits.h"
 #include "records/Bytes.h"
 #include "records/PhotoFault.h"
 #include "records/Properties.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,12 +25,30 @@ struct ExifGroups {
     std::string commentCode; // UserComment's character code ("UNICODE", "ASCII"), if it has one
 };
 
-// The groups of a TIFF structure, or none when exiv2 cannot read it.
-std::optional<ExifGroups> readExif(ByteView tiff);
+// What the decoding of one file's metadata may still spend, across all of its blocks: the EXIF
+// values that exiv2 decodes, judged from the directories before exiv2 is given a structure, and
+// the properties made from them. `stopped` is the first limit that kept something unread.
+struct MetadataBudget {
+    std::uint64_t exifValueBytes = Limits::exifValueBytes;
+    std::uint64_t exifNumbers = Limits::exifNumbers;
+    std::size_t properties = Limits::properties;
+    std::size_t propertyBytes = Limits::propertyBytes;
+    std::optional<MetadataLimit> stopped;
 
-// The datasets of an IPTC-IIM stream, bare or inside Photoshop image resources; empty when
-// there are none.
-PropertyMap readIptc(ByteView block);
+    void stop(MetadataLimit limit) {
+        if (!stopped) {
+            stopped = limit;
+        }
+    }
+};
+
+// The groups of a TIFF structure, or none when exiv2 cannot read it or when decoding it would
+// spend more than is left of `budget` (which then says so).
+std::optional<ExifGroups> readExif(ByteView tiff, MetadataBudget& budget);
+
+// The datasets of an IPTC-IIM stream, bare or inside Photoshop image resources, within `budget`;
+// empty when there are none.
+PropertyMap readIptc(ByteView block, MetadataBudget& budget);
 
 // A TIFF structure holding the GPS tags given as (tag name, ImageMagick text value) pairs, or
 // empty when none of them can be encoded.

@@ -110,6 +110,9 @@ void textChunk(Container& c, std::string_view type, ByteView data, std::size_t a
     Bytes inflated;
     const std::optional<ByteView> content = pngText(type, split.rest, c.inflateBudget, inflated);
     if (!content) {
+        if (c.inflateBudget == 0) {
+            c.budget.stop(MetadataLimit::inflatedText); // spent: this chunk and the rest unread
+        }
         return;
     }
     if (keyword == xmpKeyword) {

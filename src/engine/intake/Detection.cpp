@@ -484,6 +484,9 @@ private:
             } else if (!isMetadataKeyword(keyword)) {
                 const std::optional<ByteView> content =
                     pngText(chunk.type, split.rest, budget, inflated);
+                if (!content && budget == 0) {
+                    found_.stopped = MetadataLimit::inflatedText;
+                }
                 folded_.clear();
                 if (content) {
                     appendFolded(text(*content), folded_);

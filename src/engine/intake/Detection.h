@@ -36,6 +36,7 @@ struct Detection {
     bool promptInPixels = false;
     bool promptInComment = false;   // the EXIF UserComment holds a prompt word
     std::vector<std::string> notes; // gathered with the evidence only
+    std::optional<MetadataLimit> stopped; // a limit that kept text from being read
 };
 
 // How much the detection gathers. An audit needs only the fields: each search stops at its

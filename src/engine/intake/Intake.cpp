@@ -110,6 +110,7 @@ void collectProperties(Inspection& in) {
         add(p, "Depth", *c.depth);
     }
 
+    MetadataBudget& budget = in.container.budget;
     std::optional<ExifGroups> primary = c.exifGroups;
     PropertyMap gps = primary ? primary->gps : PropertyMap{};
     if (primary) {
@@ -118,7 +119,7 @@ void collectProperties(Inspection& in) {
     const std::size_t exifBlocks = std::min(c.exif.size(), Limits::metadataBlocks);
     for (std::size_t i = 0; i < exifBlocks; ++i) {
         const Bytes& block = c.exif[i];
-        std::optional<ExifGroups> groups = readExif(block);
+        std::optional<ExifGroups> groups = readExif(block, budget);
         if (!groups) {
             continue;
         }
@@ -135,12 +136,16 @@ void collectProperties(Inspection& in) {
             break;
         }
     }
+    // Blocks past the limit are never decoded: what they hold is not known to be absent.
+    if (c.exif.size() > Limits::metadataBlocks || c.iptc.size() > Limits::metadataBlocks) {
+        budget.stop(MetadataLimit::blocks);
+    }
     if (gps.empty() && !c.gpsText.empty()) {
         // ImageMagick's text form of the GPS tags: turned back into a TIFF structure, so the
         // copy can carry them like any other GPS block.
         in.gpsExif = encodeGps(c.gpsText);
         in.clues.gpsFromText = true;
-        if (std::optional<ExifGroups> groups = readExif(in.gpsExif);
+        if (std::optional<ExifGroups> groups = readExif(in.gpsExif, budget);
             groups && !groups->gps.empty()) {
             gps = std::move(groups->gps);
         } else {
@@ -172,11 +177,19 @@ void collectProperties(Inspection& in) {
     }
     const std::size_t iptcBlocks = std::min(c.iptc.size(), Limits::metadataBlocks);
     for (std::size_t i = 0; i < iptcBlocks; ++i) {
-        if (PropertyMap iptc = readIptc(c.iptc[i]); !iptc.empty()) {
+        if (PropertyMap iptc = readIptc(c.iptc[i], budget); !iptc.empty()) {
             add(p, Key::iptc, std::move(iptc));
             break;
         }
     }
+}
+
+// The formats whose files a run must give a row (those that a verified copy is made from since
+// the first release): a file of theirs that a limit stopped is kept and said to be read in part.
+// A file of any other format is refused instead, with the limit named.
+bool rowRequired(std::string_view type) {
+    return type == ContentType::jpeg || type == ContentType::png || type == ContentType::heic ||
+           type == ContentType::heif;
 }
 
 // `explained` also gathers the evidence, which the audit's scan has no use for.
@@ -218,6 +231,14 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     collectProperties(in);
     in.found = detect(bytes, in.container, in.properties, in.clues,
                       explained ? Gather::evidence : Gather::fields);
+    if (in.found.stopped) {
+        in.container.budget.stop(*in.found.stopped);
+    }
+    if (const std::optional<MetadataLimit> stopped = in.container.budget.stopped;
+        stopped && !rowRequired(in.container.type)) {
+        throw PhotoFault(PhotoFault::Kind::overLimit,
+                         Fault::notReadWhole(in.container.type, *stopped));
+    }
     return in;
 }
 
@@ -467,6 +488,7 @@ Input inputOf(Bytes bytes, bool explained) {
     input.height = static_cast<int>(in.container.height);
     input.orientation = in.orientation;
     input.promptInPixels = in.found.promptInPixels;
+    input.notReadWhole = in.container.budget.stopped;
     if (explained) {
         input.evidence = std::move(in.found.findings);
         input.notes = std::move(in.found.notes);

@@ -60,4 +60,26 @@ std::string_view formatName(std::string_view type) noexcept {
     return {};
 }
 
+std::string_view shownFormat(std::string_view type) noexcept {
+    if (type == ContentType::jpeg) {
+        return "JPEG";
+    }
+    if (type == ContentType::png) {
+        return "PNG";
+    }
+    if (type == ContentType::webp) {
+        return "WebP";
+    }
+    if (type == ContentType::heic) {
+        return "HEIC";
+    }
+    if (type == ContentType::heif) {
+        return "HEIF";
+    }
+    if (type == ContentType::avif) {
+        return "AVIF";
+    }
+    return formatName(type);
+}
+
 } // namespace PhotoAudit

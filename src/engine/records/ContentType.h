@@ -95,4 +95,8 @@ bool video(std::string_view type) noexcept;
 // "Photoshop", "JPEG 2000", "animated WebP", "QuickTime video"; empty for any other type.
 std::string_view formatName(std::string_view type) noexcept;
 
+// How a person calls the format of any type the intake recognises: "JPEG", "PNG", "WebP",
+// "HEIC", "HEIF", "AVIF", or the name of an audit-only format.
+std::string_view shownFormat(std::string_view type) noexcept;
+
 } // namespace PhotoAudit

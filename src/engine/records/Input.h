@@ -5,10 +5,12 @@
 #include "records/Bytes.h"
 #include "records/Field.h"
 #include "records/FieldSet.h"
+#include "records/PhotoFault.h"
 #include "records/Properties.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,9 @@ struct Input {
     // and never one of them: "made with generative AI, says XMP Iptc4xmpExt:DigitalSourceType".
     // Gathered with the evidence only.
     std::vector<std::string> notes;
+    // The limit that stopped the reading of the metadata before its end, so that the fields are
+    // those of the part that was read (Fault::notReadWhole words it); none for a file read whole.
+    std::optional<MetadataLimit> notReadWhole;
 };
 
 // The standard display rendition: upright, sRGB, 8-bit RGBA, alpha premultiplied, rows packed.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Limits.h"
+#include "records/ContentType.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +60,17 @@ private:
     Kind kind_;
     std::string reason_;
     int error_ = 0;
+};
+
+// The limits of Limits.h that can stop the reading of a file's metadata before its end. What a
+// limit kept from being read is never taken for absent: the file is refused, or its row says
+// that it was read only in part.
+enum class MetadataLimit {
+    blocks,       // more EXIF or IPTC blocks than Limits::metadataBlocks
+    inflatedText, // PNG text that inflates past Limits::inflatedBytes
+    exifValues,   // EXIF values of more than Limits::exifValueBytes
+    exifNumbers,  // more EXIF numbers than Limits::exifNumbers
+    properties,   // more than Limits::properties entries, or Limits::propertyBytes of text
 };
 
 // Every message the program raises, in one place so that front ends and tests share the text.
@@ -126,5 +140,40 @@ inline constexpr const char* animationSkipped =
     "rebuild them, so it made no copy.";
 inline std::string damaged(std::string_view format) {
     return "This " + std::string(format) + " file is damaged: its metadata could not be read.";
+}
+
+// What a limit kept from being read in a file of content type `type`, the limit's value named:
+// "This WebP file has more than 8 metadata chunks; Corvale did not read them all."
+inline std::string notReadWhole(std::string_view type, MetadataLimit limit) {
+    const std::string file = "This " + std::string(PhotoAudit::shownFormat(type)) + " file ";
+    const std::string whole = "; Corvale did not read them all.";
+    const auto megabytes = [](std::uint64_t bytes) {
+        return std::to_string(bytes >> 20) + " MB";
+    };
+    switch (limit) {
+    case MetadataLimit::blocks: {
+        const std::string_view blocks =
+            type == PhotoAudit::ContentType::webp || type == PhotoAudit::ContentType::png ? "chunks"
+            : type == PhotoAudit::ContentType::jpeg           ? "segments"
+            : PhotoAudit::ContentType::decodedByLibheif(type) ? "items"
+                                                              : "blocks";
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::metadataBlocks) +
+               " metadata " + std::string(blocks) + whole;
+    }
+    case MetadataLimit::inflatedText:
+        return file + "has compressed text of more than " +
+               megabytes(PhotoAudit::Limits::inflatedBytes) + "; Corvale did not read it all.";
+    case MetadataLimit::exifValues:
+        return file + "has EXIF values of more than " +
+               megabytes(PhotoAudit::Limits::exifValueBytes) + whole;
+    case MetadataLimit::exifNumbers:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::exifNumbers) +
+               " EXIF numbers" + whole;
+    case MetadataLimit::properties:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::properties) +
+               " metadata entries or " + megabytes(PhotoAudit::Limits::propertyBytes) +
+               " of their text" + whole;
+    }
+    return file + "was not read whole.";
 }
 } // namespace Fault
