@@ -430,6 +430,10 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                     problems_.push_back(
                         {Problem::Kind::notAudited, std::move(file.path), std::move(file.reason)});
                 }
+                for (auto& file : result.notReadWhole) {
+                    problems_.push_back({Problem::Kind::notReadWhole, std::move(file.path),
+                                         std::move(file.reason)});
+                }
                 problemsShown_ = false;
                 ++listsGeneration_;
                 copies_.reset();

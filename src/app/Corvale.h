@@ -41,7 +41,7 @@ inline constexpr const char* auditStopped = "Audit stopped; the previous results
 // A file that a run could not use, for the person at the screen and never for a report: the
 // audit's unreadable files and the copy run's skipped images.
 struct Problem {
-    enum class Kind { unreadable, notAudited, skipped };
+    enum class Kind { unreadable, notAudited, skipped, notReadWhole };
     Kind kind = Kind::unreadable;
     std::string path;   // relative to the audited folder; empty for folders the walk missed
     std::string reason; // a sentence

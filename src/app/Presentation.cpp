@@ -275,6 +275,9 @@ std::string problemsLink(const Corvale& workspace) {
     if (const std::size_t notAudited = count(Problem::Kind::notAudited); notAudited > 0) {
         text += " \u00b7 " + std::to_string(notAudited) + " not audited";
     }
+    if (const std::size_t inPart = count(Problem::Kind::notReadWhole); inPart > 0) {
+        text += " \u00b7 " + std::to_string(inPart) + " read in part";
+    }
     if (workspace.copies()) {
         text += " \u00b7 " + std::to_string(count(Problem::Kind::skipped)) + " skipped";
     }
@@ -284,9 +287,10 @@ std::string problemsLink(const Corvale& workspace) {
 std::vector<std::string> problemLines(const std::vector<Problem>& problems) {
     std::vector<std::string> lines;
     for (const auto& problem : problems) {
-        std::string line = problem.kind == Problem::Kind::unreadable   ? "unreadable  "
-                           : problem.kind == Problem::Kind::notAudited ? "not audited  "
-                                                                       : "skipped  ";
+        std::string line = problem.kind == Problem::Kind::unreadable     ? "unreadable  "
+                           : problem.kind == Problem::Kind::notAudited   ? "not audited  "
+                           : problem.kind == Problem::Kind::notReadWhole ? "read in part  "
+                                                                         : "skipped  ";
         if (!problem.path.empty()) {
             line += problem.path + ": ";
         }

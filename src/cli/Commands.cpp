@@ -164,6 +164,9 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
     for (const auto& file : result.notAudited) {
         text += Terminal::printable("not audited  " + file.path + ": " + file.reason) + "\n";
     }
+    for (const auto& file : result.notReadWhole) {
+        text += Terminal::printable("read in part  " + file.path + ": " + file.reason) + "\n";
+    }
     return text;
 }
 
@@ -334,6 +337,9 @@ Description describe(const std::string& path, bool pixels) {
         }
         line["evidence"] = evidence;
         line["notes"] = input.notes;
+        if (input.notReadWhole) {
+            line["notReadWhole"] = Fault::notReadWhole(input.source.type, *input.notReadWhole);
+        }
         line["sha256"] = PhotoAudit::digest(input.bytes);
         if (PhotoAudit::auditOnly(input.source.type)) {
             // What the file holds is known; only its picture is not, which --pixels asks about.
@@ -400,6 +406,10 @@ int audit(const AuditOptions& options) {
             }
             for (const auto& file : result.notAudited) {
                 say("Did not audit " + file.path + ": " + file.reason);
+                found = true;
+            }
+            for (const auto& file : result.notReadWhole) {
+                say("Did not audit all of " + file.path + ": " + file.reason);
                 found = true;
             }
         }

@@ -705,7 +705,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{
             "EmptyChunkAdvancesTwelve", {im::pngChunk("abCD", {}), workflow, iend}, "Prompt", {1}},
         ChunkCase{"ManifestChunk", {im::pngChunk("caBX", bytesOf("jumb")), iend}, "C2PA", {}},
-        ChunkCase{"NothingAfterEnd", {iend, workflow, im::pngChunk("caBX", {})}, "", {}},
+        // What follows IEND is still in the published file: its chunks are read alike, and
+        // what is no chunk ends the walk quietly.
+        ChunkCase{"ChunksAfterEnd",
+                  {iend, workflow, im::pngChunk("caBX", {}), be32(100) + bytesOf("tEXt")},
+                  "C2PA,Prompt",
+                  {1}},
         ChunkCase{"EndsShortOfAChunkWithoutEnd", {workflow, Bytes(5, 0)}, "Prompt", {0}},
         ChunkCase{"LengthPastTheEnd",
                   {parameters, be32(100) + bytesOf("tEXt") + Bytes(50, 'a')},

@@ -246,6 +246,78 @@ std::optional<std::string_view> unreadPicture(ByteView b) {
     return std::nullopt;
 }
 
+void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, Container& c) {
+    if (end >= b.size()) {
+        return;
+    }
+    c.declaredEnd = end;
+    if (c.trailingExif > c.exif.size()) {
+        c.trailingExif = c.exif.size();
+    }
+    if (c.trailingXmp > c.xmp.size()) {
+        c.trailingXmp = c.xmp.size();
+    }
+    std::size_t from = end;
+    for (const Range& r : read) {
+        if (r.begin > from) {
+            c.trailingText.push_back({from, r.begin});
+        }
+        from = std::max(from, r.end);
+    }
+    if (from < b.size()) {
+        c.trailingText.push_back({from, b.size()});
+    }
+    // Within the bytes no structure explains, metadata as writers append it: a whole XMP
+    // packet, and an APP1-style EXIF block, a TIFF structure after "Exif\0\0". Each block
+    // counts towards the file's limit on blocks.
+    constexpr std::string_view xmpOpen = "<x:xmpmeta", xmpClose = "</x:xmpmeta>";
+    for (const Range& r : c.trailingText) {
+        const ByteView part = b.subspan(r.begin, r.end - r.begin);
+        for (std::size_t at = 0; at < part.size();) {
+            const void* hit =
+                memmem(part.data() + at, part.size() - at, xmpOpen.data(), xmpOpen.size());
+            if (hit == nullptr) {
+                break;
+            }
+            const auto open =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - part.data());
+            const void* close =
+                memmem(part.data() + open, part.size() - open, xmpClose.data(), xmpClose.size());
+            const std::size_t stop =
+                close == nullptr ? part.size()
+                                 : static_cast<std::size_t>(
+                                       static_cast<const std::uint8_t*>(close) - part.data()) +
+                                       xmpClose.size();
+            const ByteView packet = part.subspan(open, stop - open);
+            c.xmp.push_back(
+                {Bytes(packet.begin(), packet.end()), {{r.begin + open, r.begin + stop}}});
+            at = stop;
+        }
+        // A block runs to the next one, or to the end: no byte is copied twice.
+        std::vector<std::size_t> blocks;
+        for (std::size_t at = 0; at < part.size() && blocks.size() <= Limits::metadataBlocks;) {
+            const void* hit =
+                memmem(part.data() + at, part.size() - at, exifHeader.data(), exifHeader.size());
+            if (hit == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - part.data()) +
+                 exifHeader.size();
+            const ByteView tiff = part.subspan(at);
+            if (tiff.size() >= 8 && (startsWith(tiff, std::string_view("II*\0", 4)) ||
+                                     startsWith(tiff, std::string_view("MM\0*", 4)))) {
+                blocks.push_back(at);
+            }
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const std::size_t stop =
+                i + 1 < blocks.size() ? blocks[i + 1] - exifHeader.size() : part.size();
+            const ByteView tiff = part.subspan(blocks[i], stop - blocks[i]);
+            c.exif.emplace_back(tiff.begin(), tiff.end());
+        }
+    }
+}
+
 std::string jumbfLabel(ByteView box) {
     // The description box follows the superbox's header (8 bytes, 16 with a 64-bit size), and
     // in a BMFF uuid box a version, a purpose and an offset come first: a few dozen bytes.

@@ -80,6 +80,17 @@ struct Container {
     std::size_t inflateBudget = Limits::inflatedBytes; // what a PNG's text chunks may still inflate
     // What decoding the metadata may still spend; it also says which limit stopped a reading.
     MetadataBudget budget;
+    // Where the container's declared end lies: after a WebP's RIFF size, a PNG's IEND, a JPEG's
+    // EOI, the last top-level box of an ISO-BMFF file; the file's size when nothing follows.
+    // What follows is still in the file that gets published, so its metadata is read by the same
+    // rules as the rest and named as lying after the end. The blocks of `exif` and `xmp` from
+    // index `trailingExif` and `trailingXmp` on were found there.
+    std::size_t declaredEnd = static_cast<std::size_t>(-1);
+    std::size_t trailingExif = static_cast<std::size_t>(-1);
+    std::size_t trailingXmp = static_cast<std::size_t>(-1);
+    // The bytes after the end that no structure of the format explains, searched for the words
+    // as they stand.
+    std::vector<Range> trailingText;
     std::shared_ptr<const HeifImage> heif;
     // An audit-only file's metadata, which exiv2 reads from the whole file rather than from
     // blocks that a walker of ours cut out of it: then `exif` and `iptc` stay empty.
@@ -155,6 +166,20 @@ bool forEachPngChunk(ByteView b, Visit&& visit) {
     return true;
 }
 
+// Calls `visit` with each whole chunk from `pos` on (after IEND), until one runs past the end
+// of `b`, which ends the walk quietly: what follows a PNG's end need not be chunks at all.
+template <class Visit>
+void forEachTrailingPngChunk(ByteView b, std::size_t pos, Visit&& visit) {
+    while (pos + 12 <= b.size()) {
+        const std::size_t length = be32(b, pos);
+        if (length > b.size() - pos - 12) {
+            return;
+        }
+        visit(PngChunk{pos, text(b.subspan(pos + 4, 4)), b.subspan(pos + 8, length)});
+        pos += length + 12;
+    }
+}
+
 // One chunk of a WebP file: `offset` is where its four-character code starts.
 struct WebpChunk {
     std::size_t offset = 0;
@@ -224,6 +249,12 @@ std::optional<ByteView> pngText(std::string_view type, ByteView afterKeyword, st
 // Where the JPEG entropy-coded data that starts at `at` ends: at the 0xFF of the marker that
 // ends it, past stuffed zeros, restart markers and fill bytes, or at the end of `b`.
 std::size_t jpegScanEnd(ByteView b, std::size_t at);
+
+// Marks everything from `end` on as lying after the container's declared end (Container::
+// declaredEnd) and reads what it holds outside the format's own structures: XMP packets and
+// "Exif\0\0" blocks as they stand; `read` are the ranges after `end` that a walker has read as
+// the format's structures already (in file order), the rest is searched for the words.
+void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, Container& c);
 
 // Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);

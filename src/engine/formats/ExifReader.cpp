@@ -152,7 +152,9 @@ PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
     if (count == 1) {
         return number(d, 0);
     }
-    if (count > longestNumberList) {
+    // Byte arrays up to their own bound stay numbers (a version, a short flag set).
+    const bool bytes = t == Exiv2::unsignedByte || t == Exiv2::signedByte;
+    if (count > longestNumberList && !bytes) {
         return {std::to_string(count) + " values"};
     }
     PropertyList list;

@@ -91,6 +91,8 @@ public:
                 pos = end;
             } else if (primary) {
                 segment(marker, body);
+            } else {
+                appendedSegment(marker, body);
             }
         }
         if (primary && !frame_) {
@@ -143,6 +145,18 @@ private:
     Range placeOf(ByteView part) const {
         const auto begin = static_cast<std::size_t>(part.data() - b_.data());
         return {begin, begin + part.size()};
+    }
+
+    // The metadata of a stream after the picture's EOI (a camera's secondary image, or one
+    // appended by hand), read by the rules of the first: it is in the file that gets published.
+    void appendedSegment(std::uint8_t marker, ByteView body) {
+        if (marker == APP1 && startsWith(body, exifHeader)) {
+            const ByteView tiff = body.subspan(exifHeader.size());
+            c_.exif.emplace_back(tiff.begin(), tiff.end());
+        } else if (marker == APP1 && startsWith(body, xmpHeader)) {
+            const ByteView packet = body.subspan(xmpHeader.size());
+            c_.xmp.push_back({Bytes(packet.begin(), packet.end()), {placeOf(packet)}});
+        }
     }
 
     void frame(ByteView body) {
@@ -233,12 +247,17 @@ Container walkJpeg(ByteView bytes) {
     c.type = ContentType::jpeg;
     c.frames = 1;
     Walk walk(bytes, c);
-    std::size_t end = walk.stream(0, true);
+    const std::size_t primaryEnd = walk.stream(0, true);
     walk.finish();
-    // Streams appended after EOI are walked only to keep their scan data out of the search.
+    // Streams appended after EOI: their scan data stays out of the search, their metadata is
+    // read, and whatever follows them is searched as it stands.
+    c.trailingExif = c.exif.size();
+    c.trailingXmp = c.xmp.size();
+    std::size_t end = primaryEnd;
     while (startsStream(bytes, end)) {
         end = walk.stream(end, false);
     }
+    readTrailing(bytes, primaryEnd, {{primaryEnd, end}}, c);
     return c;
 }
 

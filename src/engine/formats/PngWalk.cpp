@@ -144,6 +144,37 @@ void textChunk(Container& c, std::string_view type, ByteView data, std::size_t a
     }
 }
 
+// The chunks that hold metadata: a C2PA store, EXIF and text. True for one of them.
+bool metadataChunk(Container& c, const PngChunk& chunk) {
+    const std::string_view type = chunk.type;
+    if (type == "caBX") {
+        c.jumbf.push_back({{{chunk.offset, chunk.end()}},
+                           jumbfLabel(chunk.data),
+                           {{chunk.offset + 8, chunk.offset + 8 + chunk.data.size()}}});
+    } else if (type == "eXIf") {
+        c.exif.emplace_back(chunk.data.begin(), chunk.data.end());
+    } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+        textChunk(c, type, chunk.data, chunk.offset + 8);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Chunks after IEND are no part of the picture, but tools that read a file's metadata still
+// find them: they are walked the same way until one does not fit, which ends the walk quietly.
+void trailingChunks(ByteView b, std::size_t end, Container& c) {
+    c.trailingExif = c.exif.size();
+    c.trailingXmp = c.xmp.size();
+    std::vector<Range> read;
+    forEachTrailingPngChunk(b, end, [&](const PngChunk& chunk) {
+        if (metadataChunk(c, chunk)) {
+            read.push_back({chunk.offset, chunk.end()});
+        }
+    });
+    readTrailing(b, end, read, c);
+}
+
 } // namespace
 
 bool isMetadataKeyword(std::string_view keyword) {
@@ -220,6 +251,7 @@ Container walkPng(ByteView b) {
     // A lenient pass: the strict walk of the detection reports truncation later, after the
     // frame and size checks have had their say.
     bool imageData = false, animation = false;
+    std::size_t end = b.size();
     forEachPngChunk(b, [&](const PngChunk& chunk) {
         const std::string_view type = chunk.type;
         const ByteView data = chunk.data;
@@ -232,16 +264,16 @@ Container walkPng(ByteView b) {
         } else if (type == "acTL" && !imageData && !animation && length >= 8) {
             animation = true;
             c.frames = be32(data, 0);
-        } else if (type == "caBX") {
-            c.jumbf.push_back({{{chunk.offset, chunk.end()}},
-                               jumbfLabel(data),
-                               {{chunk.offset + 8, chunk.offset + 8 + data.size()}}});
-        } else if (type == "eXIf") {
-            c.exif.emplace_back(data.begin(), data.end());
-        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            textChunk(c, type, data, chunk.offset + 8);
+        } else {
+            metadataChunk(c, chunk);
+        }
+        if (type == "IEND") {
+            end = chunk.end();
         }
     });
+    if (end < b.size()) {
+        trailingChunks(b, end, c);
+    }
     return c;
 }
 

@@ -74,6 +74,50 @@ bool isCompressed(std::string_view type) {
     return isBitstream(type) || type == "ALPH" || type == "ANMF";
 }
 
+// The metadata chunks: EXIF, XMP and a C2PA manifest store. True for one of them.
+bool metadataChunk(const WebpChunk& chunk, Container& c) {
+    const std::string_view type = chunk.type;
+    if (type == "EXIF") {
+        // The chunk holds a TIFF structure; some writers keep JPEG's "Exif\0\0" before it.
+        ByteView tiff = chunk.data;
+        if (startsWith(tiff, exifHeader)) {
+            tiff = tiff.subspan(exifHeader.size());
+        }
+        c.exif.emplace_back(tiff.begin(), tiff.end());
+    } else if (type == "XMP ") {
+        c.xmp.push_back(
+            {Bytes(chunk.data.begin(), chunk.data.end()), {{chunk.offset + 8, chunk.end()}}});
+    } else if (type == "C2PA") {
+        c.jumbf.push_back({{{chunk.offset, chunk.end()}},
+                           jumbfLabel(chunk.data),
+                           {{chunk.end() - chunk.data.size(), chunk.end()}}});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Chunks after the RIFF size are no part of the picture, but viewers and tools that read a
+// file's metadata still find them: they are walked the same way until one does not fit.
+void trailingChunks(ByteView b, std::size_t end, Container& c) {
+    c.trailingExif = c.exif.size();
+    c.trailingXmp = c.xmp.size();
+    std::vector<Range> read;
+    std::size_t pos = end;
+    while (pos + 8 <= b.size()) {
+        const std::size_t length = le32(b, pos + 4);
+        if (length > b.size() - pos - 8) {
+            break;
+        }
+        const WebpChunk chunk{pos, text(b.subspan(pos, 4)), b.subspan(pos + 8, length)};
+        if (metadataChunk(chunk, c)) {
+            read.push_back({chunk.offset, chunk.end()});
+        }
+        pos = chunk.end() + (length & 1);
+    }
+    readTrailing(b, end, read, c);
+}
+
 class Walk {
 public:
     Walk(ByteView bytes, Container& c) : b_(bytes), c_(c) {}
@@ -141,20 +185,8 @@ private:
             exact_ = exact_ || ((chunk.data[0] >> 4) & 3) == 0;
         } else if (type == "ANMF" && animated_) {
             frame(chunk);
-        } else if (type == "EXIF") {
-            // The chunk holds a TIFF structure; some writers keep JPEG's "Exif\0\0" before it.
-            ByteView tiff = chunk.data;
-            if (startsWith(tiff, exifHeader)) {
-                tiff = tiff.subspan(exifHeader.size());
-            }
-            c_.exif.emplace_back(tiff.begin(), tiff.end());
-        } else if (type == "XMP ") {
-            c_.xmp.push_back(
-                {Bytes(chunk.data.begin(), chunk.data.end()), {{chunk.offset + 8, chunk.end()}}});
-        } else if (type == "C2PA") {
-            c_.jumbf.push_back({{{chunk.offset, chunk.end()}},
-                                jumbfLabel(chunk.data),
-                                {{chunk.end() - chunk.data.size(), chunk.end()}}});
+        } else {
+            metadataChunk(chunk, c_);
         }
     }
 
@@ -231,6 +263,7 @@ Container walkWebp(ByteView bytes) {
     c.type = ContentType::webp;
     c.depth = 8;
     Walk(bytes, c).run(*end);
+    trailingChunks(bytes, *end, c);
     return c;
 }
 

@@ -449,7 +449,9 @@ Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
     Container c;
     c.type = type;
     Meta meta;
+    std::size_t lastBoxEnd = 0;
     forEachBox(bytes, [&](const Box& box) {
+        lastBoxEnd = box.offset + box.body.size();
         if (box.type == "mdat" && !box.body.empty()) {
             c.payload.push_back({box.offset, box.offset + box.body.size()});
         } else if (box.type == "meta") {
@@ -492,6 +494,10 @@ Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
         c.depth = primary.lumaBits;
     }
     readMetadata(primary.metadata, c);
+    // What follows the last box that the walk could read is in no box libheif reads.
+    c.trailingExif = c.exif.size();
+    c.trailingXmp = c.xmp.size();
+    readTrailing(bytes, lastBoxEnd, {}, c);
     c.heif = std::move(file);
     return c;
 }

@@ -92,6 +92,7 @@ public:
         raw();
         propertyWords();
         tags();
+        trailingWords();
         if (c_.type == ContentType::png) {
             chunks();
         }
@@ -150,8 +151,9 @@ private:
             return;
         }
         add(Field::gps, [&] {
-            return std::pair{clues_.gpsFromText ? std::string("PNG text exif:GPS tags")
-                                                : within() + "EXIF GPS group",
+            return std::pair{(clues_.gpsFromText ? std::string("PNG text exif:GPS tags")
+                                                 : within() + "EXIF GPS group") +
+                                 (clues_.gpsAfterEnd ? afterEnd(c_.type) : ""),
                              gpsDetail(*group)};
         });
     }
@@ -159,26 +161,28 @@ private:
     // The words in each XMP packet, without its encoded values; the prompt words pass over the
     // edit history.
     void xmp() {
-        for (const XmpPacket& packet : c_.xmp) {
+        for (std::size_t i = 0; i < c_.xmp.size(); ++i) {
             if (!wanted(Field::gps) && !wanted(Field::prompt) && !wanted(Field::c2pa)) {
                 return;
             }
-            const std::string_view t = text(packet.bytes);
+            const std::string_view t = text(c_.xmp[i].bytes);
             const XmpText folded(t);
             if (full_ && found_.notes.empty()) {
                 if (std::string note = generatedNote(folded.folded()); !note.empty()) {
                     found_.notes.push_back(std::move(note));
                 }
             }
-            xmpWords(folded, t, Field::gps, locationWords, false);
-            xmpWords(folded, t, Field::prompt, promptWords, true);
-            xmpWords(folded, t, Field::c2pa, provenanceWords, false);
+            const std::string after = i >= c_.trailingXmp ? afterEnd(c_.type) : "";
+            xmpWords(folded, t, Field::gps, locationWords, false, after);
+            xmpWords(folded, t, Field::prompt, promptWords, true, after);
+            xmpWords(folded, t, Field::c2pa, provenanceWords, false, after);
         }
     }
 
     template <std::size_t N>
     void xmpWords(const XmpText& folded, std::string_view packet, Field field,
-                  const std::array<std::string_view, N>& words, bool skipHistory) {
+                  const std::array<std::string_view, N>& words, bool skipHistory,
+                  const std::string& after) {
         std::size_t from = 0;
         for (std::size_t places = 0; places < placesAtMost && wanted(field); ++places) {
             const std::size_t at = folded.find(words, skipHistory, from);
@@ -190,12 +194,13 @@ private:
                 const std::size_t offset = folded.packetOffset(at);
                 const XmpPlace place = xmpPlaceAt(packet, offset);
                 if (place.property.empty()) {
-                    return std::pair{within() + "XMP", nameAround(packet, offset, 1)};
+                    return std::pair{within() + "XMP" + after, nameAround(packet, offset, 1)};
                 }
                 // The next place starts after this property's name or value.
                 from = std::max(from, folded.foldedOffset(place.end));
                 return std::pair{within() + "XMP " +
-                                     excerpt(place.property, Limits::evidenceNameCharacters),
+                                     excerpt(place.property, Limits::evidenceNameCharacters) +
+                                     after,
                                  excerpt(place.value)};
             });
         }
@@ -214,7 +219,10 @@ private:
                 continue;
             }
             covered_.insert(covered_.end(), store.parts.begin(), store.parts.end());
-            const std::string place = storePlace(c_.type, store.label);
+            const bool after =
+                !store.parts.empty() && store.parts.front().begin >= c_.declaredEnd;
+            const std::string place =
+                storePlace(c_.type, store.label) + (after ? afterEnd(c_.type) : "");
             const std::string older(store.label == "cai" ? olderManifest : "");
             if (!full_ && !wanted(Field::gps) && !wanted(Field::prompt)) {
                 add(Field::c2pa, [&] { return std::pair{place, older}; });
@@ -352,6 +360,9 @@ private:
                         where += " in " + part.name;
                         begin = std::max(part.end, begin); // one finding per part
                     }
+                    if (at >= c_.declaredEnd) {
+                        where += afterEnd(c_.type);
+                    }
                     return std::pair{std::move(where), std::string{}};
                 });
             }
@@ -412,8 +423,10 @@ private:
         appendFolded(describe(PropertyMap{entry}), folded_);
         const auto words = [&] {
             const std::string* value = entry.second.text();
+            const bool after = (group == Key::tiff || group == Key::exif) && clues_.exifAfterEnd;
             return std::pair{(group.empty() ? "" : within()) +
-                                 propertyPlace(group, entry.first, clues_.commentCode),
+                                 propertyPlace(group, entry.first, clues_.commentCode) +
+                                 (after ? afterEnd(c_.type) : ""),
                              value == nullptr ? std::string{} : excerpt(*value)};
         };
         if (location && containsAny(folded_, locationWords)) {
@@ -456,6 +469,39 @@ private:
         }
     }
 
+    // The bytes after the container's end that no structure explains, searched for the location
+    // and prompt words as they stand (the raw search has looked for the provenance word).
+    void trailingWords() {
+        for (const Range& r : c_.trailingText) {
+            if (!wanted(Field::gps) && !wanted(Field::prompt)) {
+                return;
+            }
+            folded_.clear();
+            appendFolded(text(b_.subspan(r.begin, r.end - r.begin)), folded_);
+            trailingWord(r, Field::gps, locationWords);
+            trailingWord(r, Field::prompt, promptWords);
+        }
+    }
+
+    template <std::size_t N>
+    void trailingWord(const Range& r, Field field, const std::array<std::string_view, N>& words) {
+        const std::size_t begin = r.begin;
+        for (std::string_view word : words) {
+            const std::size_t at = folded_.find(word);
+            if (at != std::string::npos && wanted(field)) {
+                // Folding keeps ASCII text in step, so the offset is the file's.
+                add(field, [&] {
+                    return std::pair{
+                        "bytes \"" + std::string(word) + "\" at offset " +
+                            std::to_string(begin + at) + afterEnd(c_.type),
+                        excerpt(text(
+                            b_.subspan(begin + at, std::min<std::size_t>(Limits::excerptCharacters,
+                                                                         r.end - begin - at))))};
+                });
+            }
+        }
+    }
+
     // The chunk walk of a PNG: it trusts nothing but the lengths, checks no CRC and no chunk
     // order, and stops after IEND. A length that runs past the end of the file fails the whole
     // read; fewer than 12 bytes left end it quietly. A text chunk is a prompt chunk when its
@@ -471,7 +517,7 @@ private:
         bool byNovelAi = false;
         std::size_t budget = c_.inflateBudget;
         Bytes inflated;
-        const bool complete = forEachPngChunk(b_, [&](const PngChunk& chunk) {
+        const auto visit = [&](const PngChunk& chunk) {
             if (!isTextChunk(chunk.type)) {
                 return;
             }
@@ -503,9 +549,14 @@ private:
                     novelAi.push_back(chunk);
                 }
             }
-        });
-        if (!complete) {
+        };
+        if (!forEachPngChunk(b_, visit)) {
             throw PhotoFault(PhotoFault::Kind::malformed, Fault::truncatedChunk);
+        }
+        // Text chunks after IEND are read the same way; what follows the end need not be
+        // chunks, so one that does not fit ends the walk quietly.
+        if (c_.declaredEnd < b_.size()) {
+            forEachTrailingPngChunk(b_, c_.declaredEnd, visit);
         }
         if (byNovelAi) {
             prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());
@@ -524,7 +575,8 @@ private:
                 // NovelAI's Software chunk holds no prompt; it names the generator, which is
                 // why its Description and Comment count.
                 const bool software = sameLetters(split.keyword, softwareKeyword);
-                return std::pair{(software ? "generator named in " : "") + chunkPlace(chunk),
+                return std::pair{(software ? "generator named in " : "") + chunkPlace(chunk) +
+                                     (chunk.offset >= c_.declaredEnd ? afterEnd(c_.type) : ""),
                                  content ? excerpt(text(*content)) : std::string{}};
             });
         }

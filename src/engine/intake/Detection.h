@@ -25,8 +25,10 @@ inline constexpr std::string_view provenanceWord = "c2pa";
 
 // What the intake learnt before the detection that the bytes no longer say.
 struct Clues {
-    bool gpsFromText = false; // the GPS group came from ImageMagick's exif:GPS text chunks
-    std::string commentCode;  // character code of the EXIF UserComment, if any
+    bool gpsFromText = false;  // the GPS group came from ImageMagick's exif:GPS text chunks
+    std::string commentCode;   // character code of the EXIF UserComment, if any
+    bool gpsAfterEnd = false;  // the GPS group came from a block after the container's end
+    bool exifAfterEnd = false; // so did the TIFF and Exif groups
 };
 
 struct Detection {

@@ -347,6 +347,19 @@ std::string unreadStore(StoreOutcome outcome) {
                : "its contents could not be read";
 }
 
+std::string afterEnd(std::string_view contentType) {
+    if (contentType == ContentType::webp) {
+        return " after the end of the WebP container";
+    }
+    if (contentType == ContentType::png) {
+        return " after the end of the PNG (after IEND)";
+    }
+    if (contentType == ContentType::jpeg) {
+        return " after the end of the JPEG (after EOI)";
+    }
+    return " after the last box of the " + std::string(shownFormat(contentType)) + " file";
+}
+
 FileParts::FileParts(ByteView bytes, const Container& container) : b_(bytes), c_(container) {}
 
 FileParts::Part FileParts::at(std::size_t offset) {

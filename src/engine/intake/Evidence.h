@@ -57,6 +57,10 @@ std::string generatedNote(std::string_view foldedPacket);
 // What a digital source type (IPTC's vocabulary) means, or empty for one we do not name.
 std::string_view sourceTypeMeaning(std::string_view type);
 
+// What is said after the name of a place that lies after the container's declared end:
+// " after the end of the WebP container".
+std::string afterEnd(std::string_view contentType);
+
 // The parts of a file that a raw search can hit, named as a format's tools name them.
 class FileParts {
 public:

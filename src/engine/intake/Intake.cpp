@@ -126,9 +126,11 @@ void collectProperties(Inspection& in) {
         if (gps.empty() && !groups->gps.empty()) {
             gps = groups->gps;
             in.gpsExif = block;
+            in.clues.gpsAfterEnd = i >= c.trailingExif;
         }
         if (!primary) {
             in.primaryExif = i;
+            in.clues.exifAfterEnd = i >= c.trailingExif;
             in.clues.commentCode = groups->commentCode;
             primary = std::move(groups);
         }
@@ -235,9 +237,8 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
         in.container.budget.stop(*in.found.stopped);
     }
     if (const std::optional<MetadataLimit> stopped = in.container.budget.stopped;
-        stopped && !rowRequired(in.container.type)) {
-        throw PhotoFault(PhotoFault::Kind::overLimit,
-                         Fault::notReadWhole(in.container.type, *stopped));
+        stopped && !rowRequired(in.type)) {
+        throw PhotoFault(PhotoFault::Kind::overLimit, Fault::notReadWhole(in.type, *stopped));
     }
     return in;
 }
@@ -503,29 +504,38 @@ Input readFrom(const Location& location, bool explained) {
     return inputOf(std::move(bytes), explained);
 }
 
+// What a scan tells its caller beside the row.
+struct ScanOut {
+    std::string_view* type = nullptr;
+    std::optional<MetadataLimit>* notReadWhole = nullptr;
+};
+
 // The part of a scan that follows the read.
 // `wholeDigest`: the digest of the whole file when `bytes` hold only a large movie's boxes.
-AuditRow scanRead(ByteView bytes, const std::string& id, std::string_view* type,
+AuditRow scanRead(ByteView bytes, const std::string& id, ScanOut out,
                   const std::string& wholeDigest) {
     // Hashed before it is inspected: the first HEIF file of a run is then hashed while libheif
     // may still be loading on another core.
     std::string hash = wholeDigest.empty() ? digest(bytes) : wholeDigest;
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
     const detail::Inspection in = detail::inspectBytes(bytes, true, false);
-    if (type != nullptr) {
-        *type = in.type;
+    if (out.type != nullptr) {
+        *out.type = in.type;
+    }
+    if (out.notReadWhole != nullptr) {
+        *out.notReadWhole = in.container.budget.stopped;
     }
     return AuditRow(
         {.id = id, .originalHash = std::move(hash), .before = sortedList(in.found.fields)});
 }
 
 template <class Location>
-AuditRow scanFrom(const Location& location, const std::string& id, std::string_view* type,
+AuditRow scanFrom(const Location& location, const std::string& id, ScanOut out,
                   Files::Stamp* stamp = nullptr) {
     thread_local detail::ReadBuffer scratch;
     std::string wholeDigest;
     detail::readAll(location, scratch, stamp, &wholeDigest);
-    return scanRead({scratch.data(), scratch.size()}, id, type, wholeDigest);
+    return scanRead({scratch.data(), scratch.size()}, id, out, wholeDigest);
 }
 
 } // namespace
@@ -543,16 +553,16 @@ Input readWithoutEvidence(const SourceFile& source) {
 }
 
 AuditRow scan(const std::filesystem::path& location, const std::string& id) {
-    return scanFrom(location, id, nullptr);
+    return scanFrom(location, id, {});
 }
 
 AuditRow scan(const SourceFile& source, const std::string& id) {
-    return scanFrom(source, id, nullptr);
+    return scanFrom(source, id, {});
 }
 
 AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
-              Files::Stamp* stamp) {
-    return scanFrom(source, id, &type, stamp);
+              Files::Stamp* stamp, std::optional<MetadataLimit>* notReadWhole) {
+    return scanFrom(source, id, {&type, notReadWhole}, stamp);
 }
 
 // The reader's side: one file at a time, into the buffer it is given.
@@ -607,7 +617,8 @@ ReadAhead::~ReadAhead() {
 }
 
 AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::string_view& type,
-                         const SourceFile* next, Files::Stamp* stamp) {
+                         const SourceFile* next, Files::Stamp* stamp,
+                         std::optional<MetadataLimit>* notReadWhole) {
     std::exception_ptr failure;
     std::size_t current = 0;
     {
@@ -644,7 +655,8 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
         std::rethrow_exception(failure);
     }
     detail::ReadBuffer& buffer = shared_->buffers[current];
-    return scanRead({buffer.data(), buffer.size()}, id, &type, shared_->digests[current]);
+    return scanRead({buffer.data(), buffer.size()}, id, {&type, notReadWhole},
+                    shared_->digests[current]);
 }
 
 void readBytes(const SourceFile& source, Bytes& into) {

@@ -24,10 +24,12 @@ struct SourceFile {
 // fields, it does not show where they were found.
 Input readWithoutEvidence(const SourceFile& source);
 AuditRow scan(const SourceFile& source, const std::string& id);
-// The same, also giving the content type that the intake recognised in the file and, when
-// `stamp` is given, the stamp of the file as it was opened, before its bytes were read.
+// The same, also giving the content type that the intake recognised in the file, when `stamp`
+// is given the stamp of the file as it was opened, before its bytes were read, and in
+// `notReadWhole` when given the limit that stopped the reading of its metadata (none when it was
+// read whole).
 AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
-              Files::Stamp* stamp = nullptr);
+              Files::Stamp* stamp = nullptr, std::optional<MetadataLimit>* notReadWhole = nullptr);
 
 // A scan for a run on one core that has another to spare: while one file is inspected and
 // hashed, the next is read on a thread of its own, into the second of two buffers. Reading a
@@ -43,7 +45,8 @@ public:
     // `scan(source, id, type, stamp)`, and then reading `next` (when given) starts at once. A
     // file that was read ahead is scanned from those bytes; any other is read first.
     AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
-                  const SourceFile* next, Files::Stamp* stamp = nullptr);
+                  const SourceFile* next, Files::Stamp* stamp = nullptr,
+                  std::optional<MetadataLimit>* notReadWhole = nullptr);
 
 private:
     struct Shared;

@@ -77,9 +77,16 @@ std::optional<Memory> openMemory(const Remembering& remembering, const std::file
 // look at; a whole one drops those of files that are gone or no longer readable. An audit that
 // read nothing new and lost nothing leaves the store as it is.
 void remember(const Memory& memory, const std::vector<std::optional<AuditRow>>& slots,
-              const std::vector<bool>& decided, const std::vector<bool>& remembered,
+              std::vector<bool> decided, const std::vector<bool>& remembered,
+              const std::vector<std::optional<MetadataLimit>>& stopped,
               const std::vector<std::string_view>& types, const std::vector<Files::Stamp>& stamps,
               const std::vector<std::int64_t>& readFrom, bool partial, AuditResult& result) {
+    // A file read only in part is read again next time: its row is not all that the file says.
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (stopped[i]) {
+            decided[i] = false;
+        }
+    }
     std::size_t fresh = 0;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -208,6 +215,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     std::vector<std::optional<AuditRow>> slots(candidates.size());
     std::vector<std::string> reasons(candidates.size());
     std::vector<std::string_view> types(candidates.size());
+    std::vector<std::optional<MetadataLimit>> stopped(candidates.size());
     // What the audit knows of each file it remembers or reads: its stamp, and when it was read.
     std::vector<Files::Stamp> stamps(memory ? candidates.size() : 0);
     std::vector<std::int64_t> readFrom(memory ? candidates.size() : 0, memory ? memory->now : 0);
@@ -301,9 +309,10 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                     if (k + 1 < toRead.size()) {
                         next = SourceFile{folder.get(), candidates[toRead[k + 1]].relative};
                     }
-                    slots[i] = ahead->scan(source, id, types[i], next ? &*next : nullptr, stamp);
+                    slots[i] = ahead->scan(source, id, types[i], next ? &*next : nullptr, stamp,
+                                           &stopped[i]);
                 } else {
-                    slots[i] = scan(source, id, types[i], stamp);
+                    slots[i] = scan(source, id, types[i], stamp, &stopped[i]);
                 }
             } catch (const PhotoFault& fault) {
                 // One bad file must not stop the audit of the others.
@@ -325,7 +334,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         if (memory->known) {
             result.unchanged = unchanged;
         }
-        remember(*memory, slots, decided, remembered, types, stamps, readFrom,
+        remember(*memory, slots, decided, remembered, stopped, types, stamps, readFrom,
                  selection.shard || selection.listed || result.cancelled, result);
     }
     // The rows in ID order, stably, so that of two items with one ID the later one in the walk
@@ -360,6 +369,10 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     result.rows.reserve(order.size());
     for (const std::size_t i : order) {
         const std::string& id = slots[i]->id();
+        if (stopped[i]) {
+            result.notReadWhole.push_back(
+                {candidates[i].relative, Fault::notReadWhole(types[i], *stopped[i])});
+        }
         // The candidates are done with: their names move into the maps rather than copied.
         result.files.insert_or_assign(result.files.end(), id, std::move(candidates[i].location));
         result.paths.insert_or_assign(result.paths.end(), id, std::move(candidates[i].relative));
@@ -384,6 +397,9 @@ std::string auditStatus(const AuditResult& result) {
                          std::to_string(result.unreadable) + " unreadable";
     if (!result.notAudited.empty()) {
         status += " \u00b7 " + std::to_string(result.notAudited.size()) + " not audited";
+    }
+    if (!result.notReadWhole.empty()) {
+        status += " \u00b7 " + std::to_string(result.notReadWhole.size()) + " read in part";
     }
     if (result.unchanged) {
         status +=

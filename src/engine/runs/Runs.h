@@ -71,6 +71,10 @@ struct AuditResult {
     std::vector<Unreadable> unreadableFiles; // in walk order, the folders after the files
     // Files that look like pictures in formats that are not read, in walk order.
     std::vector<Unreadable> notAudited;
+    // Audited files whose rows stand on part of their metadata, since a limit stopped its
+    // reading (the reason names the limit), in the order of the rows. Their rows are in `rows`;
+    // like the unreadable files, they were not audited whole.
+    std::vector<Unreadable> notReadWhole;
     bool cancelled = false;
     // The rows taken from an earlier audit's store instead of read; none when there was no
     // earlier audit to take them from (none remembered, or asked to audit afresh).
@@ -106,8 +110,9 @@ struct Selection {
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                            const RunControl& control = {}, const Selection& selection = {});
 
-// "N images audited · M unreadable", then " · K not audited" when there are any, then
-// " · U unchanged since the last audit" when rows were taken from an earlier audit's store.
+// "N images audited · M unreadable", then " · K not audited" and " · L read in part" when there
+// are any, then " · U unchanged since the last audit" when rows were taken from an earlier
+// audit's store.
 std::string auditStatus(const AuditResult& result);
 
 // True when `destination` is the scanned directory or lies below it, after resolving symbolic
