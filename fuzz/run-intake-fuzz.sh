@@ -26,6 +26,9 @@ dirs=("$build/intake-corpus")
 [[ -d "$formats" ]] && dirs+=("$formats")
 # The made animations, GIFs, movies and sidecars beside the tests seed the walkers of their own.
 [[ -d "$root/tests/data" ]] && dirs+=("$root/tests/data")
+# The reproducers of faults once found, among them files just past each metadata limit and with
+# metadata after their container's end, seed the paths that bounds and trailing data take.
+dirs+=("$root/tests/hostile")
 exec "$build/fuzz/intake_fuzz" -max_total_time="$seconds" -max_len=131072 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/intake.dict" \
     -artifact_prefix="$build/findings/" "${dirs[@]}"

@@ -643,6 +643,29 @@ TEST_F(Cli, AMixedTreeAccountsForEveryPicture) {
     EXPECT_EQ(passed.status, 0) << passed.err;
 }
 
+// A file that a limit read only in part keeps its row, and is named with the limit: in the
+// listing, in the status and, with --fail-on unaudited, as a failure. Never as a clean file.
+TEST_F(Cli, AFileReadInPartIsNamedAndFailsTheGate) {
+    const auto inPart = scratch / "in-part";
+    put(inPart / "a.jpg", runs_test::jpegPastTheBlockLimit());
+    const std::string reason =
+        "This JPEG file has more than 8 metadata segments; Corvale did not read them all.";
+    const auto listed = run({"audit", inPart.string(), "--key-file", keyFile.string()});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "1 images audited \u00b7 0 unreadable \u00b7 1 read in part\n");
+    EXPECT_THAT(listed.out, HasSubstr(id("a.jpg") + "  none"));
+    EXPECT_THAT(listed.out, testing::EndsWith("read in part  a.jpg: " + reason + "\n"));
+
+    const auto gate =
+        run({"audit", inPart.string(), "--key-file", keyFile.string(), "--fail-on", "unaudited"});
+    EXPECT_EQ(gate.status, 3);
+    EXPECT_THAT(gate.err, HasSubstr("Did not audit all of a.jpg: " + reason + "\n"));
+
+    const auto inspected = run({"inspect", (inPart / "a.jpg").string()});
+    EXPECT_EQ(inspected.status, 0);
+    EXPECT_THAT(inspected.out, HasSubstr("\"notReadWhole\":\"" + reason + "\""));
+}
+
 // The chosen folder exists but cannot be read: a failure naming it, not an empty audit. Run as
 // nobody where the tests run as root, who reads any folder.
 TEST_F(Cli, AFolderThatCannotBeReadFailsTheAudit) {

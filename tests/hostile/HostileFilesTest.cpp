@@ -94,7 +94,19 @@ const std::vector<HostileFile> files{
                 ""},
     HostileFile{"HeicCutShort", "heic-cut-short.heic", notSingleImage, ""},
     HostileFile{"TiffIfdPastTheEnd", "tiff-ifd0-past-the-end.tif", Fault::damaged("TIFF"), ""},
-    HostileFile{"TiffCutInsideIfd", "tiff-cut-inside-ifd0.tif", Fault::damaged("TIFF"), ""}};
+    HostileFile{"TiffCutInsideIfd", "tiff-cut-inside-ifd0.tif", Fault::damaged("TIFF"), ""},
+    HostileFile{"WebpGpsInTenthExifChunk", "webp-gps-in-tenth-exif-chunk.webp",
+                "This WebP file has more than 8 metadata chunks; Corvale did not read them all.",
+                ""},
+    HostileFile{"TiffSharedValuesPastLimit", "tiff-shared-values-past-limit.tif",
+                "This TIFF file has EXIF values of more than 32 MB; Corvale did not read them all.",
+                ""},
+    HostileFile{"JpegSharedShortsPastLimit", "jpeg-shared-shorts-past-limit.jpg", "accepted ",
+                "copied"},
+    HostileFile{"WebpExifAfterRiffEnd", "webp-exif-after-riff-end.webp", "accepted GPS", "copied"},
+    HostileFile{"PngExifAfterIend", "png-exif-after-iend.png", "accepted GPS", "copied"},
+    HostileFile{"JpegGpsAfterEoi", "jpeg-gps-after-eoi.jpg", "accepted GPS", "copied"},
+    HostileFile{"HeicXmpAfterLastBox", "heic-xmp-after-last-box.heic", "accepted GPS", "copied"}};
 
 INSTANTIATE_TEST_SUITE_P(Folder, HostileFiles, testing::ValuesIn(files), CaseName{});
 

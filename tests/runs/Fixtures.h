@@ -56,6 +56,24 @@ inline std::string promptPng() {
     return text(ImageMaker::png(options));
 }
 
+// A JPEG of nine EXIF segments, one more than the intake decodes, the location in the last: its
+// row stands on what was read, and it is said to be read in part.
+inline std::string jpegPastTheBlockLimit() {
+    ImageMaker::ExifOptions camera;
+    camera.make = "Camera";
+    ImageMaker::ExifOptions located;
+    located.gps = ImageMaker::Gps{};
+    ImageMaker::JpegOptions options;
+    const std::string_view header("Exif\0\0", 6);
+    for (int i = 0; i < 9; ++i) {
+        ImageMaker::Bytes segment(header.begin(), header.end());
+        const ImageMaker::Bytes exif = ImageMaker::exifTiff(i < 8 ? camera : located);
+        segment.insert(segment.end(), exif.begin(), exif.end());
+        options.segments.emplace_back(0xE1, std::move(segment));
+    }
+    return text(ImageMaker::jpeg(options));
+}
+
 // A provenance claim box; the detection only needs to see it, not to validate it.
 inline std::string claimPng() {
     ImageMaker::PngOptions options;

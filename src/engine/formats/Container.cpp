@@ -257,21 +257,28 @@ void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, C
     if (c.trailingXmp > c.xmp.size()) {
         c.trailingXmp = c.xmp.size();
     }
-    std::size_t from = end;
-    for (const Range& r : read) {
-        if (r.begin > from) {
-            c.trailingText.push_back({from, r.begin});
+    // [end, size) without the ranges `taken`, which are in file order.
+    const auto rest = [&](const std::vector<Range>& taken) {
+        std::vector<Range> out;
+        std::size_t from = end;
+        for (const Range& r : taken) {
+            if (r.begin > from) {
+                out.push_back({from, r.begin});
+            }
+            from = std::max(from, r.end);
         }
-        from = std::max(from, r.end);
-    }
-    if (from < b.size()) {
-        c.trailingText.push_back({from, b.size()});
-    }
+        if (from < b.size()) {
+            out.push_back({from, b.size()});
+        }
+        return out;
+    };
+    std::vector<Range> explained = read;
     // Within the bytes no structure explains, metadata as writers append it: a whole XMP
     // packet, and an APP1-style EXIF block, a TIFF structure after "Exif\0\0". Each block
-    // counts towards the file's limit on blocks.
+    // counts towards the file's limit on blocks; what they hold is read as metadata, so the
+    // words are searched for in what remains.
     constexpr std::string_view xmpOpen = "<x:xmpmeta", xmpClose = "</x:xmpmeta>";
-    for (const Range& r : c.trailingText) {
+    for (const Range& r : rest(read)) {
         const ByteView part = b.subspan(r.begin, r.end - r.begin);
         for (std::size_t at = 0; at < part.size();) {
             const void* hit =
@@ -291,6 +298,7 @@ void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, C
             const ByteView packet = part.subspan(open, stop - open);
             c.xmp.push_back(
                 {Bytes(packet.begin(), packet.end()), {{r.begin + open, r.begin + stop}}});
+            explained.push_back({r.begin + open, r.begin + stop});
             at = stop;
         }
         // A block runs to the next one, or to the end: no byte is copied twice.
@@ -314,8 +322,12 @@ void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, C
                 i + 1 < blocks.size() ? blocks[i + 1] - exifHeader.size() : part.size();
             const ByteView tiff = part.subspan(blocks[i], stop - blocks[i]);
             c.exif.emplace_back(tiff.begin(), tiff.end());
+            explained.push_back({r.begin + blocks[i] - exifHeader.size(), r.begin + stop});
         }
     }
+    std::sort(explained.begin(), explained.end(),
+              [](const Range& x, const Range& y) { return x.begin < y.begin; });
+    c.trailingText = rest(explained);
 }
 
 std::string jumbfLabel(ByteView box) {
