@@ -113,9 +113,10 @@ inline constexpr long exifNumberList = 64;
 inline constexpr std::uint64_t exifValueBytes = 32u << 20;
 
 // EXIF numbers (values of every type but the byte and text types) that exiv2 may decode from
-// one file. exiv2 grows each array one value at a time, which costs up to three times its size;
-// real files hold tens of thousands (strip and tile offsets, a DNG's colour tables).
-inline constexpr std::uint64_t exifNumbers = 1'000'000;
+// one file. exiv2 grows each array one value at a time, a step of work per number and up to
+// three times the array's size in memory; real files hold tens of thousands (strip and tile
+// offsets, a DNG's colour tables), and a million SHORTs still read in a fraction of a second.
+inline constexpr std::uint64_t exifNumbers = 8'000'000;
 
 // Properties made from one file's metadata, and the bytes of their text: a camera writes a few
 // hundred, and the longest texts (a generator's workflow in EXIF Make, a comment) hundreds of

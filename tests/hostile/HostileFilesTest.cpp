@@ -101,7 +101,7 @@ const std::vector<HostileFile> files{
     HostileFile{"TiffSharedValuesPastLimit", "tiff-shared-values-past-limit.tif",
                 "This TIFF file has EXIF values of more than 32 MB; Corvale did not read them all.",
                 ""},
-    HostileFile{"JpegSharedShortsPastLimit", "jpeg-shared-shorts-past-limit.jpg", "accepted ",
+    HostileFile{"PngSharedShortsPastLimit", "png-shared-shorts-past-limit.png", "accepted ",
                 "copied"},
     HostileFile{"WebpExifAfterRiffEnd", "webp-exif-after-riff-end.webp", "accepted GPS", "copied"},
     HostileFile{"PngExifAfterIend", "png-exif-after-iend.png", "accepted GPS", "copied"},

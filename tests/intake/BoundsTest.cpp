@@ -294,11 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "This TIFF file has EXIF values of more than 32 MB; Corvale did not read them "
                   "all.",
                   {}},
-        LimitCase{"ExifNumbersWithin",
-                  im::jpeg({.exif = sharedShorts(Limits::exifNumbers - 1000)}),
-                  "GPS",
-                  {}},
-        LimitCase{"ExifNumbersPast", im::jpeg({.exif = sharedShorts(Limits::exifNumbers)}), "",
+        LimitCase{
+            "ExifNumbersWithin", pngWithExif(sharedShorts(Limits::exifNumbers - 1000)), "GPS", {}},
+        LimitCase{"ExifNumbersPast", pngWithExif(sharedShorts(Limits::exifNumbers)), "",
                   stoppedBy(L::exifNumbers)},
         LimitCase{
             "PropertyTextPast",
