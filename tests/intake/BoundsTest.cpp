@@ -377,16 +377,18 @@ TEST(AfterTheEnd, NeverReachesACopy) {
     const std::string marker = "appended after the end";
     im::writeFile(tree / "trailing.jpg",
                   im::jpeg({}) + exifApp1 + bytesOf(marker) + bytesOf(gpsPacket));
-    const TempTree target;
     const FieldSet everything{allFields.begin(), allFields.end()};
-    const auto [row, copy] = PhotoAudit::clean(tree.root() / "trailing.jpg", target.root(),
-                                               "0123456789abcdef01234567", everything);
-    EXPECT_EQ(row.before(), std::vector<Field>{Field::gps});
-    ASSERT_TRUE(row.after());
-    EXPECT_TRUE(row.after()->empty());
-    const Bytes written = im::readFile(copy);
-    EXPECT_EQ(std::search(written.begin(), written.end(), marker.begin(), marker.end()),
-              written.end());
+    for (const auto format : {PhotoAudit::CopyFormat::png, PhotoAudit::CopyFormat::keepJpeg}) {
+        const TempTree target;
+        const auto [row, copy] = PhotoAudit::clean(tree / "trailing.jpg", target.root(),
+                                                   "0123456789abcdef01234567", everything, format);
+        EXPECT_EQ(row.before(), std::vector<Field>{Field::gps});
+        ASSERT_TRUE(row.after());
+        EXPECT_TRUE(row.after()->empty());
+        const Bytes written = im::readFile(copy);
+        EXPECT_EQ(std::search(written.begin(), written.end(), marker.begin(), marker.end()),
+                  written.end());
+    }
 }
 
 } // namespace
