@@ -196,6 +196,21 @@ TEST_F(RememberedAudit, NothingChangedIsTakenFromTheStore) {
 
 // Files read in the tick they last changed in may change again unseen: they are read once
 // more, and remembered from then on.
+// A file that a limit read only in part is read again by every audit, so that each one says so;
+// its row is never taken from the store as if it were all that the file holds.
+TEST_F(RememberedAudit, AFileReadInPartIsReadEveryTime) {
+    tree.file("photos/part.jpg", jpegPastTheBlockLimit());
+    std::this_thread::sleep_for(20ms);
+    audit();
+    const auto second = audit();
+    EXPECT_EQ(second.unchanged, 3u);
+    ASSERT_EQ(second.notReadWhole.size(), 1u);
+    EXPECT_EQ(second.notReadWhole[0].path, "part.jpg");
+    EXPECT_EQ(PhotoAudit::auditStatus(second),
+              "4 images audited \u00b7 1 unreadable \u00b7 1 read in part \u00b7 3 unchanged "
+              "since the last audit");
+}
+
 TEST_F(RememberedAudit, AStoreWrittenInTheTickOfTheFilesIsReadAgainOnce) {
     audit(key, std::chrono::system_clock::now);
     EXPECT_EQ(audit().unchanged, 0u);

@@ -219,8 +219,7 @@ private:
                 continue;
             }
             covered_.insert(covered_.end(), store.parts.begin(), store.parts.end());
-            const bool after =
-                !store.parts.empty() && store.parts.front().begin >= c_.declaredEnd;
+            const bool after = !store.parts.empty() && store.parts.front().begin >= c_.declaredEnd;
             const std::string place =
                 storePlace(c_.type, store.label) + (after ? afterEnd(c_.type) : "");
             const std::string older(store.label == "cai" ? olderManifest : "");

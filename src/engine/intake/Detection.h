@@ -36,8 +36,8 @@ struct Detection {
     std::vector<Finding> findings;   // in the order GPS, Prompt, C2PA
     std::vector<Bytes> promptChunks; // whole PNG chunks, in file order
     bool promptInPixels = false;
-    bool promptInComment = false;   // the EXIF UserComment holds a prompt word
-    std::vector<std::string> notes; // gathered with the evidence only
+    bool promptInComment = false;         // the EXIF UserComment holds a prompt word
+    std::vector<std::string> notes;       // gathered with the evidence only
     std::optional<MetadataLimit> stopped; // a limit that kept text from being read
 };
 
