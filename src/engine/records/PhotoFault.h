@@ -155,7 +155,8 @@ inline std::string notReadWhole(std::string_view type, MetadataLimit limit) {
         const std::string_view blocks =
             type == PhotoAudit::ContentType::webp || type == PhotoAudit::ContentType::png ||
                     type == PhotoAudit::ContentType::animatedWebp ||
-                    type == PhotoAudit::ContentType::animatedPng ? "chunks"
+                    type == PhotoAudit::ContentType::animatedPng
+                ? "chunks"
             : type == PhotoAudit::ContentType::jpeg           ? "segments"
             : PhotoAudit::ContentType::decodedByLibheif(type) ? "items"
                                                               : "blocks";
