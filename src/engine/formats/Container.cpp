@@ -146,6 +146,9 @@ bool xmpPacket(ByteView b) {
 
 std::optional<std::string_view> recognise(ByteView b) {
     using namespace std::string_view_literals;
+    if (startsWith(b, "II+\0"sv) || startsWith(b, "MM\0+"sv)) {
+        return ContentType::bigTiff;
+    }
     if (const auto metadataOnly = recogniseAuditOnly(b)) {
         return metadataOnly;
     }
@@ -184,9 +187,6 @@ std::optional<std::string_view> recognise(ByteView b) {
 
 std::optional<std::string_view> unreadPicture(ByteView b) {
     using namespace std::string_view_literals;
-    if (startsWith(b, "II+\0"sv) || startsWith(b, "MM\0+"sv)) {
-        return "BigTIFF";
-    }
 
     // BMP: "BM", the file size, four reserved zero bytes, the pixels' offset, then the size of
     // one of the known info headers. Two letters alone would take any text that starts "BM".

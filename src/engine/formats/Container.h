@@ -268,6 +268,10 @@ Container walkGif(ByteView bytes);
 // (MatroskaWalk.cpp).
 Container walkMatroska(ByteView bytes, std::string_view type);
 
+// BigTIFF through libtiff (Libtiff.cpp): the first directory's size, XMP and text tags, and its
+// GPS directory.
+Container walkBigTiff(ByteView bytes);
+
 // An XMP sidecar: the file is one packet.
 Container walkXmpSidecar(ByteView bytes);
 

@@ -213,6 +213,8 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
         in.container = walkXmpSidecar(bytes);
     } else if (bmffMovie(*type)) {
         in.container = walkMovie(bytes, *type);
+    } else if (*type == ContentType::bigTiff) {
+        in.container = walkBigTiff(bytes);
     } else if (*type == ContentType::jpegXl) {
         in.container = walkJpegXl(bytes);
     } else if (*type == ContentType::matroska || *type == ContentType::webm) {

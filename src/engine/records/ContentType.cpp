@@ -39,6 +39,7 @@ std::string_view formatName(std::string_view type) noexcept {
     static constexpr std::pair<std::string_view, std::string_view> others[]{
         {ContentType::gif, "GIF"},
         {ContentType::jpegXl, "JPEG XL"},
+        {ContentType::bigTiff, "BigTIFF"},
         {ContentType::xmpSidecar, "XMP sidecar"},
         {ContentType::quickTime, "QuickTime video"},
         {ContentType::mpeg4, "MPEG-4 video"},

@@ -37,10 +37,11 @@ inline constexpr std::string_view photoshop = "com.adobe.photoshop-image";
 inline constexpr std::string_view jpeg2000 = "public.jpeg-2000";
 
 // Also audit-only, read by walkers of our own: GIF (its comments and XMP), JPEG XL (its Exif, XMP
-// and JUMBF boxes), XMP sidecar files, and movies, whose boxes and tags are read around their
-// media data.
+// and JUMBF boxes), BigTIFF (through libtiff), XMP sidecar files, and movies, whose boxes and tags
+// are read around their media data.
 inline constexpr std::string_view gif = "com.compuserve.gif";
 inline constexpr std::string_view jpegXl = "public.jxl";
+inline constexpr std::string_view bigTiff = "com.corvale.bigtiff";
 inline constexpr std::string_view xmpSidecar = "com.adobe.xmp";
 inline constexpr std::string_view quickTime = "com.apple.quicktime-movie";
 inline constexpr std::string_view mpeg4 = "public.mpeg-4";
@@ -60,22 +61,23 @@ inline constexpr std::string_view avifSequence = "public.avis";
 
 // Every type above, once. A type the intake can give must be here too: an audit remembers only
 // rows whose type it can tell again, and reads the files of any other type every time.
-inline constexpr std::array<std::string_view, 25> all{
-    jpeg,        png,           heic,         heif,        webp, avif,        tiff,
-    dng,         cameraRaw,     photoshop,    jpeg2000,    gif,  jpegXl,      xmpSidecar,
-    quickTime,   mpeg4,         threeGpp,     matroska,    webm, animatedPng, animatedWebp,
-    animatedGif, multipageTiff, heifSequence, avifSequence};
+inline constexpr std::array<std::string_view, 26> all{
+    bigTiff,      jpeg,        png,           heic,         heif,        webp, avif,
+    tiff,         dng,         cameraRaw,     photoshop,    jpeg2000,    gif,  jpegXl,
+    xmpSidecar,   quickTime,   mpeg4,         threeGpp,     matroska,    webm, animatedPng,
+    animatedWebp, animatedGif, multipageTiff, heifSequence, avifSequence};
 } // namespace ContentType
 
 // The extensions of the audit-only formats, lower case: TIFF and the raw formats built on it
 // (DNG, NEF, ARW, PEF, SRW and the backs of medium-format cameras), the raw formats with
 // containers of their own (CR2, CR3, CRW, ORF, RW2, RAF, MRW), Photoshop, JPEG 2000, GIF, JPEG XL,
-// the sequences' own names, XMP sidecars and the videos of phones and cameras.
-inline constexpr std::array<std::string_view, 40> auditOnlyFormats{
-    "jxl",   "tif",   "tiff",  "dng", "nef", "nrw", "arw", "srf", "sr2", "pef",
-    "srw",   "3fr",   "erf",   "kdc", "dcr", "mos", "iiq", "cr2", "cr3", "crw",
-    "orf",   "rw2",   "rwl",   "raf", "mrw", "psd", "jp2", "jpf", "gif", "apng",
-    "avifs", "heics", "heifs", "xmp", "mov", "qt",  "mp4", "m4v", "3gp", "3g2"};
+// the sequences' own names, XMP sidecars, and the videos of phones and cameras (Matroska and
+// WebM among them).
+inline constexpr std::array<std::string_view, 42> auditOnlyFormats{
+    "mkv",   "webm",  "jxl", "tif", "tiff", "dng", "nef", "nrw", "arw", "srf",  "sr2",
+    "pef",   "srw",   "3fr", "erf", "kdc",  "dcr", "mos", "iiq", "cr2", "cr3",  "crw",
+    "orf",   "rw2",   "rwl", "raf", "mrw",  "psd", "jp2", "jpf", "gif", "apng", "avifs",
+    "heics", "heifs", "xmp", "mov", "qt",   "mp4", "m4v", "3gp", "3g2"};
 
 // Other names of the formats read in full, which the walk takes as a hint like their own:
 // JPEG's older extensions.
