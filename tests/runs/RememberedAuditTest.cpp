@@ -194,8 +194,6 @@ TEST_F(RememberedAudit, NothingChangedIsTakenFromTheStore) {
     EXPECT_NE(after.st_ino, written.st_ino);
 }
 
-// Files read in the tick they last changed in may change again unseen: they are read once
-// more, and remembered from then on.
 // A file that a limit read only in part is read again by every audit, so that each one says so;
 // its row is never taken from the store as if it were all that the file holds.
 TEST_F(RememberedAudit, AFileReadInPartIsReadEveryTime) {
@@ -211,6 +209,8 @@ TEST_F(RememberedAudit, AFileReadInPartIsReadEveryTime) {
               "since the last audit");
 }
 
+// Files read in the tick they last changed in may change again unseen: they are read once
+// more, and remembered from then on.
 TEST_F(RememberedAudit, AStoreWrittenInTheTickOfTheFilesIsReadAgainOnce) {
     audit(key, std::chrono::system_clock::now);
     EXPECT_EQ(audit().unchanged, 0u);
