@@ -309,6 +309,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     CaseName{});
 
+// Every block within the limit is read, not only the first: a prompt in a second EXIF block is
+// in the file that gets published.
+TEST(LaterExifBlocks, AreSearchedForTheWords) {
+    const Bytes header = bytesOf(std::string_view("Exif\0\0", 6));
+    const Bytes file = im::jpeg(
+        {.segments = {{0xE1, header + cameraExif()},
+                      {0xE1, header + im::exifTiff({.imageDescription =
+                                                        "a castle, Negative prompt: fog"})}}});
+    const PhotoAudit::Input input = PhotoAudit::inspect(file);
+    EXPECT_EQ(fieldsOf(input), "Prompt");
+    ASSERT_EQ(input.evidence.size(), 1u);
+    EXPECT_EQ(input.evidence[0].where, "EXIF ImageDescription (EXIF block 2)");
+    EXPECT_FALSE(input.promptInComment);
+}
+
 // ---------------------------------------------------------------- after the container's end
 
 struct TrailingCase {

@@ -407,6 +407,16 @@ private:
                 property({}, entry);
             }
         }
+        for (const Clues::LaterExif& block : clues_.laterExif) {
+            later_ = &block;
+            for (const PropertyEntry& inner : block.tiff) {
+                property(Key::tiff, inner);
+            }
+            for (const PropertyEntry& inner : block.exif) {
+                property(Key::exif, inner);
+            }
+        }
+        later_ = nullptr;
     }
 
     void property(std::string_view group, const PropertyEntry& entry) {
@@ -414,7 +424,8 @@ private:
         const bool provenance = !provenanceNamed_ && wanted(Field::c2pa);
         // The comment is the one place of a prompt in the properties that a JPEG copy can carry
         // along as it stands, so it is looked at even when another place decided the field.
-        const bool comment = group == Key::exif && entry.first == "UserComment";
+        const bool comment =
+            later_ == nullptr && group == Key::exif && entry.first == "UserComment";
         if (!location && !wanted(Field::prompt) && !provenance && !comment) {
             return;
         }
@@ -422,11 +433,14 @@ private:
         appendFolded(describe(PropertyMap{entry}), folded_);
         const auto words = [&] {
             const std::string* value = entry.second.text();
-            const bool after = (group == Key::tiff || group == Key::exif) && clues_.exifAfterEnd;
-            return std::pair{(group.empty() ? "" : within()) +
-                                 propertyPlace(group, entry.first, clues_.commentCode) +
-                                 (after ? afterEnd(c_.type) : ""),
-                             value == nullptr ? std::string{} : excerpt(*value)};
+            const bool exifGroup = group == Key::tiff || group == Key::exif;
+            const bool after = exifGroup && (later_ ? later_->afterEnd : clues_.exifAfterEnd);
+            return std::pair{
+                (group.empty() ? "" : within()) +
+                    propertyPlace(group, entry.first, later_ ? "" : clues_.commentCode) +
+                    (later_ ? " (EXIF block " + std::to_string(later_->number) + ")" : "") +
+                    (after ? afterEnd(c_.type) : ""),
+                value == nullptr ? std::string{} : excerpt(*value)};
         };
         if (location && containsAny(folded_, locationWords)) {
             add(Field::gps, words);
@@ -606,6 +620,7 @@ private:
     std::vector<Range> covered_; // manifest stores, named by their structure
     Bytes joined_;               // a store joined from the pieces it was split into
     bool provenanceNamed_ = false;
+    const Clues::LaterExif* later_ = nullptr; // the later EXIF block being searched, if any
     std::string folded_;
 };
 

@@ -29,6 +29,15 @@ struct Clues {
     std::string commentCode;   // character code of the EXIF UserComment, if any
     bool gpsAfterEnd = false;  // the GPS group came from a block after the container's end
     bool exifAfterEnd = false; // so did the TIFF and Exif groups
+    // The TIFF and Exif groups of the EXIF blocks after the one that supplied image 0's, each
+    // with its place in the file's order of blocks (1 for the first).
+    struct LaterExif {
+        std::size_t number = 0;
+        bool afterEnd = false;
+        PropertyMap tiff;
+        PropertyMap exif;
+    };
+    std::vector<LaterExif> laterExif;
 };
 
 struct Detection {

@@ -133,9 +133,11 @@ void collectProperties(Inspection& in) {
             in.clues.exifAfterEnd = i >= c.trailingExif;
             in.clues.commentCode = groups->commentCode;
             primary = std::move(groups);
-        }
-        if (!gps.empty()) {
-            break;
+        } else {
+            // A later block is no property of image 0, but what it says is in the file all the
+            // same: its words are searched too.
+            in.clues.laterExif.push_back(
+                {i + 1, i >= c.trailingExif, std::move(groups->tiff), std::move(groups->exif)});
         }
     }
     // Blocks past the limit are never decoded: what they hold is not known to be absent.
