@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <fcntl.h>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -286,6 +287,34 @@ void deliver(const std::string& target, const PhotoAudit::ReportProducer& produc
     }
 }
 
+// deliver() for a producer that can fail on its own (a merge that finds a conflict): its failure
+// goes out as it is, not as a failure to save, and the target is left as it was either way.
+void deliverMade(const std::string& target, const PhotoAudit::ReportProducer& produce) {
+    std::exception_ptr made;
+    try {
+        deliver(target, [&](const PhotoAudit::ReportWriter& write) {
+            bool writing = false;
+            try {
+                produce([&](std::string_view piece) {
+                    writing = true;
+                    write(piece);
+                    writing = false;
+                });
+            } catch (...) {
+                if (!writing) {
+                    made = std::current_exception();
+                }
+                throw;
+            }
+        });
+    } catch (...) {
+        if (made) {
+            std::rethrow_exception(made);
+        }
+        throw;
+    }
+}
+
 void deliver(const std::string& target, const std::string& bytes) {
     deliver(target, [&bytes](const PhotoAudit::ReportWriter& write) { write(bytes); });
 }
@@ -524,8 +553,9 @@ int merge(const MergeOptions& options) {
             ::setrlimit(RLIMIT_NOFILE, &files);
         }
         const PhotoAudit::ManifestMerge merged(std::move(inputs));
-        // Each output is one pass over the inputs. A fault is only known at the end of a pass,
-        // so output that cannot be taken back (stdout, a pipe) waits for a pass that checks.
+        // Both outputs are made in one pass over the inputs. A fault is only known at the end of
+        // a pass, so output that cannot be taken back (stdout, a pipe) waits for a pass that
+        // checks; a file is only put in place once its pass ended well.
         const auto atOnce = [](const std::string& target) {
             return target == "-" || isStream(target);
         };
@@ -538,12 +568,15 @@ int merge(const MergeOptions& options) {
                 }
             });
         }
-        deliver(options.json,
-                [&](const PhotoAudit::ReportWriter& write) { rows = merged.writeManifest(write); });
-        if (options.csv) {
-            deliver(*options.csv,
-                    [&merged](const PhotoAudit::ReportWriter& write) { merged.writeCsv(write); });
-        }
+        deliverMade(options.json, [&](const PhotoAudit::ReportWriter& json) {
+            if (!options.csv) {
+                rows = merged.write(&json, nullptr);
+                return;
+            }
+            deliverMade(*options.csv, [&](const PhotoAudit::ReportWriter& csv) {
+                rows = merged.write(&json, &csv);
+            });
+        });
         say(std::to_string(rows) + " images merged from " + std::to_string(options.inputs.size()) +
             " manifests");
         return Exit::ok;

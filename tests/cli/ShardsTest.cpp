@@ -182,6 +182,16 @@ TEST_F(Shards, MergeRefusesRowsThatDisagreeNamingBothFiles) {
                                " hold different rows for item " + rows[0]["id"].get<std::string>() +
                                ".\n");
     EXPECT_EQ(outcome.out, "");
+    // Into files, found while they are being written: said as it is, and nothing is replaced.
+    const auto json = scratch / "disagree.json";
+    const auto csv = scratch / "disagree.csv";
+    put(json, "earlier");
+    const auto stored =
+        run({"merge", a.string(), b.string(), "--json", json.string(), "--csv", csv.string()});
+    EXPECT_EQ(stored.status, 1);
+    EXPECT_EQ(stored.err, outcome.err);
+    EXPECT_EQ(slurp(json), "earlier");
+    EXPECT_FALSE(fs::exists(csv));
 }
 
 // The Kubernetes recipe cannot run here: its manifests are parsed, their settings that matter

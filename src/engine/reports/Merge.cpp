@@ -169,32 +169,40 @@ private:
 
 } // namespace
 
-std::size_t ManifestMerge::writeManifest(const std::function<void(std::string_view)>& write) const {
-    Pieces out(write);
-    out.text() += manifestStart;
+std::size_t ManifestMerge::write(const Writer* manifest, const Writer* csv) const {
+    const Writer none = [](std::string_view) {
+    };
+    Pieces json(manifest != nullptr ? *manifest : none);
+    Pieces table(csv != nullptr ? *csv : none);
+    json.text() += manifestStart;
+    table.text() += csvHeader();
     bool first = true;
     const auto count = pass([&](const AuditRow& row) {
-        if (!first) {
-            out.text() += manifestSeparator;
+        if (manifest != nullptr) {
+            if (!first) {
+                json.text() += manifestSeparator;
+            }
+            first = false;
+            appendManifestRow(json.text(), row);
+            json.flushIfFull();
         }
-        first = false;
-        appendManifestRow(out.text(), row);
-        out.flushIfFull();
+        if (csv != nullptr) {
+            appendCsvLine(table.text(), row);
+            table.flushIfFull();
+        }
     });
-    out.text() += manifestEnd;
-    out.flush();
+    json.text() += manifestEnd;
+    json.flush();
+    table.flush();
     return count;
 }
 
-std::size_t ManifestMerge::writeCsv(const std::function<void(std::string_view)>& write) const {
-    Pieces out(write);
-    out.text() += csvHeader();
-    const auto count = pass([&](const AuditRow& row) {
-        appendCsvLine(out.text(), row);
-        out.flushIfFull();
-    });
-    out.flush();
-    return count;
+std::size_t ManifestMerge::writeManifest(const Writer& write) const {
+    return this->write(&write, nullptr);
+}
+
+std::size_t ManifestMerge::writeCsv(const Writer& write) const {
+    return this->write(nullptr, &write);
 }
 
 std::string ManifestMerge::manifest() const {

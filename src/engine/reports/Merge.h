@@ -37,8 +37,11 @@ public:
 
     // The merge as a manifest and as CSV, in pieces of about a megabyte handed to `write` in
     // order, so that the text is never held whole; each returns the number of rows.
-    std::size_t writeManifest(const std::function<void(std::string_view)>& write) const;
-    std::size_t writeCsv(const std::function<void(std::string_view)>& write) const;
+    using Writer = std::function<void(std::string_view)>;
+    std::size_t writeManifest(const Writer& write) const;
+    std::size_t writeCsv(const Writer& write) const;
+    // Both in one pass; either may be null.
+    std::size_t write(const Writer* manifest, const Writer* csv) const;
 
     // The same texts whole.
     std::string manifest() const;
