@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -177,7 +178,8 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
 // list is read as it comes, through waits that a stop request ends: it may be a FIFO that
 // nobody opens or a terminal that nobody types into.
 std::vector<std::string> listedFiles(const std::string& list, bool nulSeparated,
-                                     const fs::path& directory) {
+                                     const fs::path& directory,
+                                     std::function<bool(const std::string&)> keep) {
     PhotoAudit::Files::Descriptor opened;
     if (list != "-") {
         opened = PhotoAudit::Files::Descriptor(Terminal::openToRead(list));
@@ -188,6 +190,7 @@ std::vector<std::string> listedFiles(const std::string& list, bool nulSeparated,
     }
     const int in = list == "-" ? STDIN_FILENO : opened.get();
     PhotoAudit::NameList names(list, nulSeparated, directory);
+    names.keepOnly(std::move(keep));
     std::vector<char> buffer(std::size_t{1} << 16);
     for (;;) {
         Terminal::checkInterrupted();
@@ -214,10 +217,18 @@ std::vector<std::string> listedFiles(const std::string& list, bool nulSeparated,
 PhotoAudit::AuditResult runAudit(const FolderOptions& options) {
     PhotoAudit::Selection selection;
     selection.shard = options.shard;
-    if (options.filesFrom) {
-        selection.listed = listedFiles(*options.filesFrom, options.nulSeparated, options.directory);
-    }
+    // The key first: with a shard, a name's part is known as it is read.
     const auto bytes = obtainKey(options.key);
+    if (options.filesFrom) {
+        std::function<bool(const std::string&)> ownPart;
+        if (const auto shard = options.shard) {
+            ownPart = [&bytes, shard](const std::string& relative) {
+                return PhotoAudit::inShard(PhotoAudit::identifier(relative, bytes), *shard);
+            };
+        }
+        selection.listed = listedFiles(*options.filesFrom, options.nulSeparated, options.directory,
+                                       std::move(ownPart));
+    }
     auto control = Terminal::control("Auditing", options.jobs);
     if (options.remember || options.forget) {
         control.remember = PhotoAudit::Remembering{

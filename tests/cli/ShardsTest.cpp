@@ -329,6 +329,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     CaseName{});
 
+// A shard of a list is the list's rows in that shard: the parts are disjoint and make up the
+// whole list's rows.
+TEST_F(Shards, AShardOfAListIsItsPartOfTheList) {
+    const std::string list = "a.jpg\nb.PNG\nsub/c.jpg\nclaims/d.png\nodd\nname.jpg\n";
+    const auto whole = ids(audit({"--files-from", "-", "--json", "-"}, list).out);
+    ASSERT_EQ(whole.size(), 4u);
+    std::set<std::string> parts;
+    std::size_t count = 0;
+    for (const char* shard : {"0/2", "1/2"}) {
+        const auto part = audit({"--files-from", "-", "--shard", shard, "--json", "-"}, list);
+        ASSERT_EQ(part.status, 0) << part.err;
+        for (const auto& id : ids(part.out)) {
+            parts.insert(id);
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, whole.size());
+    EXPECT_EQ(parts, std::set<std::string>(whole.begin(), whole.end()));
+}
+
 // A list saved on Windows names the same files, and the run says once what it did about it.
 TEST_F(Shards, AListWithWindowsLineEndsNamesTheSameFiles) {
     const auto plain = audit({"--files-from", "-", "--json", "-"}, "a.jpg\nsub/c.jpg\n");

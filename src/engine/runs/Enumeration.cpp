@@ -405,7 +405,7 @@ void NameList::endName() {
                          ListText::notBelow(shown_, entries_, pending_, root_));
     }
     pending_.clear();
-    if (offeredByWalk(*relative) && !seen_.contains(*relative)) {
+    if (offeredByWalk(*relative) && !seen_.contains(*relative) && (!keep_ || keep_(*relative))) {
         seen_.insert(names_.emplace_back(std::move(*relative)));
     }
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,12 @@ class NameList {
 public:
     NameList(std::string shown, bool nulSeparated, std::filesystem::path root);
 
+    // Keeps, of the names the walk would offer, only those `keep` takes (one shard's), so that a
+    // shard of a long list holds only its own part.
+    void keepOnly(std::function<bool(const std::string& relative)> keep) {
+        keep_ = std::move(keep);
+    }
+
     void take(std::string_view bytes);
     // The end of the list; a last name without its separator counts.
     std::vector<std::string> finish() &&;
@@ -105,6 +112,7 @@ private:
     std::size_t entries_ = 0;
     std::size_t emptyRun_ = 0;
     bool droppedCr_ = false;
+    std::function<bool(const std::string&)> keep_;
     // The kept names, at addresses that do not move, and a look-up of them.
     std::deque<std::string> names_;
     std::unordered_set<std::string_view> seen_;
