@@ -53,6 +53,12 @@ int CorvaleApp::run(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Corvale"));
     QApplication::setDesktopFileName(QStringLiteral("corvale"));
     QApplication::setWindowIcon(applicationIcon());
+    // Read before anything else is set up: an unknown option is refused at once.
+    const auto items = openedItems(QCoreApplication::arguments());
+    if (!items) {
+        std::fprintf(stderr, "Usage: corvale [DIR | FILE]\nTry corvale --help.\n");
+        return 2;
+    }
 
     const auto keys = IdentifierKey::forInstallation(corvale_keychain);
     FileDialogs dialogs;
@@ -88,11 +94,6 @@ int CorvaleApp::run(int argc, char** argv) {
     // What the desktop hands over ("Open with", a file manager's drop on the launcher, a
     // terminal): the first item. Audited before the window first shows, so the example audit,
     // which waits for an empty workspace, never starts.
-    const auto items = openedItems(QCoreApplication::arguments());
-    if (!items) {
-        std::fprintf(stderr, "Usage: corvale [DIR | FILE]\nTry corvale --help.\n");
-        return 2;
-    }
     if (!items->empty()) {
         workspace.open(items->front());
     }
