@@ -1924,6 +1924,23 @@ TEST_F(WindowTest, SmallScreensHoldEveryState) {
     };
     fits("fresh", false);
     auditThroughTheButton();
+
+    // On the small screen the side panel scrolls; Tab brings its last button into view.
+    window.windowHandle()->setScreen(screens.front());
+    window.resize(screens.front()->availableGeometry().size() - QSize(0, 40));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
+    finishDetail(workspace);
+    button("exportCsv")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button("exportCsv"), Qt::Key_Tab);
+    ASSERT_EQ(window.focusWidget(), button("compare"));
+    auto* panel = find<QScrollArea>("sidePanelArea");
+    ASSERT_GT(panel->verticalScrollBar()->maximum(), 0) << "the panel scrolls on this screen";
+    const QRect shown(button("compare")->mapTo(panel->viewport(), QPoint(0, 0)),
+                      button("compare")->size());
+    EXPECT_TRUE(panel->viewport()->rect().contains(shown));
     table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
     finishDetail(workspace);
     fits("a selected line", true);
