@@ -32,6 +32,16 @@ struct BoxFields {
         return value;
     }
     std::uint32_t take32(std::size_t bytes) { return static_cast<std::uint32_t>(take(bytes)); }
+
+    // Steps over `bytes` bytes of any length, such as a uuid box's 16-byte extended type, which
+    // is no number and longer than `take` reads.
+    void skip(std::size_t bytes) {
+        if (!ok || bytes > end - at) {
+            ok = false;
+            return;
+        }
+        at += bytes;
+    }
 };
 
 // One box of an ISO-BMFF file: its type, its body after the header (and after the extended type

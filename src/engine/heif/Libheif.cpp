@@ -193,7 +193,7 @@ void eachBox(ByteView file, std::size_t from, std::size_t to, Visit visit) {
             size = to - from;
         }
         if (type == fourcc("uuid")) {
-            f.take(16);
+            f.skip(16);
         }
         if (!f.ok || size < f.at - from || size > to - from) {
             return;
@@ -270,7 +270,7 @@ bool dropDescriptions(ByteView file, const BoxSpan& iref, std::map<std::uint32_t
             f.take(8);
         }
         if (type == fourcc("uuid")) {
-            f.take(16);
+            f.skip(16);
         }
         const auto from = static_cast<std::uint32_t>(f.take(idBytes));
         const std::uint64_t count = f.take(2);
