@@ -286,7 +286,7 @@ std::string bash(const CLI::App& app) {
 
 // ---- zsh, through _arguments
 
-// A description inside an _arguments specification's brackets.
+// A description inside the brackets of an _arguments option.
 std::string zshDescription(const std::string& text) {
     std::string result;
     for (const char c : text) {
@@ -321,20 +321,20 @@ std::string zshOption(const Option& option, const std::string& exclusion = {}) {
         names += (names.empty() ? "" : ",") + name +
                  (option.takesValue ? (isLong ? "=" : "+") : std::string());
     }
-    std::string spec;
+    std::string line;
     if (!exclusion.empty()) {
-        spec += "'(" + exclusion + ")'";
+        line += "'(" + exclusion + ")'";
     } else if (option.repeats) {
-        spec += "'*'";
+        line += "'*'";
     } else if (option.names.size() > 1) {
-        spec += "'(" + joined(option.names) + ")'";
+        line += "'(" + joined(option.names) + ")'";
     }
-    spec += option.names.size() > 1 ? "{" + names + "}" : names;
-    spec += "'[" + zshDescription(option.description) + "]";
+    line += option.names.size() > 1 ? "{" + names + "}" : names;
+    line += "'[" + zshDescription(option.description) + "]";
     if (option.takesValue) {
-        spec += ":" + singleQuoted(option.value.label) + ":" + zshAction(option.value);
+        line += ":" + singleQuoted(option.value.label) + ":" + zshAction(option.value);
     }
-    return spec + "'";
+    return line + "'";
 }
 
 std::string zsh(const CLI::App& app) {

@@ -45,7 +45,7 @@ namespace PhotoAudit {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> rememberedFolder() {
-    // The base directory specification: a relative value is to be ignored.
+    // XDG base directories: a relative value is to be ignored.
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
         return fs::path(cache) / "corvale";
     }
