@@ -396,8 +396,10 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         // The source's bytes as first read: still in `source` while its digest is made, else
         // in `again`.
         const ByteView firstRead = sourceShown.valid() ? ByteView(source.bytes) : ByteView(again);
+        // A copy whose reading a limit stopped shows only some of its fields, so its fields
+        // prove nothing.
         if (!keepsPicture(keptFormat, firstRead, copy.bytes, encoded.exif) || copy.fields != kept ||
-            copy.orientation != orientation) {
+            copy.notReadWhole || copy.orientation != orientation) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
         const Shown copyShown = shownPicture(copy);
