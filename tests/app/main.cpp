@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "support/PrivateHome.h"
+
 int main(int argc, char** argv) {
+    const Support::PrivateHome home;
     QCoreApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
