@@ -1,10 +1,10 @@
 // The workspace tests need an application object, and its event loop to take results back from
 // the background runs; no widget is ever made.
 
+#include "support/PrivateHome.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-
-#include "support/PrivateHome.h"
 
 int main(int argc, char** argv) {
     const Support::PrivateHome home;

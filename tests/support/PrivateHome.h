@@ -16,8 +16,8 @@ class PrivateHome {
 public:
     PrivateHome() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/corvale-home-XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/corvale-home-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }

@@ -1,10 +1,10 @@
 // The window tests need a QApplication, and its event loop to take results back from the
 // background runs. CTest runs them on the offscreen platform, so no display is needed.
 
+#include "support/PrivateHome.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
-
-#include "support/PrivateHome.h"
 
 int main(int argc, char** argv) {
     const Support::PrivateHome home;
