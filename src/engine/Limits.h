@@ -65,6 +65,14 @@ inline constexpr std::size_t pngChunkLength = 0x7fff'ffff;
 // GIF's comments, Matroska's SimpleTags). Real files have a few dozen; the bound keeps a file of
 // millions of tiny tags from costing a search of each.
 inline constexpr std::size_t containerTags = 4096;
+// The bytes of those tags' names and values together. A generator's workflow, the longest text a
+// tag is known to carry, takes a few hundred kilobytes; every tag is copied to be searched, so a
+// file of one tag of 80 MB, or of thousands of large ones, would cost that many times over.
+inline constexpr std::size_t containerTagBytes = 16u << 20;
+// Matroska SimpleTags nested in one another. Muxers nest a level or two (a tag and its parts, a
+// location's altitude); every level is a call of the walker with the names of the levels above it,
+// so the bound keeps a nest of thousands from running the walker out of stack and memory.
+inline constexpr int matroskaTagDepth = 32;
 
 // Directories of a TIFF counted as its pages. A scanner's multi-page document has dozens; a chain
 // of millions of tiny directories would only cost their walk.

@@ -74,6 +74,7 @@ TEST_P(HostileFiles, AreRefusedOrHandledAtEveryDoor) {
 }
 
 const std::string notSingleImage = Fault::notSingleImage;
+namespace type = PhotoAudit::ContentType;
 
 const std::vector<HostileFile> files{
     HostileFile{"InflationOverTwoChunks", "png-inflation-over-two-chunks.png", "accepted ",
@@ -106,7 +107,24 @@ const std::vector<HostileFile> files{
     HostileFile{"WebpExifAfterRiffEnd", "webp-exif-after-riff-end.webp", "accepted GPS", "copied"},
     HostileFile{"PngExifAfterIend", "png-exif-after-iend.png", "accepted GPS", "copied"},
     HostileFile{"JpegGpsAfterEoi", "jpeg-gps-after-eoi.jpg", "accepted GPS", "copied"},
-    HostileFile{"HeicXmpAfterLastBox", "heic-xmp-after-last-box.heic", "accepted GPS", "copied"}};
+    HostileFile{"HeicXmpAfterLastBox", "heic-xmp-after-last-box.heic", "accepted GPS", "copied"},
+    HostileFile{"MatroskaPromptAfter4096Tags", "matroska-prompt-after-4096-tags.mkv",
+                Fault::notReadWhole(type::matroska, MetadataLimit::containerTags), ""},
+    HostileFile{"MatroskaTagsNested40Deep", "matroska-tags-nested-40-deep.mkv",
+                Fault::notReadWhole(type::matroska, MetadataLimit::tagNesting), ""},
+    HostileFile{"MatroskaTagsAfterUnknownSizeInfo", "matroska-tags-after-unknown-size-info.mkv",
+                "accepted Prompt", ""},
+    HostileFile{"MatroskaWorkflowAttachment", "matroska-workflow-attachment.mkv", "accepted Prompt",
+                ""},
+    HostileFile{"Mp4PromptAfter4096Tags", "mp4-prompt-after-4096-tags.mp4",
+                Fault::notReadWhole(type::mpeg4, MetadataLimit::containerTags), ""},
+    HostileFile{"Mp4PromptKeyPast4096Keys", "mp4-prompt-key-past-4096-keys.mp4",
+                Fault::notReadWhole(type::mpeg4, MetadataLimit::containerTags), ""},
+    HostileFile{"GifPromptAfter4096Comments", "gif-prompt-after-4096-comments.gif",
+                Fault::notReadWhole(type::gif, MetadataLimit::containerTags), ""},
+    HostileFile{"GifPromptInDrawnText", "gif-prompt-in-drawn-text.gif", "accepted Prompt", ""},
+    HostileFile{"GifPromptInApplicationData", "gif-prompt-in-application-data.gif",
+                "accepted Prompt", ""}};
 
 INSTANTIATE_TEST_SUITE_P(Folder, HostileFiles, testing::ValuesIn(files), CaseName{});
 

@@ -330,6 +330,26 @@ void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, C
     c.trailingText = rest(explained);
 }
 
+bool keepTag(Container& c, std::vector<std::pair<std::string, std::string>>& into, std::string name,
+             std::string_view value) {
+    if (c.budget.stopped == MetadataLimit::containerTags) {
+        return false;
+    }
+    if (value.empty()) {
+        return true;
+    }
+    const std::size_t bytes = name.size() + value.size();
+    if (c.tagsLeft == 0 || bytes > c.tagBytesLeft) {
+        c.budget.stop(MetadataLimit::containerTags);
+        c.tagsLeft = 0;
+        return false;
+    }
+    --c.tagsLeft;
+    c.tagBytesLeft -= bytes;
+    into.emplace_back(std::move(name), std::string(value));
+    return true;
+}
+
 std::string jumbfLabel(ByteView box) {
     // The description box follows the superbox's header (8 bytes, 16 with a 64-bit size), and
     // in a BMFF uuid box a version, a purpose and an offset come first: a few dozen bytes.

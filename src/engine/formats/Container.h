@@ -103,7 +103,17 @@ struct Container {
     // Places a container states in tags of its own, as ISO 6709 text (+48.8584+002.2945/): the
     // tag's name and its value.
     std::vector<std::pair<std::string, std::string>> positions;
+    // What `textTags` and `positions` may still take, together (keepTag spends it).
+    std::size_t tagsLeft = Limits::containerTags;
+    std::size_t tagBytesLeft = Limits::containerTagBytes;
 };
+
+// Keeps a container's own tag in `into` (the container's `textTags` or `positions`) within what
+// the container may still take; an empty value holds no words and is passed over. False once the
+// tags or their bytes are spent: the budget then stops, since a tag not kept is not known to hold
+// nothing, and the walker can stop reading tags.
+bool keepTag(Container& c, std::vector<std::pair<std::string, std::string>>& into, std::string name,
+             std::string_view value);
 
 // The header in front of a TIFF structure in a JPEG APP1 segment, which other containers'
 // writers often copy along with it: WebP EXIF chunks, HEIF Exif items, ImageMagick's raw profiles.

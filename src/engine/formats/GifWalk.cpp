@@ -4,8 +4,10 @@
 //   - 0x2C an image: its place and size on the screen, a flags byte for a local colour table,
 //     then LZW data in sub-blocks. Every image is a frame of the animation;
 //   - 0x21 an extension: a label byte, then sub-blocks. 0xF9 holds a frame's delay, 0xFE a
-//     comment, 0x01 text drawn on the screen, 0xFF an application's data, named by its first
-//     sub-block of 11 bytes ("NETSCAPE2.0" for looping, "XMP DataXMP" for an XMP packet).
+//     comment, 0x01 text drawn on the screen (after a first sub-block of 12 bytes that places
+//     it), 0xFF an application's data, named by its first sub-block of 11 bytes ("NETSCAPE2.0"
+//     for looping, "XMP DataXMP" for an XMP packet). Comments, drawn text and every
+//     application's data but XMP are searched as text; XMP is read as a packet.
 // A sub-block is a length byte and that many bytes; a zero length ends the chain. An XMP packet
 // is stored as it is, not cut into sub-blocks: its own bytes read as lengths, and a "magic
 // trailer" of 257 bytes that counts down from 0xFF to 0 brings any such walk to the chain's end.
@@ -93,19 +95,33 @@ private:
         const std::size_t end = subBlocks(pos);
         const std::size_t last = std::min(end, b_.size());
         if (label == 0xFE) {
-            // A comment: the sub-blocks' bytes joined, without their lengths.
-            std::string comment;
-            for (std::size_t at = pos; at < last && b_[at] != 0;) {
-                const std::size_t length = std::min<std::size_t>(b_[at], last - at - 1);
-                comment.append(text(b_.subspan(at + 1, length)));
-                at += 1 + length;
+            textTag("GIF comment", pos, last);
+        } else if (label == 0x01 && pos + 13 <= last && b_[pos] == 12) {
+            textTag("GIF text", pos + 13, last);
+        } else if (label == 0xFF && pos + 12 <= last && b_[pos] == 11) {
+            const std::string_view application = text(b_.subspan(pos + 1, 11));
+            if (application == xmpApplication) {
+                xmp(pos + 12, last);
+            } else {
+                textTag("GIF application " + std::string(application), pos + 12, last);
             }
-            c_.textTags.emplace_back("GIF comment", std::move(comment));
-        } else if (label == 0xFF && pos + 12 <= last && b_[pos] == 11 &&
-                   text(b_.subspan(pos + 1, 11)) == xmpApplication) {
-            xmp(pos + 12, last);
         }
         return end;
+    }
+
+    // The sub-blocks' bytes from `pos` joined, without their lengths, kept as a text tag.
+    void textTag(std::string name, std::size_t pos, std::size_t last) {
+        if (c_.budget.stopped) {
+            return; // the tags are spent: joining more would only cost memory
+        }
+        std::string joined;
+        // Joined no further than one byte past what may be kept, which keepTag then refuses.
+        for (std::size_t at = pos; at < last && b_[at] != 0 && joined.size() <= c_.tagBytesLeft;) {
+            const std::size_t length = std::min<std::size_t>(b_[at], last - at - 1);
+            joined.append(text(b_.subspan(at + 1, length)));
+            at += 1 + length;
+        }
+        keepTag(c_, c_.textTags, std::move(name), joined);
     }
 
     // The packet runs from after the application's name to its closing processing instruction;

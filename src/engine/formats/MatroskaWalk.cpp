@@ -5,7 +5,9 @@
 // elements: SeekHead, Info (the title and the writing programs), Tracks, Cluster (the media
 // data, never read), Cues, Chapters, Attachments and Tags. Tags hold Tag elements of SimpleTag
 // elements, each a TagName and a TagString, nested at will: where muxers put a title, a comment,
-// a location, and where front ends that render video put their PROMPT and WORKFLOW.
+// a location, and where front ends that render video put their PROMPT and WORKFLOW. Attachments
+// hold AttachedFile elements: a file's name, description, media type and data, where a workflow
+// can be attached as a JSON or text file.
 
 #include "formats/Container.h"
 
@@ -25,10 +27,16 @@ constexpr std::uint32_t simpleTagId = 0x67C8;
 constexpr std::uint32_t tagNameId = 0x45A3;
 constexpr std::uint32_t tagStringId = 0x4487;
 constexpr std::uint32_t titleId = 0x7BA9;
+constexpr std::uint32_t attachmentsId = 0x1941A469;
+constexpr std::uint32_t attachedFileId = 0x61A7;
+constexpr std::uint32_t fileNameId = 0x466E;
+constexpr std::uint32_t fileDescriptionId = 0x467E;
+constexpr std::uint32_t fileMediaTypeId = 0x4660;
+constexpr std::uint32_t fileDataId = 0x465C;
 
 // The Segment's children: an element of unknown size ends where one of these starts.
-constexpr std::array<std::uint32_t, 8> levelOne{0x114D9B74, infoId,     0x1654AE6B, clusterId,
-                                                0x1C53BB6B, 0x1043A770, 0x1941A469, tagsId};
+constexpr std::array<std::uint32_t, 8> levelOne{0x114D9B74, infoId,     0x1654AE6B,    clusterId,
+                                                0x1C53BB6B, 0x1043A770, attachmentsId, tagsId};
 
 bool isLevelOne(std::uint32_t id) {
     return std::find(levelOne.begin(), levelOne.end(), id) != levelOne.end();
@@ -93,26 +101,34 @@ public:
 private:
     void segment(std::size_t pos, std::size_t end) {
         while (const auto element = elementAt(b_, pos, end)) {
-            std::size_t next = element->end;
+            // Any level-1 element may be written without a size while it streams; it ends
+            // where the next one starts, and what follows it is read as well.
+            const std::size_t next =
+                element->unknownSize ? unknownEnd(element->data, end) : element->end;
             if (element->id == clusterId) {
-                next = element->unknownSize ? unknownEnd(element->data, end) : element->end;
                 if (next > element->data) {
                     c_.payload.push_back({element->data, next});
                 }
             } else if (element->id == tagsId) {
-                forEach(element->data, element->end, [&](const Element& tag) {
+                forEach(element->data, next, [&](const Element& tag) {
                     if (tag.id == tagId) {
                         forEach(tag.data, tag.end, [&](const Element& simple) {
                             if (simple.id == simpleTagId) {
-                                simpleTag(simple, {});
+                                simpleTag(simple, {}, 1);
                             }
                         });
                     }
                 });
             } else if (element->id == infoId) {
-                forEach(element->data, element->end, [&](const Element& info) {
+                forEach(element->data, next, [&](const Element& info) {
                     if (info.id == titleId) {
                         textTag("Matroska Title", info);
+                    }
+                });
+            } else if (element->id == attachmentsId) {
+                forEach(element->data, next, [&](const Element& file) {
+                    if (file.id == attachedFileId) {
+                        attachedFile(file);
                     }
                 });
             }
@@ -145,9 +161,64 @@ private:
         }
     }
 
-    // A SimpleTag: its name and string, and the SimpleTags nested in it, named after it.
-    void simpleTag(const Element& simple, const std::string& outer) {
-        if (++tagsSeen_ > Limits::containerTags) {
+    // An attached file's description, and its data when its media type or name says it is
+    // text; a picture or a font holds no words that a search of its bytes would find.
+    void attachedFile(const Element& file) {
+        std::string name;
+        std::string_view mediaType;
+        std::optional<Element> description;
+        std::optional<Element> data;
+        forEach(file.data, file.end, [&](const Element& part) {
+            const std::string_view value = text(b_.subspan(part.data, part.end - part.data));
+            if (part.id == fileNameId) {
+                name = shortened(value);
+            } else if (part.id == fileMediaTypeId) {
+                mediaType = value;
+            } else if (part.id == fileDescriptionId) {
+                description = part;
+            } else if (part.id == fileDataId) {
+                data = part;
+            }
+        });
+        const std::string shown = "Matroska attachment " + name;
+        if (description) {
+            textTag(shown + " description", *description);
+        }
+        if (data && textual(mediaType, name)) {
+            textTag(shown, *data);
+        }
+    }
+
+    static bool textual(std::string_view mediaType, std::string_view name) {
+        const auto endsWith = [&](std::string_view tail) {
+            return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+        };
+        return mediaType.starts_with("text/") || mediaType.ends_with("json") ||
+               mediaType.ends_with("xml") || endsWith(".json") || endsWith(".txt") ||
+               endsWith(".xml") || endsWith(".yaml") || endsWith(".yml");
+    }
+
+    // At most Limits::evidenceNameCharacters characters of `name`, cut between characters.
+    static std::string shortened(std::string_view name) {
+        std::size_t characters = 0;
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            if ((static_cast<unsigned char>(name[at]) & 0xC0) != 0x80 &&
+                characters++ == Limits::evidenceNameCharacters) {
+                return std::string(name.substr(0, at));
+            }
+        }
+        return std::string(name);
+    }
+
+    // A SimpleTag: its name and string, and the SimpleTags nested in it, named after it. The
+    // outer names a nested tag is given are cut short, so that a deep nest of long names costs
+    // no more than its own bytes.
+    void simpleTag(const Element& simple, const std::string& outer, int depth) {
+        if (depth > Limits::matroskaTagDepth) {
+            c_.budget.stop(MetadataLimit::tagNesting);
+            return;
+        }
+        if (c_.budget.stopped) {
             return;
         }
         std::string name;
@@ -160,6 +231,7 @@ private:
             }
         });
         const std::string full = outer.empty() ? name : outer + "/" + name;
+        const std::string shownOuter = shortened(full);
         if (value) {
             std::string upper = name;
             std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
@@ -168,28 +240,25 @@ private:
             const std::string_view said = text(b_.subspan(value->data, value->end - value->data));
             if ((upper == "LOCATION" || upper.find("ISO6709") != std::string::npos) &&
                 !said.empty() && (said.front() == '+' || said.front() == '-')) {
-                c_.positions.emplace_back("Matroska tag " + full, std::string(said));
+                keepTag(c_, c_.positions, "Matroska tag " + full, said);
             } else {
                 textTag("Matroska tag " + full, *value);
             }
         }
         forEach(simple.data, simple.end, [&](const Element& part) {
             if (part.id == simpleTagId) {
-                simpleTag(part, full);
+                simpleTag(part, shownOuter, depth + 1);
             }
         });
     }
 
     void textTag(std::string name, const Element& value) {
-        if (value.end > value.data && c_.textTags.size() < Limits::containerTags) {
-            c_.textTags.emplace_back(
-                std::move(name), std::string(text(b_.subspan(value.data, value.end - value.data))));
-        }
+        keepTag(c_, c_.textTags, std::move(name),
+                text(b_.subspan(value.data, value.end - value.data)));
     }
 
     ByteView b_;
     Container& c_;
-    std::size_t tagsSeen_ = 0;
 };
 
 } // namespace

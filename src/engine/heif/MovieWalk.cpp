@@ -276,6 +276,11 @@ private:
                 if (size < 8 || size - 4 > box.body.size() - f.at) {
                     break;
                 }
+                // A key names a tag: more keys than tags kept would name tags never read.
+                if (keys.size() == Limits::containerTags) {
+                    c_.budget.stop(MetadataLimit::containerTags);
+                    break;
+                }
                 keys.emplace_back(text(box.body.subspan(f.at + 4, size - 8)));
                 f.at += size - 4;
             }
@@ -323,15 +328,11 @@ private:
     }
 
     void position(const std::string& name, std::string_view value) {
-        if (!value.empty()) {
-            c_.positions.emplace_back(prefix_ + name, std::string(value));
-        }
+        keepTag(c_, c_.positions, prefix_ + name, value);
     }
 
     void textTag(const std::string& name, std::string_view value) {
-        if (!value.empty() && c_.textTags.size() < Limits::containerTags) {
-            c_.textTags.emplace_back(prefix_ + name, std::string(value));
-        }
+        keepTag(c_, c_.textTags, prefix_ + name, value);
     }
 
     ByteView b_;

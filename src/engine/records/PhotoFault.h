@@ -66,11 +66,14 @@ private:
 // limit kept from being read is never taken for absent: the file is refused, or its row says
 // that it was read only in part.
 enum class MetadataLimit {
-    blocks,       // more EXIF or IPTC blocks than Limits::metadataBlocks
-    inflatedText, // PNG text that inflates past Limits::inflatedBytes
-    exifValues,   // EXIF values of more than Limits::exifValueBytes
-    exifNumbers,  // more EXIF numbers than Limits::exifNumbers
-    properties,   // more than Limits::properties entries, or Limits::propertyBytes of text
+    blocks,        // more EXIF or IPTC blocks than Limits::metadataBlocks
+    inflatedText,  // PNG text that inflates past Limits::inflatedBytes
+    exifValues,    // EXIF values of more than Limits::exifValueBytes
+    exifNumbers,   // more EXIF numbers than Limits::exifNumbers
+    properties,    // more than Limits::properties entries, or Limits::propertyBytes of text
+    containerTags, // more than Limits::containerTags tags of a container's own, or their text
+                   // over Limits::containerTagBytes
+    tagNesting,    // Matroska tags nested deeper than Limits::matroskaTagDepth
 };
 
 // Every message the program raises, in one place so that front ends and tests share the text.
@@ -176,6 +179,14 @@ inline std::string notReadWhole(std::string_view type, MetadataLimit limit) {
         return file + "has more than " + std::to_string(PhotoAudit::Limits::properties) +
                " metadata entries or " + megabytes(PhotoAudit::Limits::propertyBytes) +
                " of their text" + whole;
+    case MetadataLimit::containerTags:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::containerTags) +
+               " tags of its own or " + megabytes(PhotoAudit::Limits::containerTagBytes) +
+               " of their text" + whole;
+    case MetadataLimit::tagNesting:
+        return file + "has tags nested more than " +
+               std::to_string(PhotoAudit::Limits::matroskaTagDepth) +
+               " levels deep; Corvale did not read them all.";
     }
     return file + "was not read whole.";
 }
