@@ -380,7 +380,8 @@ Description describe(const std::string& path, bool pixels) {
         if (input.notReadWhole) {
             line["notReadWhole"] = Fault::notReadWhole(input.source.type, *input.notReadWhole);
         }
-        line["sha256"] = PhotoAudit::digest(input.bytes);
+        line["sha256"] =
+            input.wholeDigest.empty() ? PhotoAudit::digest(input.bytes) : input.wholeDigest;
         if (PhotoAudit::auditOnly(input.source.type)) {
             // What the file holds is known; only its picture is not, which --pixels asks about.
             line["auditOnly"] = true;

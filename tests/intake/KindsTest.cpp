@@ -184,6 +184,10 @@ TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
     const AuditRow row = PhotoAudit::scan(large, "id");
     EXPECT_EQ(row.originalHash(), PhotoAudit::digest(ImageMaker::readFile(large)));
     EXPECT_EQ(TestCorpus::joined(FieldSet(row.before().begin(), row.before().end())), "GPS");
+    // What inspect prints is the digest of the file, not of the boxes that were kept of it.
+    const PhotoAudit::Input opened = PhotoAudit::read(large);
+    EXPECT_EQ(opened.wholeDigest, row.originalHash());
+    EXPECT_LT(opened.bytes.size(), fs::file_size(large));
 
     const fs::path huge = withMediaData("huge.mov", 8'000'000'000);
     try {

@@ -504,8 +504,11 @@ Input inputOf(Bytes bytes, bool explained) {
 template <class Location>
 Input readFrom(const Location& location, bool explained) {
     Bytes bytes;
-    detail::readAll(location, bytes);
-    return inputOf(std::move(bytes), explained);
+    std::string wholeDigest;
+    detail::readAll(location, bytes, nullptr, &wholeDigest);
+    Input input = inputOf(std::move(bytes), explained);
+    input.wholeDigest = std::move(wholeDigest);
+    return input;
 }
 
 // What a scan tells its caller beside the row.

@@ -69,6 +69,10 @@ struct Input {
     // The limit that stopped the reading of the metadata before its end, so that the fields are
     // those of the part that was read (Fault::notReadWhole words it); none for a file read whole.
     std::optional<MetadataLimit> notReadWhole;
+    // The SHA-256 of the whole file where `bytes` hold only part of it (a movie too large to
+    // hold, of which only the boxes around its media data were kept while all of it was hashed);
+    // empty when `bytes` are the whole file.
+    std::string wholeDigest;
 };
 
 // The standard display rendition: upright, sRGB, 8-bit RGBA, alpha premultiplied, rows packed.
