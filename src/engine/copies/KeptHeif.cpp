@@ -149,6 +149,15 @@ void readLocations(ByteView file, const Box& iloc, Heif& h) {
     const std::size_t lengthSize = (sizes >> 8) & 15;
     const std::size_t baseSize = (sizes >> 4) & 15;
     const std::size_t indexSize = version == 1 || version == 2 ? sizes & 15 : 0;
+    // Each field is 0, 4 or 8 bytes wide; any other width is a file we do not know how to read.
+    const auto width = [](std::size_t bytes) {
+        return bytes == 0 || bytes == 4 || bytes == 8;
+    };
+    if (version > 2 || !width(offsetSize) || !width(lengthSize) || !width(baseSize) ||
+        !width(indexSize)) {
+        h.ok = false;
+        return;
+    }
     const std::uint64_t count = f.take(version < 2 ? 2 : 4);
     for (std::uint64_t i = 0; i < count && f.ok; ++i) {
         const auto id = static_cast<std::uint32_t>(f.take(version < 2 ? 2 : 4));
@@ -157,14 +166,20 @@ void readLocations(ByteView file, const Box& iloc, Heif& h) {
         const std::uint64_t base = f.take(baseSize);
         const std::uint64_t extents = f.take(2);
         std::vector<Extent> list;
-        for (std::uint64_t e = 0; e < extents && f.ok; ++e) {
+        bool fits = true;
+        for (std::uint64_t e = 0; e < extents && f.ok && fits; ++e) {
             f.take(indexSize);
             const std::uint64_t offset = f.take(offsetSize);
             const std::uint64_t length = f.take(lengthSize);
+            // An offset that wraps past 2^64 would land on other bytes of the file; a length of
+            // 0 means "to the end", which only the item's one extent can say: repeated, it
+            // would copy the rest of the file once per extent, and with field widths of 0 each
+            // of 65,535 extents takes no byte of the box.
+            fits = offset <= UINT64_MAX - base && (length != 0 || extents == 1);
             list.push_back({base + offset, length});
         }
         auto found = h.items.find(id);
-        if (!f.ok || found == h.items.end() || found->second.method != -1) {
+        if (!f.ok || !fits || found == h.items.end() || found->second.method != -1) {
             h.ok = false;
             return;
         }
@@ -356,6 +371,16 @@ std::optional<Bytes> dataOf(ByteView file, const Heif& h, const Item& item) {
         return std::nullopt;
     }
     const ByteView from = item.method == 1 ? h.idat : file;
+    // Extents that overlap would hand out the same bytes more than once: 65,535 extents over
+    // one stretch make an item far larger than the file it came from.
+    std::vector<Extent> sorted = item.extents;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Extent& a, const Extent& b) { return a.offset < b.offset; });
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].offset - sorted[i - 1].offset < sorted[i - 1].length) {
+            return std::nullopt;
+        }
+    }
     Bytes out;
     for (const Extent& e : item.extents) {
         if (e.offset > from.size()) {
@@ -468,13 +493,17 @@ Bytes keptHeif(ByteView source, ByteView exif) {
         Bytes data;
     };
     std::vector<Placed> placed;
+    std::uint64_t placedBytes = 0;
     for (const std::uint32_t id : kept) {
         const auto item = h.items.find(id);
         if (item == h.items.end()) {
             cannotWrite();
         }
         std::optional<Bytes> data = dataOf(source, h, item->second);
-        if (!data) {
+        // Each item's bytes lie once in the file; items that share them would let the copy
+        // outgrow its source many times over.
+        placedBytes += data ? data->size() : 0;
+        if (!data || placedBytes > source.size()) {
             cannotWrite();
         }
         placed.push_back({&item->second, std::move(*data)});
@@ -497,24 +526,22 @@ Bytes keptHeif(ByteView source, ByteView exif) {
     const std::size_t idSize = wideIds ? 4 : 2;
 
     // The properties the kept items use, in their order, and each one's new index.
-    std::map<std::uint16_t, std::uint16_t> newIndex;
-    std::vector<ByteView> properties;
-    for (std::uint16_t index = 1; index <= h.properties.size(); ++index) {
-        const bool used = std::any_of(placed.begin(), placed.end(), [&](const Placed& p) {
-            return std::any_of(p.item->properties.begin(), p.item->properties.end(),
-                               [&](const auto& a) { return a.second == index; });
-        });
-        if (used) {
-            properties.push_back(h.properties[index - 1u]);
-            newIndex[index] = static_cast<std::uint16_t>(properties.size());
-        }
-    }
+    // Taken from the associations rather than by walking ipco, which may hold far more boxes
+    // than an index of 15 bits can name.
+    std::set<std::uint16_t> used;
     for (const Placed& p : placed) {
         for (const auto& [essential, index] : p.item->properties) {
-            if (newIndex.count(index) == 0) {
+            if (index > h.properties.size()) {
                 cannotWrite(); // an association with no property behind it
             }
+            used.insert(index);
         }
+    }
+    std::map<std::uint16_t, std::uint16_t> newIndex;
+    std::vector<ByteView> properties;
+    for (const std::uint16_t index : used) {
+        properties.push_back(h.properties[index - 1u]);
+        newIndex[index] = static_cast<std::uint16_t>(properties.size());
     }
 
     Bytes meta;
@@ -535,14 +562,18 @@ Bytes keptHeif(ByteView source, ByteView exif) {
     Bytes idat;
     std::uint64_t mdatData = 0;
     {
-        const std::size_t at = openFull(meta, "iloc", wideIds ? 2 : 1);
-        put(meta, 0x4400, 2); // offset size 4, length size 4, base offset size 0, index size 0
         const std::size_t located = static_cast<std::size_t>(std::count_if(
-            placed.begin(), placed.end(), [](const Placed& p) { return p.item->method != -1; }));
-        put(meta, located + (exif.empty() ? 0 : 1), wideIds ? 4 : 2);
+                                        placed.begin(), placed.end(),
+                                        [](const Placed& p) { return p.item->method != -1; })) +
+                                    (exif.empty() ? 0 : 1);
+        // Version 1 counts its entries in 16 bits: 65,536 items with IDs from 0 need version 2.
+        const bool wideIloc = wideIds || located > 0xFFFF;
+        const std::size_t at = openFull(meta, "iloc", wideIloc ? 2 : 1);
+        put(meta, 0x4400, 2); // offset size 4, length size 4, base offset size 0, index size 0
+        put(meta, located, wideIloc ? 4 : 2);
         const auto entry = [&](std::uint32_t id, int method, std::span<const Extent> extents,
                                ByteView data) {
-            put(meta, id, idSize);
+            put(meta, id, wideIloc ? 4 : 2);
             put(meta, static_cast<std::uint64_t>(method), 2);
             put(meta, 0, 2); // data reference: this file
             put(meta, extents.size(), 2);
