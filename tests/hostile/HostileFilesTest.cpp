@@ -5,6 +5,7 @@
 // crash or a hang; the sanitizer build also catches a read past the end of a buffer here.
 
 #include "PhotoAudit.h"
+#include "copies/KeptFormat.h"
 #include "records/PhotoFault.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
@@ -33,6 +34,10 @@ struct HostileFile {
     // "copied", or the message of the refusal; empty where the read refuses the file or its
     // format is audited only.
     std::string copy;
+    // What the HEIF copy's rebuilder makes of the file's bytes given to it directly, past the
+    // read's door: "kept" when its copy passes its own check, or the message of the refusal;
+    // empty where the file is not a HEIF fault.
+    std::string kept = {};
     friend void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.file; }
 };
 
@@ -44,6 +49,9 @@ std::string outcome(Read read) {
         return fault.what();
     }
 }
+
+// A TIFF structure of one empty directory, as the copy's fresh EXIF is at its smallest.
+const std::vector<std::uint8_t> gpsFreeExif{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
 
 class HostileFiles : public testing::TestWithParam<HostileFile> {};
 
@@ -61,6 +69,20 @@ TEST_P(HostileFiles, AreRefusedOrHandledAtEveryDoor) {
                          TestCorpus::joined(FieldSet(row.before().begin(), row.before().end()));
               }),
               c.read);
+    if (!c.kept.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> read{std::istreambuf_iterator<char>(in), {}};
+        const PhotoAudit::ByteView source(reinterpret_cast<const std::uint8_t*>(read.data()),
+                                          read.size());
+        EXPECT_EQ(outcome([&] {
+                      const PhotoAudit::ByteView exif(gpsFreeExif);
+                      const PhotoAudit::Bytes copy = PhotoAudit::Copies::keptHeif(source, exif);
+                      return std::string(PhotoAudit::Copies::heifKeepsPicture(source, copy, exif)
+                                             ? "kept"
+                                             : "refused by its own check");
+                  }),
+                  c.kept);
+    }
     if (c.copy.empty()) {
         return;
     }
@@ -75,6 +97,7 @@ TEST_P(HostileFiles, AreRefusedOrHandledAtEveryDoor) {
 
 const std::string notSingleImage = Fault::notSingleImage;
 namespace type = PhotoAudit::ContentType;
+const std::string keptRefused = Fault::keptWriteFailed("HEIF");
 
 const std::vector<HostileFile> files{
     HostileFile{"InflationOverTwoChunks", "png-inflation-over-two-chunks.png", "accepted ",
@@ -124,7 +147,14 @@ const std::vector<HostileFile> files{
                 Fault::notReadWhole(type::gif, MetadataLimit::containerTags), ""},
     HostileFile{"GifPromptInDrawnText", "gif-prompt-in-drawn-text.gif", "accepted Prompt", ""},
     HostileFile{"GifPromptInApplicationData", "gif-prompt-in-application-data.gif",
-                "accepted Prompt", ""}};
+                "accepted Prompt", ""},
+    HostileFile{"HeicOffsetWrapsPast2To64", "heic-offset-wraps-past-2-64.heic", notSingleImage, "",
+                keptRefused},
+    HostileFile{"HeicExtentsToTheEnd", "heic-65535-extents-to-the-end.heic", notSingleImage, "",
+                keptRefused},
+    HostileFile{"HeicOverlappingExtents", "heic-overlapping-extents.heic", notSingleImage, "",
+                keptRefused},
+    HostileFile{"Heic65536Properties", "heic-65536-properties.heic", notSingleImage, "", "kept"}};
 
 INSTANTIATE_TEST_SUITE_P(Folder, HostileFiles, testing::ValuesIn(files), CaseName{});
 
