@@ -2,6 +2,8 @@
 // catches. libjpeg-turbo, read here apart from the engine's decoder door, judges the pixels;
 // exiv2 (and exiftool, where installed) list what metadata the copy still carries.
 
+#include "copies/KeptJpeg.h"
+
 #include "CopyFixtures.h"
 #include "copies/CleanProbe.h"
 #include "support/Bytes.h"
@@ -416,6 +418,21 @@ TEST(KeepJpegVerification, RefusesACopyThatGainedBytesAfterWriting) {
         EXPECT_STREQ(fault.what(), Fault::readbackMismatch);
     }
     EXPECT_TRUE(target.names().empty());
+}
+
+// Restart markers that stand between segments, after the scan data and a metadata segment
+// the copy drops, would join the scan data in the copy; the copy goes without them and still
+// reads as the source's pieces.
+TEST(KeepJpegVerification, DropsRestartMarkersOutsideTheScan) {
+    const Bytes source = ImageMaker::jpeg({});
+    ASSERT_GE(source.size(), 2u);
+    const Bytes between{0xFF, 0xEB, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xD0, 0xFF, 0xD3, 0xFF, 0x01};
+    Bytes stray(source.begin(), source.end() - 2);
+    stray.insert(stray.end(), between.begin(), between.end());
+    stray.insert(stray.end(), source.end() - 2, source.end());
+    const Bytes copy = PhotoAudit::Copies::keptJpeg(stray, {});
+    EXPECT_TRUE(PhotoAudit::Copies::keepsPicture(stray, copy));
+    EXPECT_EQ(copy, PhotoAudit::Copies::keptJpeg(source, {}));
 }
 
 // Sources that are not JPEG by their content keep getting PNG copies, whatever their name says.

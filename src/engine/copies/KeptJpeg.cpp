@@ -101,6 +101,14 @@ bool isAdobe(const Piece& p) {
     return p.marker == APP14 && p.whole && startsWith(p.content, adobeHeader);
 }
 
+// A restart marker or TEM standing on its own lies outside any scan data, since the scan's end
+// takes in the restart markers within it: a decoder passes over it as over a stray byte. Kept,
+// it would join the scan data that precedes it in the copy once the segment between them is
+// gone, and the copy would no longer read as the pieces it was made of.
+bool isStrayMarker(const Piece& p) {
+    return p.marker == TEM || isRestart(p.marker);
+}
+
 bool isMetadata(const Piece& p) {
     return (p.marker >= APP0 && p.marker <= APP15 && !isAdobe(p)) || p.marker == COM;
 }
@@ -118,7 +126,7 @@ std::vector<ByteView> keptPieces(ByteView source) {
         }
     }
     for (std::size_t i = 1; i < pieces.size(); ++i) {
-        if (!isMetadata(pieces[i])) {
+        if (!isMetadata(pieces[i]) && !isStrayMarker(pieces[i])) {
             kept.push_back(pieces[i].bytes);
         }
     }

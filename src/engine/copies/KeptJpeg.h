@@ -14,9 +14,9 @@ namespace PhotoAudit::Copies {
 // their order; then every other segment up to and including the first EOI, in its order and
 // byte for byte, with the entropy-coded data after each SOS, except the APPn and COM segments.
 // Of those only Adobe's APP14 stays, since it tells the decoder how the colours were
-// transformed. Fill bytes, stray bytes between segments and all that follows the EOI (MPF
-// images, gain maps) go. Throws PhotoFault(jpegWriteFailed) when `exif` does not fit in one
-// segment or `source` does not start with SOI.
+// transformed. Fill bytes, stray bytes and restart markers between segments and all that
+// follows the EOI (MPF images, gain maps) go. Throws PhotoFault(jpegWriteFailed) when `exif` does
+// not fit in one segment or `source` does not start with SOI.
 Bytes keptJpeg(ByteView source, ByteView exif);
 
 // True when `copy` is what keptJpeg makes of `source` with some Exif segment: the same
