@@ -6,6 +6,7 @@
 
 #include "PhotoAudit.h"
 #include "copies/KeptFormat.h"
+#include "copies/KeptJpeg.h"
 #include "records/PhotoFault.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
@@ -34,9 +35,9 @@ struct HostileFile {
     // "copied", or the message of the refusal; empty where the read refuses the file or its
     // format is audited only.
     std::string copy;
-    // What the HEIF copy's rebuilder makes of the file's bytes given to it directly, past the
-    // read's door: "kept" when its copy passes its own check, or the message of the refusal;
-    // empty where the file is not a HEIF fault.
+    // What the rebuilder of a copy that keeps the format (HEIF or JPEG, by the file's first
+    // bytes) makes of the file's bytes given to it directly, past the read's door: "kept" when
+    // its copy passes its own check, or the message of the refusal; empty to skip.
     std::string kept = {};
     friend void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.file; }
 };
@@ -76,10 +77,14 @@ TEST_P(HostileFiles, AreRefusedOrHandledAtEveryDoor) {
                                           read.size());
         EXPECT_EQ(outcome([&] {
                       const PhotoAudit::ByteView exif(gpsFreeExif);
-                      const PhotoAudit::Bytes copy = PhotoAudit::Copies::keptHeif(source, exif);
-                      return std::string(PhotoAudit::Copies::heifKeepsPicture(source, copy, exif)
-                                             ? "kept"
-                                             : "refused by its own check");
+                      namespace Copies = PhotoAudit::Copies;
+                      const bool jpeg =
+                          source.size() >= 2 && source[0] == 0xFF && source[1] == 0xD8;
+                      const PhotoAudit::Bytes copy =
+                          jpeg ? Copies::keptJpeg(source, exif) : Copies::keptHeif(source, exif);
+                      const bool keeps = jpeg ? Copies::keepsPicture(source, copy)
+                                              : Copies::heifKeepsPicture(source, copy, exif);
+                      return std::string(keeps ? "kept" : "refused by its own check");
                   }),
                   c.kept);
     }
@@ -154,6 +159,8 @@ const std::vector<HostileFile> files{
                 keptRefused},
     HostileFile{"HeicOverlappingExtents", "heic-overlapping-extents.heic", notSingleImage, "",
                 keptRefused},
+    HostileFile{"JpegRestartMarkersBetweenSegments", "jpeg-restart-markers-between-segments.jpg",
+                "accepted ", "copied", "kept"},
     HostileFile{"Heic65536Properties", "heic-65536-properties.heic", notSingleImage, "", "kept"}};
 
 INSTANTIATE_TEST_SUITE_P(Folder, HostileFiles, testing::ValuesIn(files), CaseName{});
