@@ -74,8 +74,9 @@ inline constexpr std::size_t containerTagBytes = 16u << 20;
 // so the bound keeps a nest of thousands from running the walker out of stack and memory.
 inline constexpr int matroskaTagDepth = 32;
 
-// Directories of a TIFF counted as its pages. A scanner's multi-page document has dozens; a chain
-// of millions of tiny directories would only cost their walk.
+// Directories of a TIFF counted as its pages, and read for metadata with the sub-IFDs they name.
+// A scanner's multi-page document has dozens; a chain of millions of tiny directories would only
+// cost their walk, and one that goes on past the bound leaves the file read in part.
 inline constexpr std::size_t tiffPages = 65536;
 
 // Extents kept per HEIF item. Only the first bytes of an item are read ourselves (the

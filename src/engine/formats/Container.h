@@ -68,6 +68,7 @@ struct Container {
     std::optional<std::int64_t> orientation; // from the container itself (HEIF irot/imir)
     std::vector<Bytes> exif;                 // TIFF structures, in file order
     std::vector<XmpPacket> xmp;              // in file order
+    std::vector<std::string> xmpNames;       // where each of `xmp` came from, when not image 0
     std::vector<Bytes> iptc;                 // IPTC-IIM, bare or inside Photoshop resources
     std::vector<Bytes> searched;             // decoded metadata that the c2pa search also covers
     std::vector<std::string> searchedNames;  // what each of `searched` is, as the user reads it
@@ -96,6 +97,15 @@ struct Container {
     // blocks that a walker of ours cut out of it: then `exif` and `iptc` stay empty.
     std::optional<ExifGroups> exifGroups;
     PropertyMap iptcGroup;
+    // The directories of an audit-only TIFF structure that exiv2 reads no pointers of: the pages
+    // after the first and the sub-IFDs, each read as if it were IFD0, with the place a finding
+    // names.
+    struct Directory {
+        std::string place; // "TIFF page 2", "TIFF page 1 SubIFD 1"
+        ExifGroups groups;
+        PropertyMap iptc;
+    };
+    std::vector<Directory> directories;
     // Text that a container keeps in tags of its own (a GIF comment, a movie's ©cmt or keyed
     // tags, a Matroska SimpleTag): the tag as its format's tools name it, and its value. Searched
     // for the words of every field, the tag's name included.

@@ -11,6 +11,7 @@
 #include <exiv2/exiv2.hpp>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 namespace PhotoAudit::detail {
 namespace {
@@ -781,13 +782,24 @@ std::optional<Range> tiffStore(ByteView b) {
     return std::nullopt;
 }
 
-// The pages of a TIFF: the directories of its top-level chain (each IFD ends with the offset of
-// the next, 0 after the last) that are not reduced-resolution copies of another (bit 0 of
-// NewSubfileType, tag 254). Counted from the entries alone, within Limits::tiffPages; a chain
-// that loops or leaves the file ends the count.
-std::int64_t tiffPages(ByteView b) {
+// The directories of a TIFF structure at the start of the file: those of its top-level chain
+// (each IFD ends with the offset of the next, 0 after the last), each with the sub-IFDs that its
+// tag 330 names. A chain that loops or leaves the file ends there: nothing lies beyond it. One
+// that goes on past Limits::tiffPages directories is `cut`.
+struct TiffDirectories {
+    struct Page {
+        std::uint32_t at = 0;
+        bool reduced = false; // a reduced-resolution copy of another (bit 0 of NewSubfileType)
+        std::vector<std::uint32_t> subIfds;
+    };
+    std::vector<Page> chain;
+    bool cut = false;
+};
+
+TiffDirectories tiffDirectories(ByteView b) {
+    TiffDirectories d;
     if (b.size() < 8) {
-        return 1;
+        return d;
     }
     const bool big = b[0] == 'M';
     const auto u16 = [&](std::size_t at) {
@@ -796,28 +808,144 @@ std::int64_t tiffPages(ByteView b) {
     const auto u32 = [&](std::size_t at) {
         return big ? be32(b, at) : le32(b, at);
     };
-    std::int64_t pages = 0;
-    std::uint64_t at = u32(4);
-    std::uint64_t previous = 0;
-    for (std::size_t seen = 0; seen < Limits::tiffPages && at > previous && at + 2 <= b.size();
-         ++seen) {
-        const std::uint64_t count = u16(static_cast<std::size_t>(at));
-        const std::uint64_t end = at + 2 + 12 * count;
+    std::unordered_set<std::uint32_t> seen;
+    std::size_t directories = 0;
+    std::uint32_t at = u32(4);
+    while (at != 0 && std::uint64_t{at} + 2 <= b.size() && seen.insert(at).second) {
+        const std::uint64_t count = u16(at);
+        const std::uint64_t end = std::uint64_t{at} + 2 + 12 * count;
         if (end + 4 > b.size()) {
             break;
         }
-        bool reduced = false;
+        if (directories == Limits::tiffPages) {
+            d.cut = true;
+            break;
+        }
+        ++directories;
+        TiffDirectories::Page page{at, false, {}};
         for (std::uint64_t e = 0; e < count; ++e) {
             const auto entry = static_cast<std::size_t>(at + 2 + 12 * e);
-            if (u16(entry) == 254) {
-                reduced = (u32(entry + 8) & 1) != 0 && u16(entry + 2) == 4;
+            const std::uint16_t tag = u16(entry);
+            const std::uint16_t type = u16(entry + 2);
+            if (tag == 254) {
+                page.reduced = (u32(entry + 8) & 1) != 0 && type == 4;
+            }
+            if (tag != 330 || (type != 4 && type != 13)) {
+                continue;
+            }
+            const std::uint64_t n = u32(entry + 4);
+            const std::uint64_t values = n > 1 ? u32(entry + 8) : entry + 8;
+            for (std::uint64_t k = 0; k < n && values + 4 * k + 4 <= b.size(); ++k) {
+                if (directories == Limits::tiffPages) {
+                    d.cut = true;
+                    break;
+                }
+                ++directories;
+                page.subIfds.push_back(u32(static_cast<std::size_t>(values + 4 * k)));
             }
         }
-        pages += reduced ? 0 : 1;
-        previous = at;
+        d.chain.push_back(std::move(page));
+        if (d.cut) {
+            break;
+        }
         at = u32(static_cast<std::size_t>(end));
     }
+    return d;
+}
+
+// The pages of a TIFF: the directories of its top-level chain that are not reduced-resolution
+// copies of another.
+std::int64_t tiffPages(const TiffDirectories& d) {
+    const auto pages = std::count_if(d.chain.begin(), d.chain.end(),
+                                     [](const TiffDirectories::Page& p) { return !p.reduced; });
     return std::max<std::int64_t>(pages, 1);
+}
+
+// The directories that exiv2 reads no pointers of, each read here as exiv2 reads IFD0: a copy of
+// the file whose header names the directory and whose directory names no next one, so that its
+// GPS, Exif, XMP and IPTC are found by the same rules as the first page's. `pageWord` names a
+// top-level directory for the user ("TIFF page", or "IFD" for a raw file, counted from 0).
+void readDirectories(ByteView bytes, const TiffDirectories& d, std::string_view pageWord,
+                     bool fromZero, Container& c) {
+    const bool any = d.chain.size() > 1 || std::any_of(d.chain.begin(), d.chain.end(),
+                                                       [](const TiffDirectories::Page& p) {
+                                                           return !p.subIfds.empty();
+                                                       });
+    if (!any) {
+        return;
+    }
+    Bytes copy(bytes.begin(), bytes.end());
+    const bool big = copy[0] == 'M';
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            copy[at + (big ? 3 - i : i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    const auto u16 = [&](std::size_t at) {
+        return big ? be16(copy, at) : static_cast<std::uint16_t>(copy[at] | (copy[at + 1] << 8));
+    };
+    const auto u32 = [&](std::size_t at) {
+        return big ? be32(copy, at) : le32(copy, at);
+    };
+    const auto read = [&](std::uint32_t at, std::string place) {
+        if (c.budget.stopped || std::uint64_t{at} + 2 > copy.size()) {
+            return;
+        }
+        const std::uint64_t next = std::uint64_t{at} + 2 + 12 * std::uint64_t{u16(at)};
+        if (next + 4 > copy.size()) {
+            return; // a directory cut by the end of the file, which exiv2 would not read either
+        }
+        const auto nextAt = static_cast<std::size_t>(next);
+        const std::uint32_t following = u32(nextAt);
+        put32(4, at);
+        put32(nextAt, 0);
+        try {
+            if (affordable(exifCost(copy), c.budget)) {
+                Exiv2::ExifData data;
+                const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(
+                    data, copy.data(), static_cast<std::uint32_t>(copy.size()));
+                if (order != Exiv2::invalidByteOrder && !data.empty()) {
+                    const auto raw = [&](const char* key) {
+                        const auto tag = data.findKey(Exiv2::ExifKey(key));
+                        return tag == data.end() ? Bytes{} : rawBytes(*tag, order);
+                    };
+                    const Bytes packet = raw("Exif.Image.XMLPacket");
+                    Container::Directory directory{place, groupsOf(data, order, c.budget,
+                                                                   !packet.empty()),
+                                                   {}};
+                    Bytes iptc = raw("Exif.Image.IPTCNAA");
+                    if (iptc.empty()) {
+                        iptc = raw("Exif.Image.ImageResources");
+                    }
+                    if (!iptc.empty()) {
+                        directory.iptc = readIptc(iptc, c.budget);
+                    }
+                    if (!packet.empty()) {
+                        c.xmpNames.resize(c.xmp.size());
+                        c.xmp.push_back({packet, {}});
+                        c.xmpNames.push_back(place);
+                    }
+                    c.directories.push_back(std::move(directory));
+                }
+            }
+        } catch (const std::exception&) {
+            // A damaged directory holds nothing that can be read; the others still count.
+        }
+        put32(nextAt, following);
+    };
+    for (std::size_t i = 0; i < d.chain.size() && !c.budget.stopped; ++i) {
+        const std::string page =
+            std::string(pageWord) + (fromZero ? "" : " ") + std::to_string(fromZero ? i : i + 1);
+        if (i > 0) {
+            read(d.chain[i].at, page);
+        }
+        for (std::size_t k = 0; k < d.chain[i].subIfds.size(); ++k) {
+            read(d.chain[i].subIfds[k], page + " SubIFD " + std::to_string(k + 1));
+        }
+    }
+    if (d.cut) {
+        c.budget.stop(MetadataLimit::directories);
+    }
 }
 
 } // namespace
@@ -887,11 +1015,12 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
             throw PhotoFault(PhotoFault::Kind::malformed,
                              Fault::damaged(formatName(type))); // not one tag could be read
         }
+        const TiffDirectories directories = tiffHeader ? tiffDirectories(bytes) : TiffDirectories{};
         if (type == ContentType::tiff) {
             c.type = refinedTiff(exif);
             // Pages of a plain TIFF are pictures of their own, like an animation's frames; a
             // raw file's further directories are its previews.
-            c.frames = c.type == ContentType::tiff && tiffHeader ? tiffPages(bytes) : 1;
+            c.frames = c.type == ContentType::tiff && tiffHeader ? tiffPages(directories) : 1;
             if (c.frames > 1) {
                 c.type = ContentType::multipageTiff;
             }
@@ -923,6 +1052,10 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
         c.iptcGroup = iptcGroupOf(image->iptcData(), c.budget);
         if (!packet.empty()) {
             c.xmp.push_back({Bytes(packet.begin(), packet.end()), {}});
+        }
+        if (tiffHeader) {
+            const bool pages = c.type == ContentType::tiff || c.type == ContentType::multipageTiff;
+            readDirectories(bytes, directories, pages ? "TIFF page" : "IFD", !pages, c);
         }
         const int width = image->pixelWidth();
         const int height = image->pixelHeight();

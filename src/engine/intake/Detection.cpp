@@ -87,6 +87,7 @@ public:
 
     Detection run() {
         gpsGroup();
+        laterGpsGroups();
         stores();
         xmp();
         raw();
@@ -158,6 +159,17 @@ private:
         });
     }
 
+    // The GPS groups of a TIFF's later directories, each a place of its own.
+    void laterGpsGroups() {
+        for (const Clues::LaterExif& block : clues_.laterExif) {
+            if (!block.gps.empty()) {
+                add(Field::gps, [&] {
+                    return std::pair{"EXIF GPS group (" + block.place + ")", gpsDetail(block.gps)};
+                });
+            }
+        }
+    }
+
     // The words in each XMP packet, without its encoded values; the prompt words pass over the
     // edit history.
     void xmp() {
@@ -172,7 +184,10 @@ private:
                     found_.notes.push_back(std::move(note));
                 }
             }
-            const std::string after = i >= c_.trailingXmp ? afterEnd(c_.type) : "";
+            const std::string after =
+                (i < c_.xmpNames.size() && !c_.xmpNames[i].empty() ? " (" + c_.xmpNames[i] + ")"
+                                                                   : "") +
+                (i >= c_.trailingXmp ? afterEnd(c_.type) : "");
             xmpWords(folded, t, Field::gps, locationWords, false, after);
             xmpWords(folded, t, Field::prompt, promptWords, true, after);
             xmpWords(folded, t, Field::c2pa, provenanceWords, false, after);
@@ -415,6 +430,12 @@ private:
             for (const PropertyEntry& inner : block.exif) {
                 property(Key::exif, inner);
             }
+            for (const PropertyEntry& inner : block.gps) {
+                property(Key::gps, inner);
+            }
+            for (const PropertyEntry& inner : block.iptc) {
+                property(Key::iptc, inner);
+            }
         }
         later_ = nullptr;
     }
@@ -438,7 +459,7 @@ private:
             return std::pair{
                 (group.empty() ? "" : within()) +
                     propertyPlace(group, entry.first, later_ ? "" : clues_.commentCode) +
-                    (later_ ? " (EXIF block " + std::to_string(later_->number) + ")" : "") +
+                    (later_ ? " (" + later_->place + ")" : "") +
                     (after ? afterEnd(c_.type) : ""),
                 value == nullptr ? std::string{} : excerpt(*value)};
         };

@@ -30,12 +30,15 @@ struct Clues {
     bool gpsAfterEnd = false;  // the GPS group came from a block after the container's end
     bool exifAfterEnd = false; // so did the TIFF and Exif groups
     // The TIFF and Exif groups of the EXIF blocks after the one that supplied image 0's, each
-    // with its place in the file's order of blocks (1 for the first).
+    // with its place ("EXIF block 2", 1 for the file's first block), and those of the later
+    // directories of a TIFF ("TIFF page 2"), which have GPS and IPTC groups of their own.
     struct LaterExif {
-        std::size_t number = 0;
+        std::string place;
         bool afterEnd = false;
         PropertyMap tiff;
         PropertyMap exif;
+        PropertyMap gps;
+        PropertyMap iptc;
     };
     std::vector<LaterExif> laterExif;
 };

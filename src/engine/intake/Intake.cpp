@@ -136,9 +136,22 @@ void collectProperties(Inspection& in) {
         } else {
             // A later block is no property of image 0, but what it says is in the file all the
             // same: its words are searched too.
-            in.clues.laterExif.push_back(
-                {i + 1, i >= c.trailingExif, std::move(groups->tiff), std::move(groups->exif)});
+            Clues::LaterExif later;
+            later.place = "EXIF block " + std::to_string(i + 1);
+            later.afterEnd = i >= c.trailingExif;
+            later.tiff = std::move(groups->tiff);
+            later.exif = std::move(groups->exif);
+            in.clues.laterExif.push_back(std::move(later));
         }
+    }
+    for (const Container::Directory& d : c.directories) {
+        Clues::LaterExif later;
+        later.place = d.place;
+        later.tiff = d.groups.tiff;
+        later.exif = d.groups.exif;
+        later.gps = d.groups.gps;
+        later.iptc = d.iptc;
+        in.clues.laterExif.push_back(std::move(later));
     }
     // Blocks past the limit are never decoded: what they hold is not known to be absent.
     if (c.exif.size() > Limits::metadataBlocks || c.iptc.size() > Limits::metadataBlocks) {

@@ -74,6 +74,7 @@ enum class MetadataLimit {
     containerTags, // more than Limits::containerTags tags of a container's own, or their text
                    // over Limits::containerTagBytes
     tagNesting,    // Matroska tags nested deeper than Limits::matroskaTagDepth
+    directories,   // a TIFF of more directories than Limits::tiffPages
 };
 
 // Every message the program raises, in one place so that front ends and tests share the text.
@@ -187,6 +188,9 @@ inline std::string notReadWhole(std::string_view type, MetadataLimit limit) {
         return file + "has tags nested more than " +
                std::to_string(PhotoAudit::Limits::matroskaTagDepth) +
                " levels deep; Corvale did not read them all.";
+    case MetadataLimit::directories:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::tiffPages) +
+               " directories" + whole;
     }
     return file + "was not read whole.";
 }
