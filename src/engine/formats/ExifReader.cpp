@@ -867,10 +867,9 @@ std::int64_t tiffPages(const TiffDirectories& d) {
 // top-level directory for the user ("TIFF page", or "IFD" for a raw file, counted from 0).
 void readDirectories(ByteView bytes, const TiffDirectories& d, std::string_view pageWord,
                      bool fromZero, Container& c) {
-    const bool any = d.chain.size() > 1 || std::any_of(d.chain.begin(), d.chain.end(),
-                                                       [](const TiffDirectories::Page& p) {
-                                                           return !p.subIfds.empty();
-                                                       });
+    const bool any = d.chain.size() > 1 ||
+                     std::any_of(d.chain.begin(), d.chain.end(),
+                                 [](const TiffDirectories::Page& p) { return !p.subIfds.empty(); });
     if (!any) {
         return;
     }
@@ -910,9 +909,8 @@ void readDirectories(ByteView bytes, const TiffDirectories& d, std::string_view 
                         return tag == data.end() ? Bytes{} : rawBytes(*tag, order);
                     };
                     const Bytes packet = raw("Exif.Image.XMLPacket");
-                    Container::Directory directory{place, groupsOf(data, order, c.budget,
-                                                                   !packet.empty()),
-                                                   {}};
+                    Container::Directory directory{
+                        place, groupsOf(data, order, c.budget, !packet.empty()), {}};
                     Bytes iptc = raw("Exif.Image.IPTCNAA");
                     if (iptc.empty()) {
                         iptc = raw("Exif.Image.ImageResources");

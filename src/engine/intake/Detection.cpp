@@ -459,8 +459,7 @@ private:
             return std::pair{
                 (group.empty() ? "" : within()) +
                     propertyPlace(group, entry.first, later_ ? "" : clues_.commentCode) +
-                    (later_ ? " (" + later_->place + ")" : "") +
-                    (after ? afterEnd(c_.type) : ""),
+                    (later_ ? " (" + later_->place + ")" : "") + (after ? afterEnd(c_.type) : ""),
                 value == nullptr ? std::string{} : excerpt(*value)};
         };
         if (location && containsAny(folded_, locationWords)) {
