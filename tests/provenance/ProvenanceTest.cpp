@@ -180,27 +180,40 @@ INSTANTIATE_TEST_SUITE_P(
                      ""}),
     CaseName{});
 
-// A compressed box that would expand past what a file's stores may still decompress stays
-// unread, and so does the store that holds it.
-TEST(StoreBounds, CompressedBoxOverTheBudgetLeavesTheStoreUnread) {
-    const std::string text = json{{"exif:GPSLatitude", 1.5}, {"exif:GPSLongitude", 2.5}}.dump();
+std::string brotli(const std::string& text) {
     std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
     std::string compressed(size, '\0');
-    ASSERT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
+    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
                                       BROTLI_MODE_TEXT, text.size(),
                                       reinterpret_cast<const std::uint8_t*>(text.data()), &size,
                                       reinterpret_cast<std::uint8_t*>(compressed.data())));
     compressed.resize(size);
-    const std::string store = tm::store({tm::manifest(
-        "urn:uuid:a", {tm::superbox("json", "stds.exif", tm::box("brob", "json" + compressed))})});
+    return compressed;
+}
+
+// A compressed box that would expand past what a file's stores may still decompress stays
+// unread, and so does the store that holds it, which says why; the attempt is charged, so that
+// the next box cannot try again with the whole budget. A broken stream is damage, not a limit.
+TEST(StoreBounds, CompressedBoxOverTheBudgetLeavesTheStoreUnread) {
+    const std::string text = json{{"exif:GPSLatitude", 1.5}, {"exif:GPSLongitude", 2.5}}.dump();
+    const std::string compressed = brotli(text);
+    const auto storeOf = [](const std::string& stream) {
+        return tm::store({tm::manifest(
+            "urn:uuid:a", {tm::superbox("json", "stds.exif", tm::box("brob", "json" + stream))})});
+    };
     for (const std::size_t allowed : {text.size(), text.size() - 1}) {
         StoreBudget budget;
         budget.inflated = allowed;
-        const StoreReading r = readManifestStore(bytesOf(store), budget);
+        const StoreReading r = readManifestStore(bytesOf(storeOf(compressed)), budget);
         const bool fits = allowed == text.size();
-        EXPECT_EQ(r.outcome, fits ? StoreOutcome::read : StoreOutcome::malformed) << allowed;
+        EXPECT_EQ(r.outcome, fits ? StoreOutcome::read : StoreOutcome::overLimit) << allowed;
         EXPECT_EQ(r.positions.size(), fits ? 1u : 0u) << allowed;
+        EXPECT_LT(budget.inflated, fits ? 1u : allowed) << allowed;
     }
+    StoreBudget budget;
+    const StoreReading broken =
+        readManifestStore(bytesOf(storeOf(compressed.substr(0, compressed.size() / 2))), budget);
+    EXPECT_EQ(broken.outcome, StoreOutcome::malformed);
 }
 
 } // namespace

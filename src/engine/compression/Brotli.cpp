@@ -14,7 +14,11 @@ struct FreeDecoder {
 
 } // namespace
 
-std::optional<Bytes> unbrotli(ByteView stream, std::size_t limit, std::size_t& work) {
+std::optional<Bytes> unbrotli(ByteView stream, std::size_t limit, std::size_t& work,
+                              bool* overLimit) {
+    if (overLimit != nullptr) {
+        *overLimit = false;
+    }
     const std::unique_ptr<BrotliDecoderState, FreeDecoder> decoder(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!decoder) {
@@ -45,6 +49,9 @@ std::optional<Bytes> unbrotli(ByteView stream, std::size_t limit, std::size_t& w
             return out;
         case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
             if (out.size() >= limit) {
+                if (overLimit != nullptr) {
+                    *overLimit = true;
+                }
                 return std::nullopt;
             }
             break;

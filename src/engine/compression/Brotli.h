@@ -12,7 +12,9 @@ namespace PhotoAudit::detail {
 
 // The decompressed stream, or none when it is malformed, stops short, has bytes after its end,
 // or would exceed `limit` bytes. `work` grows by the output space the attempt used, so that a
-// caller can bound what several streams of one file cost together.
-std::optional<Bytes> unbrotli(ByteView stream, std::size_t limit, std::size_t& work);
+// caller can bound what several streams of one file cost together. `overLimit`, when given, says
+// whether a failure was the limit rather than a broken stream.
+std::optional<Bytes> unbrotli(ByteView stream, std::size_t limit, std::size_t& work,
+                              bool* overLimit = nullptr);
 
 } // namespace PhotoAudit::detail

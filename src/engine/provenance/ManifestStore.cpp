@@ -153,10 +153,15 @@ private:
         if (body.size() < 4) {
             return fail();
         }
-        std::optional<Bytes> out = unbrotli(body.subspan(4), budget_.inflated, budget_.work);
+        std::size_t work = 0;
+        bool tooLarge = false;
+        std::optional<Bytes> out = unbrotli(body.subspan(4), budget_.inflated, work, &tooLarge);
         if (!out) {
-            // Whether the stream is broken or only too large, its content stays unread.
-            return fail(StoreOutcome::malformed);
+            // A failed stream is charged what it took to find out, so that a file of many
+            // broken or oversized boxes cannot make us decompress up to the limit again and
+            // again.
+            budget_.inflated -= std::min(budget_.inflated, work);
+            return fail(tooLarge ? StoreOutcome::overLimit : StoreOutcome::malformed);
         }
         budget_.inflated -= out->size();
         type.assign(textOf(body.first(4)));

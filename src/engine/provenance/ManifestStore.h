@@ -21,7 +21,6 @@ struct StoreBudget {
     std::size_t items;     // CBOR and JSON values
     std::size_t inflated;  // bytes out of compressed boxes
     std::size_t jsonBytes; // JSON assertion text parsed
-    std::size_t work = 0;  // output space the decompressions used
     StoreBudget();
 };
 
