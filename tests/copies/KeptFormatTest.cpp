@@ -7,6 +7,7 @@
 
 #include "CopyFixtures.h"
 #include "support/Corpus.h"
+#include "support/Manifests.h"
 
 #include <algorithm>
 #include <array>
@@ -182,12 +183,14 @@ const std::string gpsXmp =
     im::xmpPacket(R"(exif:GPSLatitude="48,51.5N" exif:GPSLongitude="2,17.7E")");
 const Bytes gpsExif = im::exifTiff({.gps = im::Gps{}, .make = "Cam"});
 
+// A provenance store with one camera manifest.
+const std::string claimStore = TestManifests::store({TestManifests::manifest("urn:uuid:c", {})});
+
 Bytes pngWithEverything(bool prompt) {
     const Bytes exif = im::exifTiff({.gps = im::Gps{}, .make = "Cam"});
     std::vector<Bytes> after{
         im::pngChunk("iTXt", im::view(std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + gpsXmp)),
-        im::pngChunk("caBX", im::view("jumb-c2pa-claim")),
-        im::pngChunk("prVt", im::view("private"))};
+        im::pngChunk("caBX", im::view(claimStore)), im::pngChunk("prVt", im::view("private"))};
     if (prompt) {
         after.push_back(im::textChunk("parameters", "a cat on a sofa, Steps: 20, Sampler: Euler"));
     }
@@ -262,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"LossyWebpDropsExifXmpAndClaim",
                  im::webp({.exif = gpsExif,
                            .xmp = gpsXmp,
-                           .chunks = {im::riffChunk("C2PA", im::view("jumbc2pa-claim"))}}),
+                           .chunks = {im::riffChunk("C2PA", im::view(claimStore))}}),
                  "webp",
                  everything,
                  {}},
@@ -483,14 +486,14 @@ TEST_P(KeepFormatRefusal, NamesTheReasonAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, KeepFormatRefusal,
-    testing::Values(
-        RefusalCase{"KeptClaim",
-                    im::webp({.chunks = {im::riffChunk("C2PA", im::view("jumbc2pa-claim"))}}),
-                    {Field::gps},
-                    Fault::provenanceKept},
-        RefusalCase{"XmpOnlyLocationKept", im::heic({.xmp = gpsXmp}), allButGps,
-                    Fault::xmpOnlyLocation},
-        RefusalCase{"AnimatedWebp", im::webp({.frames = 2}), everything, Fault::animationSkipped}),
+    testing::Values(RefusalCase{"KeptClaim",
+                                im::webp({.chunks = {im::riffChunk("C2PA", im::view(claimStore))}}),
+                                {Field::gps},
+                                Fault::provenanceKept},
+                    RefusalCase{"XmpOnlyLocationKept", im::heic({.xmp = gpsXmp}), allButGps,
+                                Fault::xmpOnlyLocation},
+                    RefusalCase{"AnimatedWebp", im::webp({.frames = 2}), everything,
+                                Fault::animationSkipped}),
     [](const testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 // Each format's checker against copies that a faulty writer could make: the source's picture

@@ -6,6 +6,7 @@
 #include "CopyFixtures.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
+#include "support/Manifests.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -166,7 +167,8 @@ TEST_F(WebpFields, TheLocationIsKeptFromTheExifGpsGroup) {
 }
 
 TEST_F(WebpFields, AProvenanceChunkMustBeRemoved) {
-    const Bytes webp = im::webp({.chunks = {im::riffChunk("C2PA", ImageMaker::view("jumb"))}});
+    const Bytes webp =
+        im::webp({.chunks = {im::riffChunk("C2PA", ImageMaker::view(TestManifests::store({})))}});
     expectRefused(webp, {Field::gps}, Fault::provenanceKept);
     EXPECT_NO_THROW(PhotoAudit::clean(source(webp), target.path(), id, {Field::c2pa}));
 }

@@ -161,7 +161,9 @@ const std::vector<HostileFile> files{
                 keptRefused},
     HostileFile{"JpegRestartMarkersBetweenSegments", "jpeg-restart-markers-between-segments.jpg",
                 "accepted ", "copied", "kept"},
-    HostileFile{"Heic65536Properties", "heic-65536-properties.heic", notSingleImage, "", "kept"}};
+    HostileFile{"Heic65536Properties", "heic-65536-properties.heic", notSingleImage, "", "kept"},
+    HostileFile{"PromptPastStoreDepthLimit", "png-prompt-past-store-depth-limit.png",
+                "accepted C2PA,Prompt", "copied"}};
 
 INSTANTIATE_TEST_SUITE_P(Folder, HostileFiles, testing::ValuesIn(files), CaseName{});
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -169,6 +170,7 @@ struct MadeCase {
     const char* name;
     PhotoAudit::Bytes bytes;
     std::vector<Expected> findings;
+    std::optional<MetadataLimit> notReadWhole{}; // none: read whole
     friend void PrintTo(const MadeCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -257,6 +259,7 @@ TEST_P(MadeEvidence, NamesEachPlace) {
     const PhotoAudit::Input input = PhotoAudit::inspect(GetParam().bytes);
     expectFindings(input.evidence, GetParam().findings);
     EXPECT_EQ(input.fields, fieldsOf(input.evidence));
+    EXPECT_EQ(input.notReadWhole, GetParam().notReadWhole);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -442,7 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
             MadeCase{
                 "BoxRunningPastTheStore",
                 jpegWithApp11(tm::superbox("c2pa", "c2pa", std::string("\0\x10\0\0jumbjumd", 12))),
-                {{Field::c2pa, jumbf, "its contents could not be read"}}},
+                {{Field::c2pa, jumbf, "its contents could not be read"}},
+                MetadataLimit::storeUnread},
             MadeCase{
                 "StoreNested1000Deep",
                 jpegWithApp11(
@@ -453,7 +457,58 @@ INSTANTIATE_TEST_SUITE_P(
                         }
                         return tm::superbox("c2pa", "c2pa", nested);
                     }()),
-                {{Field::c2pa, jumbf, "its contents were not read: they go beyond our limits"}}},
+                {{Field::c2pa, jumbf, "its contents were not read: they go beyond our limits"}},
+                MetadataLimit::storeLimits},
+            // A limit inside one assertion leaves the rest of the store read, the assertion's
+            // bytes searched, and the file read in part.
+            MadeCase{"PromptPastADepthLimit",
+                     jpegWithApp11(tm::store({tm::manifest(
+                         "urn:uuid:generated",
+                         {tm::superbox("cbor", "com.example.generation",
+                                       box("cbor", "\xa2\x66prompt\x6e"
+                                                   "a cat in a hat"
+                                                   "\x63pad" +
+                                                       std::string(65, '\x81') + "\x01"))})})),
+                     {{Field::prompt, "C2PA manifest, assertion com.example.generation",
+                       "could not be read; its bytes hold a prompt word"},
+                      {Field::c2pa, jumbf, "its contents were not read: they go beyond our limits"},
+                      {Field::c2pa, jumbf + ", manifest urn:uuid:generated",
+                       cameraClaim + "; 0 ingredients"}},
+                     MetadataLimit::storeLimits},
+            // A first store whose thumbnail inflates to nearly all that a file's stores may
+            // decompress leaves the second store unread: the file is not read whole.
+            MadeCase{"DecoyStoreSpendsTheBudget",
+                     [] {
+                         im::PngOptions options;
+                         const std::string decoy = tm::store({tm::manifest(
+                             "urn:uuid:decoy",
+                             {tm::superbox("bidb", "c2pa.thumbnail.claim.jpeg",
+                                           box("bfdb", std::string("\0image/jpeg\0", 12)) +
+                                               box("brob", "bidb" + brotli(std::string(
+                                                                        (16u << 20) - 16, 'x'))))})});
+                         const std::string real = tm::store({tm::manifest(
+                             "urn:uuid:real",
+                             {tm::superbox("json", "stds.exif",
+                                           box("brob", "json" + brotli(R"({"exif:GPSLatitude": )"
+                                                                       R"(51.5007, "exif:)"
+                                                                       R"(GPSLongitude": 0.1246})")))})});
+                         options.afterImage = {im::pngChunk("caBX", im::view(decoy)),
+                                               im::pngChunk("caBX", im::view(real))};
+                         return im::png(options);
+                     }(),
+                     {{Field::c2pa, "PNG caBX, manifest urn:uuid:decoy", cameraClaim + "; 0 ingredients"},
+                      {Field::c2pa, "PNG caBX", "its contents were not read: they go beyond our limits"}},
+                     MetadataLimit::storeLimits},
+            MadeCase{"XmpAssertion",
+                     jpegWithApp11(tm::store({tm::manifest(
+                         "urn:uuid:camera",
+                         {tm::superbox("xml ", "stds.xmp",
+                                       box("xml ", im::xmpPacket(
+                                                       R"(exif:GPSLatitude="48,51.5N")")))})})),
+                     {{Field::gps, "C2PA manifest, assertion stds.xmp, XMP exif:GPSLatitude",
+                       "48,51.5N"},
+                      {Field::c2pa, jumbf + ", manifest urn:uuid:camera",
+                       cameraClaim + "; 0 ingredients"}}},
             MadeCase{
                 "ControlsEscaped",
                 hostilePng(),

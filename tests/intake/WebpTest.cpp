@@ -7,6 +7,7 @@
 #include "support/Bytes.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
+#include "support/Manifests.h"
 #include "support/Refusal.h"
 
 #include <algorithm>
@@ -221,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                            .xmp = im::xmpPacket(R"(exif:GPSLatitude="48,51.5N")")}),
                  "GPS,Prompt"},
         // The chunk type alone says C2PA, whatever the store holds.
-        SignCase{"C2paChunk", im::webp({.chunks = {im::riffChunk("C2PA", bytesOf("jumb"))}}),
+        SignCase{"C2paChunk",
+                 im::webp({.chunks = {im::riffChunk("C2PA", bytesOf(TestManifests::store({})))}}),
                  "C2PA"},
         SignCase{"WordInAnotherChunk",
                  im::webp({.chunks = {im::riffChunk("abcd", bytesOf("see c2pa"))}}), "C2PA"},
@@ -340,9 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
         EvidenceCase{"XmpName",
                      im::webp({.xmp = im::xmpPacket(R"(exif:GPSLatitude="48,51.5N")")}),
                      {{Field::gps, "WebP XMP exif:GPSLatitude", "48,51.5N"}}},
-        EvidenceCase{"C2paChunk",
-                     im::webp({.chunks = {im::riffChunk("C2PA", bytesOf("jumb"))}}),
-                     {{Field::c2pa, "WebP C2PA chunk", "its contents could not be read"}}},
+        // A damaged store would leave the WebP read in part, and so refused.
+        EvidenceCase{
+            "C2paChunk",
+            im::webp({.chunks = {im::riffChunk("C2PA", bytesOf(TestManifests::store({})))}}),
+            {{Field::c2pa, "WebP C2PA chunk", ""}}},
         EvidenceCase{"WordInAnotherChunk",
                      wordInUnknownChunk().first,
                      {{Field::c2pa,

@@ -6,6 +6,7 @@
 #include "support/CaseName.h"
 #include "support/Manifests.h"
 
+#include <algorithm>
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -173,6 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt,
                      ""},
         // Latitude and longitude without a schema.org geo say nothing of where they belong.
+        // A writer may store a value's text as a byte string.
+        PositionCase{"TextInByteStrings",
+                     {{"exif:GPSLatitude", json::binary({'4', '3', '.', '5'})},
+                      {"exif:GPSLatitudeRef", json::binary({'S'})},
+                      {"exif:GPSLongitude", json::binary({'1', '7', '2'})}},
+                     -43.5,
+                     172.0,
+                     ""},
         PositionCase{"BareLatitudeAndLongitude",
                      {{"latitude", 1.5}, {"longitude", 2.5}},
                      std::nullopt,
@@ -214,6 +223,178 @@ TEST(StoreBounds, CompressedBoxOverTheBudgetLeavesTheStoreUnread) {
     const StoreReading broken =
         readManifestStore(bytesOf(storeOf(compressed.substr(0, compressed.size() / 2))), budget);
     EXPECT_EQ(broken.outcome, StoreOutcome::malformed);
+}
+
+json::binary_t binaryOf(std::string_view s) {
+    return json::binary_t(std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+// What an assertion's content box holds, and what the reading keeps of it: decoded values, an
+// XMP packet for the XMP search, or the bytes of content that could not be decoded, whose words
+// are still searched. Any content not read whole makes the store's reading not whole.
+struct ContentCase {
+    const char* name;
+    std::string assertion;
+    StoreOutcome outcome;
+    std::string text;        // a text value the reading must hold, if any
+    std::size_t xmp = 0;     // packets
+    std::string undecoded{}; // a part of the undecoded bytes, if any
+    friend void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StoreContent : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(StoreContent, NothingUnreadPassesForRead) {
+    const ContentCase& c = GetParam();
+    StoreBudget budget;
+    budget.items = 1000;
+    budget.jsonBytes = 1000;
+    const StoreReading r =
+        readManifestStore(bytesOf(tm::store({tm::manifest("urn:uuid:a", {c.assertion})})), budget,
+                          StoreDetail::assertions);
+    EXPECT_EQ(r.outcome, c.outcome);
+    if (!c.text.empty()) {
+        EXPECT_TRUE(std::any_of(r.texts.begin(), r.texts.end(),
+                                [&](const ManifestText& t) { return t.value == c.text; }));
+    }
+    EXPECT_EQ(r.xmp.size(), c.xmp);
+    if (c.undecoded.empty()) {
+        EXPECT_TRUE(r.undecoded.empty());
+    } else {
+        ASSERT_EQ(r.undecoded.size(), 1u);
+        EXPECT_NE(r.undecoded[0].bytes.find(c.undecoded), std::string::npos);
+    }
+}
+
+const std::string promptThenDepth = [] {
+    // {"prompt": "a cat in a hat", "pad": 65 nested lists}
+    std::string cbor = "\xa2\x66prompt\x6e"
+                       "a cat in a hat"
+                       "\x63pad";
+    return cbor + std::string(65, '\x81') + "\x01";
+}();
+
+const std::string packet = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF><rdf:Description )"
+                           R"(exif:GPSLatitude="48,51.5N"/></rdf:RDF></x:xmpmeta>)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreContent,
+    testing::Values(
+        ContentCase{"DepthPastTheLimit",
+                    tm::superbox("cbor", "stds.exif", tm::box("cbor", promptThenDepth)),
+                    StoreOutcome::overLimit, "", 0, "a cat in a hat"},
+        ContentCase{"ValuesPastTheBudget",
+                    tm::cborAssertion("com.example.generation",
+                                      {{"prompt", "a cat in a hat"}, {"pad", json(2000, 0)}}),
+                    StoreOutcome::overLimit, "", 0, "a cat in a hat"},
+        ContentCase{"JsonPastItsBytes",
+                    tm::jsonAssertion("com.example.generation", {{"prompt", "a cat in a hat"},
+                                                                 {"pad", std::string(2000, 'x')}}),
+                    StoreOutcome::overLimit, "", 0, "a cat in a hat"},
+        ContentCase{
+            "JsonTooDeep",
+            tm::superbox("json", "com.example.generation",
+                         tm::box("json", R"({"prompt": "a cat in a hat", "pad": )" +
+                                             std::string(65, '[') + std::string(65, ']') + "}")),
+            StoreOutcome::overLimit, "", 0, "a cat in a hat"},
+        ContentCase{
+            "BrokenCbor",
+            tm::superbox("cbor", "com.example.generation",
+                         tm::box("cbor", tm::cbor({{"prompt", "a cat in a hat"}}).substr(0, 12))),
+            StoreOutcome::malformed, "", 0, "prompt"},
+        ContentCase{"ContentOfAnUnknownKind",
+                    tm::superbox("abcd", "com.example.generation",
+                                 tm::box("abcd", "prompt: a cat in a hat")),
+                    StoreOutcome::malformed, "", 0, "a cat in a hat"},
+        ContentCase{"XmlBox", tm::superbox("xml ", "stds.xmp", tm::box("xml ", packet)),
+                    StoreOutcome::read, "", 1},
+        ContentCase{
+            "UuidBoxOfXmp",
+            tm::superbox("xml ", "stds.xmp", tm::box("uuid", std::string(16, '\x42') + packet)),
+            StoreOutcome::read, "", 1},
+        // A thumbnail is no field, but its bytes are searched like any that are not decoded.
+        ContentCase{"Thumbnail",
+                    tm::superbox("bidb", "c2pa.thumbnail.claim.jpeg",
+                                 tm::box("bfdb", std::string("\0image/jpeg\0", 12)) +
+                                     tm::box("bidb", "\xff\xd8prompt\xff\xd9")),
+                    StoreOutcome::read, "", 0, "prompt"},
+        ContentCase{
+            "TextInAByteString",
+            tm::cborAssertion("com.example.generation", {{"caption", binaryOf("a cat in a hat")}}),
+            StoreOutcome::read, "a cat in a hat"}),
+    CaseName{});
+
+// A CBOR map may repeat a key, and keys that are neither text nor numbers all read as one:
+// every entry is kept, for the positions and for the prompt search.
+TEST(StoreContent, RepeatedKeysKeepEveryValue) {
+    std::string map = "\xa8";
+    map += "\x70"
+           "exif:GPSLatitude"
+           "\x0a"
+           "\x71"
+           "exif:GPSLongitude"
+           "\x14";
+    map += "\x70"
+           "exif:GPSLatitude"
+           "\x18\x1e"
+           "\x71"
+           "exif:GPSLongitude"
+           "\x18\x28";
+    map += "\x66prompt\x61"
+           "a"
+           "\x66prompt\x61"
+           "b";
+    map += "\x41x\x65"
+           "first"
+           "\x41y\x66"
+           "second";
+    StoreBudget budget;
+    const StoreReading r = readManifestStore(
+        bytesOf(tm::store({tm::manifest(
+            "urn:uuid:a", {tm::superbox("cbor", "stds.exif", tm::box("cbor", map))})})),
+        budget, StoreDetail::assertions);
+    ASSERT_EQ(r.outcome, StoreOutcome::read);
+    std::vector<std::pair<double, double>> positions;
+    for (const ManifestPosition& p : r.positions) {
+        ASSERT_TRUE(p.latitude && p.longitude);
+        positions.emplace_back(*p.latitude, *p.longitude);
+    }
+    std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(positions, (std::vector<std::pair<double, double>>{{10, 20}, {30, 40}}));
+    std::vector<std::string> texts;
+    for (const ManifestText& t : r.texts) {
+        texts.push_back(t.key + "=" + t.value);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"=first", "=second", "prompt=a", "prompt=b"}));
+}
+
+// The signer is read from every place a chain may stand: a header 33 that holds no certificate
+// does not hide the "x5chain" beside it or the chain in the other header.
+TEST(StoreClaims, SignerFoundInTheNextPlace) {
+    const std::string der = tm::certificate();
+    const auto chain = [&](const std::string& key) {
+        return key + "\x59" + static_cast<char>(der.size() >> 8) +
+               static_cast<char>(der.size() & 0xff) + der;
+    };
+    const std::string protectedTextChain = "\x47\xa1\x18\x21\x63"
+                                           "abc";
+    for (const std::string& cose :
+         {"\xd2\x84" + protectedTextChain + "\xa1" + chain("\x67x5chain") + "\xf6\x40",
+          "\xd2\x84" + protectedTextChain + "\xa1" + chain("\x18\x21") + "\xf6\x40",
+          "\xd2\x84\x40\xa2\x18\x21\x63"
+          "abc" +
+              chain("\x67x5chain") + "\xf6\x40"}) {
+        StoreBudget budget;
+        const StoreReading r = readManifestStore(
+            bytesOf(tm::store(
+                {tm::manifest("urn:uuid:a", {}, tm::claim("Example Camera", "2.1"),
+                              tm::superbox("c2cs", "c2pa.signature", tm::box("cbor", cose)))})),
+            budget);
+        ASSERT_EQ(r.manifests.size(), 1u);
+        EXPECT_EQ(r.manifests[0].signer.state, ManifestSigner::State::read);
+        EXPECT_EQ(r.manifests[0].signer.organisation, "Example Newsroom");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Images for the run tests: one per kind of field, made by the shared fixture maker.
 
 #include "imagemaker/ImageMaker.h"
+#include "support/Manifests.h"
 #include "support/TempTree.h"
 
 #include <string>
@@ -78,7 +79,8 @@ inline std::string jpegPastTheBlockLimit() {
 inline std::string claimPng() {
     ImageMaker::PngOptions options;
     options.seed = 4;
-    options.beforeImage = {ImageMaker::pngChunk("caBX", ImageMaker::view("jumb c2pa"))};
+    const std::string store = TestManifests::store({TestManifests::manifest("urn:uuid:d", {})});
+    options.beforeImage = {ImageMaker::pngChunk("caBX", ImageMaker::view(store))};
     return text(ImageMaker::png(options));
 }
 

@@ -188,16 +188,17 @@ private:
                 (i < c_.xmpNames.size() && !c_.xmpNames[i].empty() ? " (" + c_.xmpNames[i] + ")"
                                                                    : "") +
                 (i >= c_.trailingXmp ? afterEnd(c_.type) : "");
-            xmpWords(folded, t, Field::gps, locationWords, false, after);
-            xmpWords(folded, t, Field::prompt, promptWords, true, after);
-            xmpWords(folded, t, Field::c2pa, provenanceWords, false, after);
+            const std::string where = within() + "XMP";
+            xmpWords(folded, t, Field::gps, locationWords, false, where, after);
+            xmpWords(folded, t, Field::prompt, promptWords, true, where, after);
+            xmpWords(folded, t, Field::c2pa, provenanceWords, false, where, after);
         }
     }
 
     template <std::size_t N>
     void xmpWords(const XmpText& folded, std::string_view packet, Field field,
                   const std::array<std::string_view, N>& words, bool skipHistory,
-                  const std::string& after) {
+                  const std::string& where, const std::string& after) {
         std::size_t from = 0;
         for (std::size_t places = 0; places < placesAtMost && wanted(field); ++places) {
             const std::size_t at = folded.find(words, skipHistory, from);
@@ -209,14 +210,13 @@ private:
                 const std::size_t offset = folded.packetOffset(at);
                 const XmpPlace place = xmpPlaceAt(packet, offset);
                 if (place.property.empty()) {
-                    return std::pair{within() + "XMP" + after, nameAround(packet, offset, 1)};
+                    return std::pair{where + after, nameAround(packet, offset, 1)};
                 }
                 // The next place starts after this property's name or value.
                 from = std::max(from, folded.foldedOffset(place.end));
-                return std::pair{within() + "XMP " +
-                                     excerpt(place.property, Limits::evidenceNameCharacters) +
-                                     after,
-                                 excerpt(place.value)};
+                return std::pair{
+                    where + " " + excerpt(place.property, Limits::evidenceNameCharacters) + after,
+                    excerpt(place.value)};
             });
         }
     }
@@ -245,10 +245,16 @@ private:
             const StoreReading reading = readManifestStore(
                 storeBytes(store), budget, full_ ? StoreDetail::claims : StoreDetail::assertions);
             if (reading.outcome != StoreOutcome::read) {
+                // What was read before the fault still counts, but the store's rest is unknown:
+                // a position or a prompt may stand there, so the file is not read whole.
                 add(Field::c2pa, [&] { return std::pair{place, unreadStore(reading.outcome)}; });
-                continue;
+                if (!found_.stopped) {
+                    found_.stopped = reading.outcome == StoreOutcome::overLimit
+                                         ? MetadataLimit::storeLimits
+                                         : MetadataLimit::storeUnread;
+                }
             }
-            if (reading.manifests.empty()) {
+            if (reading.manifests.empty() && reading.outcome == StoreOutcome::read) {
                 add(Field::c2pa, [&] { return std::pair{place, older}; });
             }
             for (std::size_t i = 0; i < reading.manifests.size() && i < placesAtMost; ++i) {
@@ -307,6 +313,26 @@ private:
                 return std::pair{assertionPlace(label),
                                  std::string("could not be read; its bytes name a GPS position")};
             });
+        }
+        for (const ManifestBytes& packet : reading.xmp) {
+            const XmpText folded(packet.bytes);
+            const std::string where = assertionPlace(packet.assertion) + ", XMP";
+            xmpWords(folded, packet.bytes, Field::gps, locationWords, false, where, "");
+            xmpWords(folded, packet.bytes, Field::prompt, promptWords, true, where, "");
+        }
+        for (const ManifestBytes& content : reading.undecoded) {
+            if (!wanted(Field::prompt)) {
+                break;
+            }
+            folded_.clear();
+            appendFolded(content.bytes, folded_);
+            if (containsAny(folded_, promptWords)) {
+                add(Field::prompt, [&] {
+                    return std::pair{
+                        assertionPlace(content.assertion),
+                        std::string("could not be read; its bytes hold a prompt word")};
+                });
+            }
         }
         for (const ManifestText& t : reading.texts) {
             if (!wanted(Field::prompt) || placesOf(Field::prompt) >= placesAtMost) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 namespace PhotoAudit::detail {
 namespace {
@@ -185,6 +186,7 @@ private:
         }
         case 5: {
             out = json::object();
+            std::unordered_map<std::string, std::uint64_t> repeats;
             if (!indefinite && (n > (b_.size() - at_) / 2)) {
                 return fail();
             }
@@ -197,6 +199,17 @@ private:
                 json value;
                 if (!key(name, depth + 1) || !item(value, depth + 1)) {
                     return false;
+                }
+                if (out.contains(name)) {
+                    // A NUL, the repeat's number and a NUL before the key: no key of a real
+                    // store starts so, and a colliding one only moves on to the next number.
+                    // Counted per key, so that a map of one key many times costs no search.
+                    std::uint64_t& k = repeats[name];
+                    std::string repeated;
+                    do {
+                        repeated = std::string(1, '\0') + std::to_string(++k) + '\0' + name;
+                    } while (out.contains(repeated));
+                    name = std::move(repeated);
                 }
                 out[name] = std::move(value);
             }
@@ -272,6 +285,18 @@ private:
 };
 
 } // namespace
+
+std::string_view cborKeyName(std::string_view key) {
+    if (key.size() < 3 || key[0] != '\0') {
+        return key;
+    }
+    const std::size_t end = key.find('\0', 1);
+    if (end == std::string_view::npos || end == 1 ||
+        key.find_first_not_of("0123456789", 1) != end) {
+        return key;
+    }
+    return key.substr(end + 1);
+}
 
 CborResult readCbor(ByteView bytes, std::size_t& items) {
     CborResult result;

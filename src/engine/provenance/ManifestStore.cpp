@@ -286,6 +286,42 @@ bool southOrWest(const json& ref) {
     return !s.empty() && (s[0] == 'S' || s[0] == 's' || s[0] == 'W' || s[0] == 'w');
 }
 
+// A byte string that holds UTF-8 text, as a writer may store a string it did not mean to type:
+// its text, or none for binary data.
+std::optional<std::string> bytesText(const json& v) {
+    if (!v.is_binary() || v.get_binary().empty()) {
+        return std::nullopt;
+    }
+    const auto& b = v.get_binary();
+    for (std::size_t i = 0; i < b.size();) {
+        const std::uint8_t c = b[i];
+        std::size_t n = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
+        if (n == 0 || b.size() - i < n || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+            c == 0x7F || (n == 2 && c < 0xC2)) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+        }
+        i += n;
+    }
+    return std::string(b.begin(), b.end());
+}
+
+// A value with a byte string of text read as that text.
+json plain(const json& v) {
+    if (std::optional<std::string> t = bytesText(v)) {
+        return std::move(*t);
+    }
+    return v;
+}
+
 bool holdsSomething(const json& v) {
     if (v.is_null()) {
         return false;
@@ -331,33 +367,98 @@ public:
     }
 
 private:
-    // The content of an assertion or claim: its first JSON or CBOR box, decoded. Null when there
-    // is none or it cannot be decoded; `tried` says whether there was one.
-    json content(const Superbox& box, bool& tried) {
-        tried = false;
+    // What the content box of an assertion, claim or signature holds.
+    struct Content {
+        enum class Kind {
+            none,      // no content box
+            decoded,   // CBOR or JSON, in `value`
+            undecoded, // CBOR or JSON that is broken, or over a limit (which `fault` says)
+            xmp,       // an XML box, or a UUID box of XML text: the packet in `bytes`
+            embedded,  // an embedded file (a thumbnail), which holds no fields of its own
+            unknown,   // a box of a kind we do not read
+        } kind = Kind::none;
+        json value;
+        ByteView bytes;
+        StoreOutcome fault = StoreOutcome::read;
+    };
+
+    void fault(StoreOutcome why) {
+        if (out_.outcome == StoreOutcome::read) {
+            out_.outcome = why;
+        }
+    }
+
+    // The first content box of `box`, decoded where it is CBOR or JSON.
+    Content content(const Superbox& box) {
+        Content c;
         for (const auto& [type, body] : box.contents) {
+            c.bytes = body;
             if (type == "cbor") {
-                tried = true;
                 CborResult r = readCbor(body, budget_.items);
-                return r.outcome == CborOutcome::read ? std::move(r.value) : json();
+                if (r.outcome == CborOutcome::read) {
+                    c.kind = Content::Kind::decoded;
+                    c.value = std::move(r.value);
+                } else {
+                    c.kind = Content::Kind::undecoded;
+                    c.fault = r.outcome == CborOutcome::overLimit ? StoreOutcome::overLimit
+                                                                  : StoreOutcome::malformed;
+                }
+                return c;
             }
             if (type == "json") {
-                tried = true;
                 const std::string_view t = textOf(body);
+                c.kind = Content::Kind::undecoded;
                 if (t.size() > budget_.jsonBytes || !shallowJson(t)) {
-                    return json();
+                    c.fault = StoreOutcome::overLimit;
+                    return c;
                 }
                 budget_.jsonBytes -= t.size();
                 json value = json::parse(t.begin(), t.end(), nullptr, false);
-                return value.is_discarded() ? json() : value;
+                if (value.is_discarded()) {
+                    c.fault = StoreOutcome::malformed;
+                } else {
+                    c.kind = Content::Kind::decoded;
+                    c.value = std::move(value);
+                }
+                return c;
             }
+            if (type == "xml ") {
+                c.kind = Content::Kind::xmp;
+                return c;
+            }
+            if (type == "uuid") {
+                // A 16-byte identifier, then the data; XMP is the one kind written this way.
+                const ByteView data = body.size() >= 16 ? body.subspan(16) : ByteView{};
+                const std::string_view t = textOf(data);
+                const std::size_t start = t.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+                c.kind = start != std::string_view::npos && t[start] == '<'
+                             ? Content::Kind::xmp
+                             : Content::Kind::unknown;
+                c.bytes = data;
+                return c;
+            }
+            if (type == "bfdb" || type == "bidb") {
+                c.kind = Content::Kind::embedded;
+                if (type == "bidb") {
+                    return c;
+                }
+                continue; // the description of an embedded file; its data follows
+            }
+            if (type == "c2sh") {
+                continue; // the salt that a hashed assertion may carry
+            }
+            c.kind = Content::Kind::unknown;
+            return c;
         }
-        return json();
+        return c;
     }
 
     void readClaim(const Superbox& box, ManifestClaim& claim) {
-        bool tried = false;
-        const json value = content(box, tried);
+        const Content c = content(box);
+        if (c.fault == StoreOutcome::overLimit) {
+            fault(c.fault);
+        }
+        const json& value = c.value;
         if (!value.is_object()) {
             return;
         }
@@ -385,10 +486,15 @@ private:
     // A COSE_Sign1 (RFC 9052): [protected header as a CBOR byte string, unprotected header map,
     // payload, signature]. The certificate chain is header 33 (x5chain), a byte string or a list
     // of them with the signing certificate first; early writers used the text key "x5chain".
+    // Every place is tried in turn: a chain that is not a certificate in one does not hide one
+    // in the next.
     void readSignature(const Superbox& box, ManifestSigner& signer) {
         signer.state = ManifestSigner::State::unreadable;
-        bool tried = false;
-        const json cose = content(box, tried);
+        const Content c = content(box);
+        if (c.fault == StoreOutcome::overLimit) {
+            fault(c.fault);
+        }
+        const json& cose = c.value;
         if (!cose.is_array() || cose.size() != 4) {
             return;
         }
@@ -398,6 +504,8 @@ private:
             CborResult r = readCbor(ByteView(bytes.data(), bytes.size()), budget_.items);
             if (r.outcome == CborOutcome::read) {
                 headers[0] = std::move(r.value);
+            } else if (r.outcome == CborOutcome::overLimit) {
+                fault(StoreOutcome::overLimit);
             }
         }
         headers[1] = cose[1];
@@ -412,15 +520,15 @@ private:
                 }
                 const json& first = chain->is_array() && !chain->empty() ? chain->front() : *chain;
                 if (!first.is_binary()) {
-                    return;
+                    continue;
                 }
                 const auto& der = first.get_binary();
                 if (const auto subject = certificateSubject(ByteView(der.data(), der.size()))) {
                     signer.state = ManifestSigner::State::read;
                     signer.organisation = subject->organisation;
                     signer.commonName = subject->commonName;
+                    return;
                 }
-                return;
             }
         }
     }
@@ -430,30 +538,43 @@ private:
         if (base.rfind("c2pa.ingredient", 0) == 0) {
             ++claim.ingredients;
         }
-        bool tried = false;
-        const json value = content(box, tried);
-        if (value.is_null()) {
-            if (tried) {
-                unreadable(box);
-            }
+        const Content c = content(box);
+        switch (c.kind) {
+        case Content::Kind::none:
+            return;
+        case Content::Kind::decoded:
+            break;
+        case Content::Kind::xmp:
+            out_.xmp.push_back({box.label, std::string(textOf(c.bytes))});
+            return;
+        case Content::Kind::embedded:
+            // A thumbnail's words are searched, though it is no reason to call the store unread.
+            undecoded(box.label, c.bytes);
+            return;
+        case Content::Kind::undecoded:
+            fault(c.fault);
+            undecoded(box.label, c.bytes);
+            return;
+        case Content::Kind::unknown:
+            fault(StoreOutcome::malformed);
+            undecoded(box.label, c.bytes);
             return;
         }
         if (claims_ && (base == "c2pa.actions" || base == "c2pa.actions.v2")) {
-            actions(value, claim);
+            actions(c.value, claim);
         }
-        walk(value, box.label, {}, false, 0);
+        walk(c.value, box.label, {}, false, 0);
     }
 
-    // An assertion that cannot be decoded may still name a location key in its bytes.
-    void unreadable(const Superbox& box) {
-        for (const auto& [type, body] : box.contents) {
-            const std::string t = folded(textOf(body));
-            if (t.find("gpslatitude") != std::string::npos ||
-                t.find("gpslongitude") != std::string::npos) {
-                out_.unreadableLocations.push_back(box.label);
-                return;
-            }
+    // Content that could not be decoded may still name a location key or hold a prompt in its
+    // bytes; the prompt words are the intake's, which searches them.
+    void undecoded(const std::string& label, ByteView bytes) {
+        const std::string t = folded(textOf(bytes));
+        if (t.find("gpslatitude") != std::string::npos ||
+            t.find("gpslongitude") != std::string::npos) {
+            out_.unreadableLocations.push_back(label);
         }
+        out_.undecoded.push_back({label, std::string(textOf(bytes))});
     }
 
     void actions(const json& value, ManifestClaim& claim) {
@@ -491,6 +612,10 @@ private:
             out_.texts.push_back({label, key, v.get<std::string>()});
             return;
         }
+        if (std::optional<std::string> t = bytesText(v)) {
+            out_.texts.push_back({label, key, std::move(*t)});
+            return;
+        }
         if (v.is_array()) {
             for (const json& element : v) {
                 walk(element, label, {}, false, depth + 1);
@@ -501,73 +626,76 @@ private:
             return;
         }
         position(v, label, geo);
-        for (const auto& [name, element] : v.items()) {
-            const std::string f = folded(name);
-            walk(element, label, name, endsWith(f, "geo"), depth + 1);
+        for (const auto& [marked, element] : v.items()) {
+            const std::string name(cborKeyName(marked));
+            walk(element, label, name, endsWith(folded(name), "geo"), depth + 1);
         }
     }
 
+    // The positions a map states. A map may repeat a key (CBOR does not forbid it): the n-th
+    // latitude is paired with the n-th longitude, and one left over is told alone.
     void position(const json& map, const std::string& label, bool geo) {
-        const json* latitude = nullptr;
-        const json* longitude = nullptr;
+        std::vector<std::pair<std::string, json>> latitudes, longitudes;
         const json* latitudeRef = nullptr;
         const json* longitudeRef = nullptr;
-        std::string latitudeKey, longitudeKey;
         bool coordinates = geo;
-        for (const auto& [name, value] : map.items()) {
+        for (const auto& [marked, value] : map.items()) {
+            const std::string name(cborKeyName(marked));
             const std::string f = folded(name);
             if (endsWith(f, "gpslatitude")) {
-                latitude = &value;
-                latitudeKey = name;
+                latitudes.emplace_back(name, plain(value));
             } else if (endsWith(f, "gpslongitude")) {
-                longitude = &value;
-                longitudeKey = name;
+                longitudes.emplace_back(name, plain(value));
             } else if (endsWith(f, "gpslatituderef")) {
-                latitudeRef = &value;
+                latitudeRef = latitudeRef != nullptr ? latitudeRef : &value;
             } else if (endsWith(f, "gpslongituderef")) {
-                longitudeRef = &value;
+                longitudeRef = longitudeRef != nullptr ? longitudeRef : &value;
             } else if (f == "@type" && value.is_string() &&
                        folded(value.get<std::string>()).find("geocoordinates") !=
                            std::string::npos) {
                 coordinates = true;
             }
         }
-        if (coordinates && latitude == nullptr && longitude == nullptr) {
-            for (const auto& [name, value] : map.items()) {
+        if (coordinates && latitudes.empty() && longitudes.empty()) {
+            for (const auto& [marked, value] : map.items()) {
+                const std::string name(cborKeyName(marked));
                 const std::string f = folded(name);
                 if (f == "latitude" || endsWith(f, ":latitude")) {
-                    latitude = &value;
-                    latitudeKey = name;
+                    latitudes.emplace_back(name, plain(value));
                 } else if (f == "longitude" || endsWith(f, ":longitude")) {
-                    longitude = &value;
-                    longitudeKey = name;
+                    longitudes.emplace_back(name, plain(value));
                 }
             }
         }
-        const bool lat = latitude != nullptr && holdsSomething(*latitude);
-        const bool lon = longitude != nullptr && holdsSomething(*longitude);
-        if (!lat && !lon) {
-            return;
-        }
-        ManifestPosition p;
-        p.assertion = label;
-        p.key = lat ? latitudeKey : longitudeKey;
-        std::optional<double> y = lat ? coordinate(*latitude) : std::nullopt;
-        std::optional<double> x = lon ? coordinate(*longitude) : std::nullopt;
-        if (y && x && std::isfinite(*y) && std::isfinite(*x) && std::fabs(*y) <= 90 &&
-            std::fabs(*x) <= 180) {
-            if (latitudeRef != nullptr && southOrWest(*latitudeRef)) {
-                y = -std::fabs(*y);
+        const auto filled = [](std::vector<std::pair<std::string, json>>& list) {
+            std::erase_if(list, [](const auto& entry) { return !holdsSomething(entry.second); });
+        };
+        filled(latitudes);
+        filled(longitudes);
+        const std::size_t count = std::max(latitudes.size(), longitudes.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            const json* latitude = i < latitudes.size() ? &latitudes[i].second : nullptr;
+            const json* longitude = i < longitudes.size() ? &longitudes[i].second : nullptr;
+            ManifestPosition p;
+            p.assertion = label;
+            p.key = latitude != nullptr ? latitudes[i].first : longitudes[i].first;
+            std::optional<double> y = latitude ? coordinate(*latitude) : std::nullopt;
+            std::optional<double> x = longitude ? coordinate(*longitude) : std::nullopt;
+            if (y && x && std::isfinite(*y) && std::isfinite(*x) && std::fabs(*y) <= 90 &&
+                std::fabs(*x) <= 180) {
+                if (latitudeRef != nullptr && southOrWest(plain(*latitudeRef))) {
+                    y = -std::fabs(*y);
+                }
+                if (longitudeRef != nullptr && southOrWest(plain(*longitudeRef))) {
+                    x = -std::fabs(*x);
+                }
+                p.latitude = y;
+                p.longitude = x;
+            } else {
+                p.value = written(latitude != nullptr ? *latitude : *longitude);
             }
-            if (longitudeRef != nullptr && southOrWest(*longitudeRef)) {
-                x = -std::fabs(*x);
-            }
-            p.latitude = y;
-            p.longitude = x;
-        } else {
-            p.value = written(lat ? *latitude : *longitude);
+            out_.positions.push_back(std::move(p));
         }
-        out_.positions.push_back(std::move(p));
     }
 
     StoreBudget& budget_;

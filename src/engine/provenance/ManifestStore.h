@@ -24,9 +24,12 @@ struct StoreBudget {
     StoreBudget();
 };
 
+// A store's reading is whole only when it is `read`; the others keep what was read before the
+// fault, or beside it.
 enum class StoreOutcome {
     read,
-    malformed, // a box runs past its parent, a superbox lacks its description, ...
+    malformed, // a box runs past its parent, an assertion cannot be decoded or is of a kind we
+               // do not read, ...
     overLimit, // nested deeper, or holding more, than our limits
 };
 
@@ -68,12 +71,22 @@ struct ManifestText {
     std::string value;
 };
 
+// An assertion's content as it stands in the store: an XMP packet, or the bytes of content that
+// could not be decoded, for a search of their words.
+struct ManifestBytes {
+    std::string assertion;
+    std::string bytes;
+};
+
 struct StoreReading {
     StoreOutcome outcome = StoreOutcome::read;
     std::vector<ManifestClaim> manifests; // in store order; the active one is the last
     std::vector<ManifestPosition> positions;
     std::vector<ManifestText> texts;
-    // Assertions whose content could not be decoded but whose bytes name a location key.
+    std::vector<ManifestBytes> xmp;
+    // Assertions whose content could not be decoded (or not whole, for a limit), and any
+    // location key their bytes name.
+    std::vector<ManifestBytes> undecoded;
     std::vector<std::string> unreadableLocations;
 };
 

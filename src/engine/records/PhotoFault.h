@@ -75,6 +75,8 @@ enum class MetadataLimit {
                    // over Limits::containerTagBytes
     tagNesting,    // Matroska tags nested deeper than Limits::matroskaTagDepth
     directories,   // a TIFF of more directories than Limits::tiffPages
+    storeLimits,   // a provenance store over Limits::storeValues, storeJsonBytes, ...
+    storeUnread,   // a provenance store damaged, or holding content of a kind not read
 };
 
 // Every message the program raises, in one place so that front ends and tests share the text.
@@ -191,6 +193,12 @@ inline std::string notReadWhole(std::string_view type, MetadataLimit limit) {
     case MetadataLimit::directories:
         return file + "has more than " + std::to_string(PhotoAudit::Limits::tiffPages) +
                " directories" + whole;
+    case MetadataLimit::storeLimits:
+        return file + "has a C2PA manifest store that holds more than Corvale reads; Corvale did "
+                      "not read it all.";
+    case MetadataLimit::storeUnread:
+        return file + "has a C2PA manifest store that is damaged or holds content Corvale does "
+                      "not read; Corvale did not read it all.";
     }
     return file + "was not read whole.";
 }
