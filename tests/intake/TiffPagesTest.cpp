@@ -281,6 +281,69 @@ TEST(TiffPages, PastTheDirectoryLimitLeaveTheFileUnaudited) {
     }
 }
 
+// A little-endian BigTIFF of 1 × 1 pages, chained in order; page `gpsPage` (from 0) points to a
+// GPS directory and has a description that names a prompt.
+Bytes bigTiffOf(std::size_t pages, std::size_t gpsPage) {
+    const auto put64 = [](Bytes& b, std::size_t at, std::uint64_t v) {
+        put32(b, at, static_cast<std::uint32_t>(v));
+        put32(b, at + 4, static_cast<std::uint32_t>(v >> 32));
+    };
+    constexpr std::uint32_t bigSlot = 0x400;
+    Bytes out = bytesOf(std::string_view("II+\0\x08\0\0\0", 8));
+    out.resize(16 + pages * bigSlot, 0);
+    put64(out, 8, 16);
+    for (std::size_t i = 0; i < pages; ++i) {
+        const std::uint64_t at = 16 + i * bigSlot;
+        const std::uint64_t pixel = at + 0x200, gps = at + 0x240, text = at + 0x300;
+        struct Entry {
+            std::uint16_t tag, type;
+            std::uint64_t count, value;
+        };
+        std::vector<Entry> entries{{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 1, 8},
+                                   {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 16, 1, pixel},
+                                   {277, 3, 1, 1}, {278, 3, 1, 1}, {279, 16, 1, 1}};
+        if (i == gpsPage) {
+            const std::string description = "Negative prompt: fog";
+            entries.insert(entries.begin() + 5, {270, 2, description.size() + 1, text});
+            std::copy(description.begin(), description.end(),
+                      out.begin() + static_cast<std::ptrdiff_t>(text));
+            entries.push_back({34853, 18, 1, gps});
+            // GPSLatitudeRef "N", GPSLatitude 48° 51' 0", with no next directory.
+            put64(out, gps, 2);
+            put16(out, gps + 8, 1);
+            put16(out, gps + 10, 2);
+            put64(out, gps + 12, 2);
+            out[gps + 20] = 'N';
+            put16(out, gps + 28, 2);
+            put16(out, gps + 30, 5);
+            put64(out, gps + 32, 3);
+            put64(out, gps + 40, gps + 0x60);
+            const std::uint32_t degrees[] = {48, 1, 51, 1, 0, 1};
+            for (std::size_t k = 0; k < 6; ++k) {
+                put32(out, gps + 0x60 + 4 * k, degrees[k]);
+            }
+        }
+        put64(out, at, entries.size());
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const std::size_t e = at + 8 + 20 * k;
+            put16(out, e, entries[k].tag);
+            put16(out, e + 2, entries[k].type);
+            put64(out, e + 4, entries[k].count);
+            put64(out, e + 12, entries[k].value);
+        }
+        put64(out, at + 8 + 20 * entries.size(), i + 1 < pages ? at + bigSlot : 0);
+        out[pixel] = 0x80;
+    }
+    return out;
+}
+
+TEST(TiffPages, OfABigTiffAreEachReadAndNamed) {
+    EXPECT_EQ(evidenceOf(PhotoAudit::inspect(bigTiffOf(2, 0))),
+              "GPS: BigTIFF GPS directory | Prompt: BigTIFF ImageDescription");
+    EXPECT_EQ(evidenceOf(PhotoAudit::inspect(bigTiffOf(3, 2))),
+              "GPS: BigTIFF GPS directory (page 3) | Prompt: BigTIFF ImageDescription (page 3)");
+}
+
 // exiftool, where it is installed, reads the same GPS group on page 2 of the same made file.
 TEST(TiffPages, GpsOnPageTwoIsWhatExiftoolReads) {
     if (std::system("exiftool -ver >/dev/null 2>&1") != 0) {

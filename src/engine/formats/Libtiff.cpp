@@ -11,7 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tiffio.h>
+#include <utility>
+#include <vector>
 
 namespace PhotoAudit::detail {
 namespace {
@@ -106,34 +109,55 @@ Container walkBigTiff(ByteView bytes) {
         c.width = width;
         c.height = height;
     }
-    std::uint32_t xmpLength = 0;
-    void* xmp = nullptr;
-    if (TIFFGetField(tif.get(), TIFFTAG_XMLPACKET, &xmpLength, &xmp) == 1 && xmp != nullptr) {
-        const auto* begin = static_cast<const std::uint8_t*>(xmp);
-        c.xmp.push_back({Bytes(begin, begin + xmpLength), {}});
-    }
-    static constexpr std::array<std::pair<ttag_t, const char*>, 6> texts{{
-        {TIFFTAG_IMAGEDESCRIPTION, "BigTIFF ImageDescription"},
-        {TIFFTAG_MAKE, "BigTIFF Make"},
-        {TIFFTAG_MODEL, "BigTIFF Model"},
-        {TIFFTAG_SOFTWARE, "BigTIFF Software"},
-        {TIFFTAG_ARTIST, "BigTIFF Artist"},
-        {TIFFTAG_COPYRIGHT, "BigTIFF Copyright"},
-    }};
-    for (const auto& [tag, name] : texts) {
-        char* value = nullptr;
-        if (TIFFGetField(tif.get(), tag, &value) == 1 && value != nullptr && *value != '\0') {
-            c.textTags.emplace_back(name, value);
+    // Every directory of the chain is a page whose tags are read, named by their page after the
+    // first; libtiff ends the chain where it loops or leaves the file. The GPS directories are
+    // read after the walk, since reading one leaves the chain.
+    std::vector<std::pair<std::string, toff_t>> gpsDirectories;
+    std::size_t page = 0;
+    do {
+        if (page == Limits::tiffPages) {
+            c.budget.stop(MetadataLimit::directories);
+            break;
         }
-    }
-    toff_t gps = 0;
-    if (TIFFGetField(tif.get(), TIFFTAG_GPSIFD, &gps) == 1 && gps != 0 &&
-        TIFFReadGPSDirectory(tif.get(), gps) == 1) {
+        const std::string suffix = page == 0 ? "" : " (page " + std::to_string(page + 1) + ")";
+        std::uint32_t xmpLength = 0;
+        void* xmp = nullptr;
+        if (TIFFGetField(tif.get(), TIFFTAG_XMLPACKET, &xmpLength, &xmp) == 1 && xmp != nullptr) {
+            const auto* begin = static_cast<const std::uint8_t*>(xmp);
+            if (page > 0) {
+                c.xmpNames.resize(c.xmp.size());
+                c.xmpNames.push_back("BigTIFF page " + std::to_string(page + 1));
+            }
+            c.xmp.push_back({Bytes(begin, begin + xmpLength), {}});
+        }
+        static constexpr std::array<std::pair<ttag_t, const char*>, 6> texts{{
+            {TIFFTAG_IMAGEDESCRIPTION, "BigTIFF ImageDescription"},
+            {TIFFTAG_MAKE, "BigTIFF Make"},
+            {TIFFTAG_MODEL, "BigTIFF Model"},
+            {TIFFTAG_SOFTWARE, "BigTIFF Software"},
+            {TIFFTAG_ARTIST, "BigTIFF Artist"},
+            {TIFFTAG_COPYRIGHT, "BigTIFF Copyright"},
+        }};
+        for (const auto& [tag, name] : texts) {
+            char* value = nullptr;
+            if (TIFFGetField(tif.get(), tag, &value) == 1 && value != nullptr && *value != '\0') {
+                c.textTags.emplace_back(name + suffix, value);
+            }
+        }
+        toff_t gps = 0;
+        if (TIFFGetField(tif.get(), TIFFTAG_GPSIFD, &gps) == 1 && gps != 0) {
+            gpsDirectories.emplace_back("BigTIFF GPS directory" + suffix, gps);
+        }
+        ++page;
+    } while (TIFFReadDirectory(tif.get()) == 1);
+    for (const auto& [name, gps] : gpsDirectories) {
+        if (TIFFReadGPSDirectory(tif.get(), gps) != 1) {
+            continue;
+        }
         const std::string latitude = numbers(tif.get(), GPSTAG_LATITUDE);
         const std::string longitude = numbers(tif.get(), GPSTAG_LONGITUDE);
         if (!latitude.empty() || !longitude.empty()) {
-            c.positions.emplace_back("BigTIFF GPS directory",
-                                     "latitude " + latitude + ", longitude " + longitude);
+            c.positions.emplace_back(name, "latitude " + latitude + ", longitude " + longitude);
         }
     }
     return c;
