@@ -24,6 +24,11 @@ inline constexpr std::int64_t videoBytes = 8'000'000'000;
 // The boxes of a movie other than its media data, read whole: the movie box of an hour of video
 // holds a few megabytes of sample tables; more is no movie a camera wrote.
 inline constexpr std::size_t movieBoxBytes = 64u << 20;
+// The top-level boxes of a movie over fileBytes, each found by a read of its header from disk. A
+// camera writes a handful; a recording in fragments two per fragment of a second or more, so a
+// day's recording has under 200,000. A million reads take about a second; a file of eight-byte
+// boxes could otherwise ask for a billion.
+inline constexpr std::size_t movieTopBoxes = 1'000'000;
 
 // A side above 32,000 pixels is beyond any camera sensor and is how decompression bombs
 // declare themselves; the check runs before a pixel is decoded.

@@ -2,13 +2,16 @@
 // (README.md there says how each was made and what it holds): animations, GIFs, movies and
 // sidecars, each with the fields and the place of each, and a copy refused with its reason.
 
+#include "Limits.h"
 #include "PhotoAudit.h"
 #include "imagemaker/ImageMaker.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
 #include "support/TempTree.h"
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -188,6 +191,23 @@ TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
     const PhotoAudit::Input opened = PhotoAudit::read(large);
     EXPECT_EQ(opened.wholeDigest, row.originalHash());
     EXPECT_LT(opened.bytes.size(), fs::file_size(large));
+
+    // Past the media data, more top-level boxes than a camera writes, each a read from disk.
+    const fs::path boxes = withMediaData("boxes.mov", std::uint64_t{81} << 20);
+    {
+        std::ofstream out(boxes, std::ios::binary | std::ios::app);
+        const std::array<char, 8> free{0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+        for (std::size_t i = 0; i < PhotoAudit::Limits::movieTopBoxes; ++i) {
+            out.write(free.data(), free.size());
+        }
+    }
+    try {
+        PhotoAudit::scan(boxes, "id");
+        FAIL() << "walked more top-level boxes than the limit";
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoFault::Kind::notAudited);
+        EXPECT_EQ(fault.what(), Fault::movieBoxesTooMany());
+    }
 
     const fs::path huge = withMediaData("huge.mov", 8'000'000'000);
     try {

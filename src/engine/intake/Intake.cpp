@@ -322,7 +322,11 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
     // them when the first is 1, and 0 for a box that runs to the end of the file.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> kept; // offset, length
     std::uint64_t keptBytes = 0;
+    std::size_t boxes = 0;
     for (std::uint64_t at = 0; at + 8 <= size;) {
+        if (++boxes > Limits::movieTopBoxes) {
+            throw PhotoFault(PhotoFault::Kind::notAudited, Fault::movieBoxesTooMany());
+        }
         std::array<std::uint8_t, 16> header{};
         if (!readAt(d, at, header.data(), at + 16 <= size ? 16 : 8)) {
             break;

@@ -118,6 +118,11 @@ inline constexpr const char* videoTooLarge =
     "Corvale does not audit videos over 8 GB, so it did not read this one.";
 inline constexpr const char* matroskaTooLarge =
     "Corvale reads Matroska and WebM videos up to 80 MB, so it did not read this one.";
+// A movie over the file limit with more top-level boxes than Limits::movieTopBoxes.
+inline std::string movieBoxesTooMany() {
+    return "This video has more than " + std::to_string(PhotoAudit::Limits::movieTopBoxes) +
+           " boxes, more than any camera writes, so Corvale did not read it.";
+}
 inline constexpr const char* movieBoxesTooLarge =
     "This video's metadata boxes are larger than any camera writes, so Corvale did not read them.";
 inline constexpr const char* separatorInId = "An item ID cannot contain a path separator.";
