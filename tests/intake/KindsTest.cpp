@@ -170,9 +170,10 @@ namespace {
 TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
     const TempTree tree;
     const PhotoAudit::Bytes movie = ImageMaker::readFile(data / "location.mov");
-    const auto withMediaData = [&](const char* name, std::uint64_t length) {
+    const auto withMediaData = [&](const char* name, std::uint64_t length,
+                                   const PhotoAudit::Bytes& start) {
         const fs::path path = tree.root() / name;
-        PhotoAudit::Bytes head = movie;
+        PhotoAudit::Bytes head = start;
         // A 64-bit mdat header: size 1, the type, then the box's whole length.
         const std::uint8_t header[16] = {0, 0, 0, 1, 'm', 'd', 'a', 't'};
         head.insert(head.end(), header, header + 8);
@@ -180,10 +181,10 @@ TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
             head.push_back(static_cast<std::uint8_t>((length + 16) >> shift));
         }
         ImageMaker::writeFile(path, head);
-        fs::resize_file(path, movie.size() + 16 + length);
+        fs::resize_file(path, start.size() + 16 + length);
         return path;
     };
-    const fs::path large = withMediaData("large.mov", std::uint64_t{81} << 20);
+    const fs::path large = withMediaData("large.mov", std::uint64_t{81} << 20, movie);
     const AuditRow row = PhotoAudit::scan(large, "id");
     EXPECT_EQ(row.originalHash(), PhotoAudit::digest(ImageMaker::readFile(large)));
     EXPECT_EQ(TestCorpus::joined(FieldSet(row.before().begin(), row.before().end())), "GPS");
@@ -193,7 +194,7 @@ TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
     EXPECT_LT(opened.bytes.size(), fs::file_size(large));
 
     // Past the media data, more top-level boxes than a camera writes, each a read from disk.
-    const fs::path boxes = withMediaData("boxes.mov", std::uint64_t{81} << 20);
+    const fs::path boxes = withMediaData("boxes.mov", std::uint64_t{81} << 20, movie);
     {
         std::ofstream out(boxes, std::ios::binary | std::ios::app);
         const std::array<char, 8> free{0, 0, 0, 8, 'f', 'r', 'e', 'e'};
@@ -209,7 +210,21 @@ TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
         EXPECT_EQ(fault.what(), Fault::movieBoxesTooMany());
     }
 
-    const fs::path huge = withMediaData("huge.mov", 8'000'000'000);
+    // A sequence's still part finds its items by offsets in the whole file, which is not held.
+    const fs::path burst = TestCorpus::folder / "heif/bird_burst.heic";
+    if (fs::exists(burst)) {
+        const fs::path sequence =
+            withMediaData("large.heics", std::uint64_t{81} << 20, ImageMaker::readFile(burst));
+        try {
+            PhotoAudit::scan(sequence, "id");
+            FAIL() << "read a large sequence's still part from the wrong offsets";
+        } catch (const PhotoFault& fault) {
+            EXPECT_EQ(fault.kind(), PhotoFault::Kind::notAudited);
+            EXPECT_EQ(fault.what(), Fault::sequenceTooLarge());
+        }
+    }
+
+    const fs::path huge = withMediaData("huge.mov", 8'000'000'000, movie);
     try {
         PhotoAudit::scan(huge, "id");
         FAIL() << "read a video over the limit";

@@ -40,6 +40,10 @@ void readMetaItems(ByteView file, ByteView metaBody, Container& c);
 // of its boxes, around media data that is never read (MovieWalk.cpp).
 Container walkMovie(ByteView bytes, std::string_view type);
 
+// Whether a movie's top-level boxes (`boxes`) hold the meta box of a sequence's still part,
+// whose items are found by their offsets in the whole file.
+bool holdsStillPart(ByteView boxes);
+
 // JPEG XL: the Exif, XMP and JUMBF boxes of its container, plain or brotli-compressed, around
 // a codestream that is never read (JxlWalk.cpp).
 Container walkJpegXl(ByteView bytes);

@@ -91,6 +91,19 @@ private:
             {{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body), storeIn(box)});
     }
 
+public:
+    // The handler of a meta box: "pict" for a sequence's still part.
+    static std::string_view handler(ByteView body) {
+        std::string_view found;
+        forEachBox(children(body), [&](const Box& box) {
+            if (box.type == "hdlr" && box.body.size() >= 12) {
+                found = text(box.body.subspan(8, 4));
+            }
+        });
+        return found;
+    }
+
+private:
     void topMeta(const Box& box) {
         if (handler(box.body) == "pict") {
             readMetaItems(b_, box.body, c_);
@@ -242,16 +255,6 @@ private:
     }
 
     // The handler type of a meta box's hdlr: after version, flags and a pre-defined word.
-    static std::string_view handler(ByteView body) {
-        std::string_view found;
-        forEachBox(children(body), [&](const Box& box) {
-            if (box.type == "hdlr" && box.body.size() >= 12) {
-                found = text(box.body.subspan(8, 4));
-            }
-        });
-        return found;
-    }
-
     // An ISO meta box is a full box (version and flags first); QuickTime's is not, and starts
     // with its first child.
     static ByteView children(ByteView meta) {
@@ -342,6 +345,14 @@ private:
 };
 
 } // namespace
+
+bool holdsStillPart(ByteView boxes) {
+    bool found = false;
+    forEachBox(boxes, [&](const Box& box) {
+        found = found || (box.type == "meta" && Walk::handler(box.body) == "pict");
+    });
+    return found;
+}
 
 Container walkMovie(ByteView bytes, std::string_view type) {
     Container c;

@@ -358,6 +358,11 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
         }
         filled += static_cast<std::size_t>(length);
     }
+    // A sequence's Exif and XMP items are found by their offsets in the whole file, mostly
+    // inside the media data that was left out: read from these boxes, they would be missed.
+    if (holdsStillPart(ByteView(buffer.data(), filled))) {
+        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::sequenceTooLarge());
+    }
     DigestStream stream;
     constexpr std::size_t piece = std::size_t{4} << 20;
     std::vector<std::uint8_t> part(piece);

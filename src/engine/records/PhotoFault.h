@@ -123,6 +123,13 @@ inline std::string movieBoxesTooMany() {
     return "This video has more than " + std::to_string(PhotoAudit::Limits::movieTopBoxes) +
            " boxes, more than any camera writes, so Corvale did not read it.";
 }
+// A HEIF or AVIF sequence over Limits::fileBytes: its still part's items lie at offsets of the
+// whole file, which is not held.
+inline std::string sequenceTooLarge() {
+    return "Corvale reads HEIF and AVIF sequences up to " +
+           std::to_string(PhotoAudit::Limits::fileBytes / 1'000'000) +
+           " MB, so it did not read this one.";
+}
 inline constexpr const char* movieBoxesTooLarge =
     "This video's metadata boxes are larger than any camera writes, so Corvale did not read them.";
 inline constexpr const char* separatorInId = "An item ID cannot contain a path separator.";
