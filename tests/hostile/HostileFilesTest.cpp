@@ -150,6 +150,8 @@ const std::vector<HostileFile> files{
                 Fault::notReadWhole(type::mpeg4, MetadataLimit::containerTags), ""},
     HostileFile{"GifPromptAfter4096Comments", "gif-prompt-after-4096-comments.gif",
                 Fault::notReadWhole(type::gif, MetadataLimit::containerTags), ""},
+    HostileFile{"HeicsGpsInNinthExifItem", "heics-gps-in-ninth-exif-item.heics",
+                Fault::notReadWhole(type::heifSequence, MetadataLimit::blocks), ""},
     HostileFile{"GifPromptInDrawnText", "gif-prompt-in-drawn-text.gif", "accepted Prompt", ""},
     HostileFile{"GifPromptInApplicationData", "gif-prompt-in-application-data.gif",
                 "accepted Prompt", ""},

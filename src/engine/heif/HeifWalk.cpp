@@ -418,9 +418,15 @@ void readMetaItems(ByteView file, ByteView metaBody, Container& c) {
             continue;
         }
         block.data = itemHead(meta, file, id, file.size());
-        if (!block.data.empty() && blocks.size() < Limits::metadataBlocks) {
-            blocks.push_back(std::move(block));
+        if (block.data.empty()) {
+            continue;
         }
+        // What the items past the limit hold is not known to be absent.
+        if (blocks.size() == Limits::metadataBlocks) {
+            c.budget.stop(MetadataLimit::blocks);
+            break;
+        }
+        blocks.push_back(std::move(block));
     }
     readMetadata(blocks, c);
 }
