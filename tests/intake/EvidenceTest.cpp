@@ -3,6 +3,7 @@
 
 #include "intake/Evidence.h"
 
+#include "Limits.h"
 #include "PhotoAudit.h"
 #include "imagemaker/ImageMaker.h"
 #include "intake/FindingText.h"
@@ -201,14 +202,22 @@ PhotoAudit::Bytes jpegWithSplitApp11(const std::string& store, std::size_t cut) 
     return im::jpeg(options);
 }
 
-std::string brotli(std::string_view text) {
+std::string brotli(std::string_view text, int quality = BROTLI_DEFAULT_QUALITY) {
     std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
     std::string out(size, '\0');
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                          text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+    BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                          reinterpret_cast<const std::uint8_t*>(text.data()), &size,
                           reinterpret_cast<std::uint8_t*>(out.data()));
     out.resize(size);
     return out;
+}
+
+// A JPEG XL container of a codestream of two bytes, then `boxes`.
+PhotoAudit::Bytes jpegXl(const std::string& boxes) {
+    const std::string file = std::string("\0\0\0\x0cJXL \r\n\x87\n", 12) +
+                             box("ftyp", std::string("jxl \0\0\0\0jxl ", 12)) +
+                             box("jxlc", "\xff\x0a") + boxes;
+    return PhotoAudit::Bytes(file.begin(), file.end());
 }
 
 PhotoAudit::Bytes jpegWithApp11(const std::string& store) {
@@ -380,6 +389,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "Camera Signer (as its certificate states; not checked against a trust list); "
                   "actions edited; 1 "
                   "ingredient"}}},
+            // A compressed store is read as a store: its manifests' positions are found.
+            MadeCase{
+                "LocationInCompressedJpegXlStore",
+                jpegXl(box("brob",
+                           "jumb" + brotli(tm::store({tm::manifest(
+                                                         "urn:uuid:camera",
+                                                         {tm::cborAssertion(
+                                                             "stds.exif",
+                                                             {{"exif:GPSLatitude", 51.5007},
+                                                              {"exif:GPSLongitude", -0.1246}})})})
+                                               .substr(8)))),
+                {{Field::gps, "C2PA manifest, assertion stds.exif", "51.500700 N, 0.124600 W"},
+                 {Field::c2pa, "JPEG XL jumb box, manifest urn:uuid:camera", cameraClaim}}},
+            // The store's box is found by its own header, whatever the box before it ends with.
+            MadeCase{"JpegXlStoreAfterBytesThatLookLikeALongSize",
+                     jpegXl(box("free", std::string("\0\0\0\x01pad!", 8)) +
+                            tm::store({tm::manifest("urn:uuid:camera", {})})),
+                     {{Field::c2pa, "JPEG XL jumb box, manifest urn:uuid:camera", cameraClaim}}},
             MadeCase{"LocationInCompressedAssertion",
                      jpegWithApp11(tm::store({tm::manifest(
                          "urn:uuid:camera",
@@ -605,6 +632,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // IPTC's digital source type says how a picture was made; for the generated kinds it is a note
 // for the person, never a field, so that reports and the three fields stay as they are.
+// A compressed box that does not decompress is never read as one without metadata.
+TEST(JpegXlBrob, AStreamThatDoesNotDecompressIsNoEmptyBox) {
+    const std::string tooLarge = brotli(std::string(PhotoAudit::Limits::inflatedBytes + 1, 'a'), 1);
+    for (const auto& [boxes, refusal] :
+         {std::pair{box("brob", "Exif" + std::string("not a brotli stream")),
+                    Fault::damaged("JPEG XL")},
+          std::pair{
+              box("brob", "xml " + tooLarge),
+              Fault::notReadWhole(PhotoAudit::ContentType::jpegXl, MetadataLimit::inflatedText)}}) {
+        try {
+            PhotoAudit::inspect(jpegXl(boxes));
+            ADD_FAILURE() << "read as a file without metadata: " << refusal;
+        } catch (const PhotoFault& fault) {
+            EXPECT_EQ(fault.what(), refusal);
+        }
+    }
+}
+
 TEST(DigitalSourceType, GeneratedKindsAreANoteAndNoField) {
     const std::string note = "made with generative AI, says XMP Iptc4xmpExt:DigitalSourceType";
     const std::string vocabulary = "http://cv.iptc.org/newscodes/digitalsourcetype/";

@@ -48,6 +48,9 @@ struct Jumbf {
     // by their sequence numbers, each after the first without the box header it repeats. Empty
     // when the container does not hold one where it should.
     std::vector<Range> box;
+    // A store that the file holds compressed (a JPEG XL brob box), decompressed: the superbox
+    // read in place of `box`, whose bytes are not the file's, so `parts` and `box` are empty.
+    std::shared_ptr<const Bytes> inflated = nullptr;
 };
 
 // The label of the first JUMBF description box near the start of `box`: a superbox `jumb`

@@ -51,6 +51,7 @@ struct Box {
     ByteView body;
     std::size_t offset;         // of the body within the walked view
     ByteView extendedType = {}; // a uuid box's 16-byte type
+    std::size_t start = 0;      // of the box's header within the walked view
 };
 
 // Calls `visit` for each well-formed box in `v`; stops quietly at the first malformed one. A box
@@ -87,7 +88,7 @@ void forEachBox(ByteView v, Visit visit) {
         }
         const auto length = static_cast<std::size_t>(size);
         visit(Box{type, v.subspan(pos + header, length - header), pos + header,
-                  type == "uuid" ? v.subspan(pos + header - 16, 16) : ByteView{}});
+                  type == "uuid" ? v.subspan(pos + header - 16, 16) : ByteView{}, pos});
         pos += length;
     }
 }

@@ -13,6 +13,7 @@
 #include "heif/HeifWalk.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace PhotoAudit::detail {
@@ -31,10 +32,7 @@ public:
             return;
         }
         forEachBox(b_, [&](const Box& box) {
-            // Where the box's header starts: 8 bytes before its body, 16 with a 64-bit size.
-            const std::size_t start = box.offset >= 16 && be32(b_, box.offset - 16) == 1
-                                          ? box.offset - 16
-                                          : box.offset - 8;
+            const std::size_t start = box.start;
             if (box.type == "jxlc" || box.type == "jxlp") {
                 c_.payload.push_back({box.offset, box.offset + box.body.size()});
             } else if (box.type == "brob" && box.body.size() >= 4) {
@@ -73,15 +71,36 @@ private:
             return;
         }
         std::size_t work = 0;
-        std::optional<Bytes> box = unbrotli(stream, c_.inflateBudget, work);
-        c_.inflateBudget -= std::min(work, c_.inflateBudget);
+        const std::size_t left = c_.inflateBudget;
+        std::optional<Bytes> box = unbrotli(stream, left, work);
+        c_.inflateBudget -= std::min(work, left);
         if (!box) {
-            return; // a stream that does not decompress within the budget holds nothing we read
+            // What a stream holds that does not decompress is not known: over the budget the
+            // file is read in part, else it is damaged.
+            if (work >= left) {
+                c_.budget.stop(MetadataLimit::inflatedText);
+                return;
+            }
+            throw PhotoFault(PhotoFault::Kind::malformed, Fault::damaged("JPEG XL"));
         }
         if (type == "jumb") {
-            // Not in the file as it stands, so no store of its own: its words are searched.
-            c_.searched.push_back(std::move(*box));
-            c_.searchedNames.emplace_back("JPEG XL brob jumb box");
+            // Read as a store, its header put back in front of the contents. A superbox of
+            // another label is not read as one, and is searched for the words as the file's
+            // own bytes are.
+            Bytes whole(8);
+            const std::size_t size = box->size() + 8;
+            for (std::size_t i = 0; i < 4; ++i) {
+                whole[i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+            }
+            std::copy_n("jumb", 4, whole.begin() + 4);
+            whole.insert(whole.end(), box->begin(), box->end());
+            auto inflated = std::make_shared<const Bytes>(std::move(whole));
+            std::string label = jumbfLabel(*inflated);
+            if (label != "c2pa" && label != "cai") {
+                c_.searched.push_back(std::move(*box));
+                c_.searchedNames.emplace_back("JPEG XL brob jumb box");
+            }
+            c_.jumbf.push_back({{}, std::move(label), {}, std::move(inflated)});
             return;
         }
         metadata(type, *box, std::nullopt);

@@ -272,6 +272,9 @@ private:
     // The store's superbox as one run of bytes: a view into the file where it lies in one
     // piece, else joined from its pieces.
     ByteView storeBytes(const Jumbf& store) {
+        if (store.inflated) {
+            return *store.inflated;
+        }
         if (store.box.size() == 1) {
             return b_.subspan(store.box[0].begin, store.box[0].end - store.box[0].begin);
         }
