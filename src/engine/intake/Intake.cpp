@@ -264,10 +264,6 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     throw std::system_error(errno, std::generic_category(), location);
 }
 
-// Judges an item by the descriptor it was opened as: asking for attributes by path and then
-// opening by path again would let another file be swapped in between. The open refuses a
-// symbolic link and does not wait on a FIFO; both then fail here as what they are, not
-// regular files.
 // Reads `length` bytes at `offset` into `into`; false when the file ends first.
 bool readAt(const Files::Descriptor& d, std::uint64_t offset, std::uint8_t* into,
             std::size_t length) {
@@ -384,6 +380,10 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
     return true;
 }
 
+// Judges an item by the descriptor it was opened as: asking for attributes by path and then
+// opening by path again would let another file be swapped in between. The open refuses a
+// symbolic link and does not wait on a FIFO; both then fail here as what they are, not
+// regular files.
 template <class Buffer>
 void readAll(const Files::Descriptor& d, int openError, const std::string& location, Buffer& buffer,
              std::string* wholeDigest = nullptr) {
