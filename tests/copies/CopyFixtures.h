@@ -61,7 +61,7 @@ struct RefusalCase {
     const char* name;
     Bytes bytes;
     FieldSet remove;
-    const char* message;
+    std::string message;
     friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 

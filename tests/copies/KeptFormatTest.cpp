@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"XmpOnlyLocationKept", im::heic({.xmp = gpsXmp}), allButGps,
                                 Fault::xmpOnlyLocation},
                     RefusalCase{"AnimatedWebp", im::webp({.frames = 2}), everything,
-                                Fault::animationSkipped}),
+                                Fault::animationSkipped()}),
     [](const testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 // Each format's checker against copies that a faulty writer could make: the source's picture

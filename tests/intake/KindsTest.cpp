@@ -58,7 +58,7 @@ TEST_P(Kinds, AreAuditedForTheirMetadataAndNeverCopied) {
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.kind(), PhotoFault::Kind::notRebuilt);
         EXPECT_EQ(fault.what(), PhotoAudit::animation(c.type)
-                                    ? Fault::animationSkipped
+                                    ? Fault::animationSkipped()
                                     : Fault::notRebuilt(PhotoAudit::formatName(c.type)));
     }
 }
@@ -230,7 +230,7 @@ TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
         FAIL() << "read a video over the limit";
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.kind(), PhotoFault::Kind::notAudited);
-        EXPECT_STREQ(fault.what(), Fault::videoTooLarge);
+        EXPECT_EQ(fault.what(), Fault::videoTooLarge());
     }
 }
 

@@ -329,7 +329,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     }
     Input source = readWithoutEvidence(sourceFile);
     if (animation(source.source.type)) {
-        throw PhotoFault(PhotoFault::Kind::notRebuilt, Fault::animationSkipped);
+        throw PhotoFault(PhotoFault::Kind::notRebuilt, Fault::animationSkipped());
     }
     if (auditOnly(source.source.type)) {
         throw PhotoFault(PhotoFault::Kind::notRebuilt,

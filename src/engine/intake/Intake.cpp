@@ -300,7 +300,7 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
     const auto type = recognise(ByteView(head.data(), static_cast<std::size_t>(got)));
     if (type && video(*type) && !bmffMovie(*type)) {
         // Matroska keeps its tags after the clusters, which only a walk of every cluster finds.
-        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::matroskaTooLarge);
+        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::matroskaTooLarge());
     }
     if (!type || !bmffMovie(*type)) {
         return false;
@@ -312,7 +312,7 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
         if (fault.kind() != PhotoFault::Kind::overLimit) {
             throw;
         }
-        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::videoTooLarge);
+        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::videoTooLarge());
     }
     // The top-level boxes by their headers alone: a 32-bit size and a type, a 64-bit size after
     // them when the first is 1, and 0 for a box that runs to the end of the file.

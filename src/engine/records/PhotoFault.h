@@ -114,10 +114,19 @@ inline constexpr const char* duplicateItem = "Duplicate item in manifest.";
 inline constexpr const char* overFileLimit = "The file is over its size limit.";
 // A movie over Limits::videoBytes, or one whose boxes beside the media data are over
 // Limits::movieBoxBytes.
-inline constexpr const char* videoTooLarge =
-    "Corvale does not audit videos over 8 GB, so it did not read this one.";
-inline constexpr const char* matroskaTooLarge =
-    "Corvale reads Matroska and WebM videos up to 80 MB, so it did not read this one.";
+inline std::string videoTooLarge() {
+    static_assert(PhotoAudit::Limits::videoBytes % 1'000'000'000 == 0);
+    return "Corvale does not audit videos over " +
+           std::to_string(PhotoAudit::Limits::videoBytes / 1'000'000'000) +
+           " GB, so it did not read this one.";
+}
+// A Matroska or WebM file over Limits::fileBytes, which is only read whole.
+inline std::string matroskaTooLarge() {
+    static_assert(PhotoAudit::Limits::fileBytes % 1'000'000 == 0);
+    return "Corvale reads Matroska and WebM videos up to " +
+           std::to_string(PhotoAudit::Limits::fileBytes / 1'000'000) +
+           " MB, so it did not read this one.";
+}
 // A movie over the file limit with more top-level boxes than Limits::movieTopBoxes.
 inline std::string movieBoxesTooMany() {
     return "This video has more than " + std::to_string(PhotoAudit::Limits::movieTopBoxes) +
@@ -153,9 +162,10 @@ inline std::string notDecoded(std::string_view format) {
 }
 // A copy of an animation or a sequence skipped: the multi-frame refusal (notSingleImage), then
 // its cause.
-inline constexpr const char* animationSkipped =
-    "Use a single-frame JPEG, PNG or HEIC up to 50 MP. Corvale can audit animations but cannot "
-    "rebuild them, so it made no copy.";
+inline std::string animationSkipped() {
+    return std::string(notSingleImage) +
+           " Corvale can audit animations but cannot rebuild them, so it made no copy.";
+}
 inline std::string damaged(std::string_view format) {
     return "This " + std::string(format) + " file is damaged: its metadata could not be read.";
 }
