@@ -547,6 +547,85 @@ Bytes withTail(Bytes b) {
     return b;
 }
 
+// A HEIC whose pixi property is replaced by a udes, the property whose name, description and
+// tags are free text: `text` after its version, flags and empty language. The boxes around it
+// grow, and the item offsets into mdat, which follows meta, move along.
+Bytes withDescription(Bytes b, const std::string& text) {
+    const auto find = [&](std::string_view type) {
+        const auto at = std::search(b.begin(), b.end(), type.begin(), type.end());
+        return static_cast<std::size_t>(at - b.begin()) - 4;
+    };
+    const auto get = [&](std::size_t at, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            v = (v << 8) | b[at + i];
+        }
+        return v;
+    };
+    const auto set = [&](std::size_t at, std::size_t n, std::uint64_t v) {
+        for (std::size_t i = n; i-- > 0; v >>= 8) {
+            b[at + i] = static_cast<std::uint8_t>(v & 0xFF);
+        }
+    };
+    const std::size_t pixi = find("pixi");
+    const std::size_t oldSize = get(pixi, 4);
+    Bytes udes{0, 0, 0, 0, 'u', 'd', 'e', 's', 0, 0, 0, 0, 0};
+    udes.insert(udes.end(), text.begin(), text.end());
+    udes.push_back(0);
+    const std::size_t grow = udes.size() - oldSize;
+    for (std::size_t i = 0; i < 4; ++i) {
+        udes[i] = static_cast<std::uint8_t>(udes.size() >> (24 - 8 * i));
+    }
+    b.erase(b.begin() + static_cast<std::ptrdiff_t>(pixi),
+            b.begin() + static_cast<std::ptrdiff_t>(pixi + oldSize));
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(pixi), udes.begin(), udes.end());
+    for (std::string_view box : {"meta", "iprp", "ipco"}) {
+        const std::size_t at = find(box);
+        set(at, 4, get(at, 4) + grow);
+    }
+    // iloc: version, flags, the field sizes, the items; each extent's offset, or the base.
+    std::size_t at = find("iloc") + 8;
+    const std::uint64_t version = b[at];
+    at += 4;
+    const std::size_t offsetSize = b[at] >> 4, lengthSize = b[at] & 15u;
+    const std::size_t baseSize = b[at + 1] >> 4, indexSize = version > 0 ? b[at + 1] & 15u : 0;
+    at += 2;
+    const std::uint64_t items = get(at, version < 2 ? 2 : 4);
+    at += version < 2 ? 2 : 4;
+    for (std::uint64_t item = 0; item < items; ++item) {
+        at += version < 2 ? 2 : 4;
+        const std::uint64_t method = version > 0 ? get(at, 2) & 15u : 0;
+        at += (version > 0 ? 2 : 0) + 2;
+        const bool moveBase = baseSize > 0 && method == 0;
+        if (moveBase) {
+            set(at, baseSize, get(at, baseSize) + grow);
+        }
+        at += baseSize;
+        const std::uint64_t extents = get(at, 2);
+        at += 2;
+        for (std::uint64_t e = 0; e < extents; ++e) {
+            at += indexSize;
+            if (!moveBase && method == 0) {
+                set(at, offsetSize, get(at, offsetSize) + grow);
+            }
+            at += offsetSize + lengthSize;
+        }
+    }
+    return b;
+}
+
+// A prompt in a udes property is found in the source, and the copy that keeps the format keeps
+// only the picture's properties: the udes goes, and the copy passes its own check.
+TEST(KeptHeif, DescriptionPropertyIsSearchedAndLeftOut) {
+    const Bytes source = withDescription(im::heic({}), "prompt: a cat in a hat");
+    EXPECT_EQ(PhotoAudit::inspect(source).fields, FieldSet{Field::prompt});
+    const Bytes copy = PhotoAudit::Copies::keptHeif(source, {});
+    const std::string_view udes = "udes";
+    EXPECT_EQ(std::search(copy.begin(), copy.end(), udes.begin(), udes.end()), copy.end());
+    EXPECT_TRUE(PhotoAudit::Copies::heifKeepsPicture(source, copy, {}));
+    EXPECT_EQ(PhotoAudit::inspect(copy).fields, FieldSet{});
+}
+
 class TamperedCopy : public testing::TestWithParam<Tampered> {};
 
 TEST_P(TamperedCopy, IsNotTakenForTheSourcesPicture) {

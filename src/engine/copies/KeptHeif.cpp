@@ -10,7 +10,8 @@
 //
 // The copy is rebuilt, not edited: its items are the picture's (the primary, the tiles it is
 // made from, its alpha image and that image's tiles), each with its infe entry, its data and its
-// properties exactly as they stand; every other item, every property no kept item uses, and
+// picture properties exactly as they stand; every other item, every other property (a udes
+// holds free text), every property no kept item uses, and
 // every top-level box but ftyp go, so that nothing of what was dropped survives in a corner of
 // mdat. iinf, iloc, iref, ipma and mdat are written anew around what is kept; item IDs stay.
 //
@@ -24,6 +25,7 @@
 #include "heif/BoxFields.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -86,6 +88,7 @@ struct Item {
     int method = -1; // -1: no iloc entry
     std::vector<Extent> extents;
     std::vector<std::pair<bool, std::uint16_t>> properties; // essential, 1-based ipco index
+    bool dropsEssential = false; // an essential property that is not the picture's was left out
 };
 
 struct Reference {
@@ -215,6 +218,19 @@ void readReferences(ByteView file, const Box& iref, Heif& h) {
     }
 }
 
+// The properties that say how the coded picture is decoded and shown: its decoder's
+// configuration, size, colour, pixel layout, turn, mirror, crop, auxiliary kind, light levels,
+// aspect, layers and place in a grid. Any other (a udes with a free-text name, description and
+// tags, or one we do not know) may carry text the copy must not keep, so it is left out.
+bool pictureProperty(ByteView property) {
+    static constexpr std::array<std::string_view, 23> kept{
+        "hvcC", "av1C", "avcC", "vvcC", "jpgC", "ispe", "colr", "pixi",
+        "irot", "imir", "clap", "auxC", "clli", "mdcv", "cclv", "amve",
+        "pasp", "lsel", "a1op", "a1lx", "rloc", "iscl", "cmin"};
+    return property.size() >= 8 &&
+           std::find(kept.begin(), kept.end(), detail::text(property.subspan(4, 4))) != kept.end();
+}
+
 void readAssociations(ByteView file, const Box& ipma, Heif& h) {
     BoxFields f{file, ipma.body, ipma.end};
     const std::uint64_t version = f.take(1);
@@ -236,9 +252,20 @@ void readAssociations(ByteView file, const Box& ipma, Heif& h) {
                 essential = (v & 0x80) != 0;
                 index = v & 0x7F;
             }
-            if (found != h.items.end() && index != 0) {
-                found->second.properties.emplace_back(essential, static_cast<std::uint16_t>(index));
+            if (found == h.items.end() || index == 0) {
+                continue;
             }
+            // An association with no property behind it is kept, for the writer to refuse.
+            if (index <= h.properties.size() && !pictureProperty(h.properties[index - 1u])) {
+                // A description changes no pixel, whatever its flag says; a property we do not
+                // know, marked essential, may.
+                const ByteView p = h.properties[index - 1u];
+                const bool description = p.size() >= 8 && detail::text(p.subspan(4, 4)) == "udes";
+                found->second.dropsEssential =
+                    found->second.dropsEssential || (essential && !description);
+                continue;
+            }
+            found->second.properties.emplace_back(essential, static_cast<std::uint16_t>(index));
         }
     }
     h.ok = h.ok && f.ok;
@@ -530,6 +557,9 @@ Bytes keptHeif(ByteView source, ByteView exif) {
     // than an index of 15 bits can name.
     std::set<std::uint16_t> used;
     for (const Placed& p : placed) {
+        if (p.item->dropsEssential) {
+            cannotWrite(); // the picture may not decode as the source's without it
+        }
         for (const auto& [essential, index] : p.item->properties) {
             if (index > h.properties.size()) {
                 cannotWrite(); // an association with no property behind it

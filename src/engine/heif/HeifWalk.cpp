@@ -451,6 +451,32 @@ std::int64_t orientationCode(std::span<const Transform> transforms) {
     return 1; // unreachable: the eight codes are the whole group of turns and mirrors
 }
 
+// A user description property (udes): after its version and flags, four NUL-ended UTF-8
+// strings, the language, a name, a description and tags, which any item may carry. They are
+// free text that a writer fills as it likes, so they are searched like a container's own tags.
+void readDescriptions(const Meta& meta, Container& c) {
+    for (const Box& property : meta.properties) {
+        if (property.type != "udes" || property.body.size() < 4) {
+            continue;
+        }
+        const std::string_view text(reinterpret_cast<const char*>(property.body.data()) + 4,
+                                    property.body.size() - 4);
+        std::size_t at = 0;
+        for (const char* part : {"lang", "name", "description", "tags"}) {
+            const std::size_t end = std::min(text.find('\0', at), text.size());
+            const std::string_view value = text.substr(at, end - at);
+            if (std::string_view(part) != "lang" &&
+                !keepTag(c, c.textTags, std::string("HEIF udes ") + part, value)) {
+                return;
+            }
+            if (end == text.size()) {
+                break;
+            }
+            at = end + 1;
+        }
+    }
+}
+
 Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
     Container c;
     c.type = type;
@@ -500,6 +526,7 @@ Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
         c.depth = primary.lumaBits;
     }
     readMetadata(primary.metadata, c);
+    readDescriptions(meta, c);
     // What follows the last box that the walk could read is in no box libheif reads.
     c.trailingExif = c.exif.size();
     c.trailingXmp = c.xmp.size();
