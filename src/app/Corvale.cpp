@@ -424,15 +424,15 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 problems_.clear();
                 for (auto& file : result.unreadableFiles) {
                     problems_.push_back(
-                        {Problem::Kind::unreadable, std::move(file.path), std::move(file.reason)});
+                        {Problem::Kind::unreadable, std::move(file.path), file.reason()});
                 }
                 for (auto& file : result.notAudited) {
                     problems_.push_back(
-                        {Problem::Kind::notAudited, std::move(file.path), std::move(file.reason)});
+                        {Problem::Kind::notAudited, std::move(file.path), file.reason()});
                 }
                 for (auto& file : result.notReadWhole) {
-                    problems_.push_back({Problem::Kind::notReadWhole, std::move(file.path),
-                                         std::move(file.reason)});
+                    problems_.push_back(
+                        {Problem::Kind::notReadWhole, std::move(file.path), file.reason()});
                 }
                 problemsShown_ = false;
                 ++listsGeneration_;

@@ -136,12 +136,20 @@ std::vector<const AuditRow*> byPath(const PhotoAudit::AuditResult& result) {
 
 // The human listing: one line per image with its path below the audited folder, then the
 // files that could not be read and why. Paths and evidence are the user's own and shown only
-// here, never in a report.
-std::string table(const PhotoAudit::AuditResult& result, bool explain) {
+// here, never in a report. It goes to standard output a piece at a time: the listing of millions
+// of files is never held whole.
+void writeTable(const PhotoAudit::AuditResult& result, bool explain) {
     constexpr std::size_t idWidth = 24;
+    constexpr std::size_t piece = std::size_t{1} << 16;
     const std::size_t fieldsWidth = std::string_view("C2PA, GPS, Prompt").size();
     std::string text =
         padded("Item ID", idWidth) + "  " + padded("Fields", fieldsWidth) + "  File\n";
+    const auto flush = [&text](bool always) {
+        if (always || text.size() >= piece) {
+            writeStdout(text);
+            text.clear();
+        }
+    };
     for (const AuditRow* listed : byPath(result)) {
         const auto& row = *listed;
         const auto path = result.paths.find(row.id());
@@ -159,17 +167,21 @@ std::string table(const PhotoAudit::AuditResult& result, bool explain) {
         if (explain && !row.before().empty()) {
             text += explained(result, row);
         }
+        flush(false);
     }
     for (const auto& file : result.unreadableFiles) {
-        text += Terminal::printable("unreadable  " + file.path + ": " + file.reason) + "\n";
+        text += Terminal::printable("unreadable  " + file.path + ": " + file.reason()) + "\n";
+        flush(false);
     }
     for (const auto& file : result.notAudited) {
-        text += Terminal::printable("not audited  " + file.path + ": " + file.reason) + "\n";
+        text += Terminal::printable("not audited  " + file.path + ": " + file.reason()) + "\n";
+        flush(false);
     }
     for (const auto& file : result.notReadWhole) {
-        text += Terminal::printable("read in part  " + file.path + ": " + file.reason) + "\n";
+        text += Terminal::printable("read in part  " + file.path + ": " + file.reason()) + "\n";
+        flush(false);
     }
-    return text;
+    flush(true);
 }
 
 // The files named in `list` (a file, or "-" for stdin), in the walk's form of a relative path.
@@ -234,7 +246,8 @@ PhotoAudit::AuditResult runAudit(const FolderOptions& options) {
         control.remember = PhotoAudit::Remembering{
             PhotoAudit::rememberedFolder().value_or(fs::path()), options.forget};
     }
-    auto result = PhotoAudit::auditDirectory(options.directory, bytes, control, selection);
+    auto result =
+        PhotoAudit::auditDirectory(options.directory, bytes, control, std::move(selection));
     Terminal::clearProgress();
     if (result.notRemembered) {
         say(*result.notRemembered);
@@ -437,20 +450,20 @@ int audit(const AuditOptions& options) {
             deliver(*options.csv, PhotoAudit::csv(result.rows));
         }
         if (options.json != "-" && options.csv != "-") {
-            writeStdout(table(result, options.explain));
+            writeTable(result, options.explain);
         }
         bool found = false;
         if (options.failOnUnaudited) {
             for (const auto& file : result.unreadableFiles) {
-                say("Could not audit " + file.path + ": " + file.reason);
+                say("Could not audit " + file.path + ": " + file.reason());
                 found = true;
             }
             for (const auto& file : result.notAudited) {
-                say("Did not audit " + file.path + ": " + file.reason);
+                say("Did not audit " + file.path + ": " + file.reason());
                 found = true;
             }
             for (const auto& file : result.notReadWhole) {
-                say("Did not audit all of " + file.path + ": " + file.reason);
+                say("Did not audit all of " + file.path + ": " + file.reason());
                 found = true;
             }
         }
@@ -483,7 +496,7 @@ int copy(const CopyOptions& options) {
             return Exit::interrupted;
         }
         say(PhotoAudit::auditStatus(audited));
-        writeStdout(table(audited, false));
+        writeTable(audited, false);
         const auto folder =
             options.shard ? PhotoAudit::shardCopyFolderName(options.destination, *options.shard)
                           : PhotoAudit::newCopyFolderName(options.destination);

@@ -349,6 +349,41 @@ TEST_F(Shards, AShardOfAListIsItsPartOfTheList) {
     EXPECT_EQ(parts, std::set<std::string>(whole.begin(), whole.end()));
 }
 
+// A long list of names that are mostly missing: each refusal is listed with its own name, in list
+// order after the rows, though the files share their reasons; repeats are listed once.
+TEST_F(Shards, AListOfManyMissingNamesListsEachWithItsOwnName) {
+    std::string list = "a.jpg\nlink.jpg\n";
+    std::string expected;
+    std::size_t missing = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "p" + std::to_string(10000 + i) + ".jpg";
+        const std::string relative = i % 3 == 0   ? "sub/" + name
+                                     : i % 3 == 1 ? name
+                                                  : "gone/" + name;
+        list += relative + "\n";
+        if (i % 100 == 0) {
+            list += relative + "\n";
+        }
+        expected += "unreadable  " + relative + ": Cannot read \u201c" + name +
+                    "\u201d: no such file or directory.\n";
+        ++missing;
+    }
+    list += "sub/c.jpg\n";
+    const auto outcome = audit({"--files-from", "-", "--fail-on", "unaudited"}, list);
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    const auto refusals = outcome.out.find("\nunreadable  ");
+    ASSERT_NE(refusals, std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.substr(refusals + 1),
+              "unreadable  link.jpg: " + std::string(Fault::tooLarge) + "\n" + expected);
+    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.begin() + static_cast<long>(refusals) + 1,
+                         '\n'),
+              3); // the header and the two rows
+    EXPECT_THAT(outcome.err, HasSubstr("2 images audited \u00b7 " + std::to_string(missing + 1) +
+                                       " unreadable\n"));
+    EXPECT_THAT(outcome.err, HasSubstr("\nCould not audit gone/p10002.jpg: Cannot read "
+                                       "\u201cp10002.jpg\u201d: no such file or directory.\n"));
+}
+
 // A list saved on Windows names the same files, and the run says once what it did about it.
 TEST_F(Shards, AListWithWindowsLineEndsNamesTheSameFiles) {
     const auto plain = audit({"--files-from", "-", "--json", "-"}, "a.jpg\nsub/c.jpg\n");

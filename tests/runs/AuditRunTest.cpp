@@ -72,7 +72,7 @@ TEST(AuditRun, AuditsEveryImageCountsTheRestAndSortsById) {
     // does not repeat the path.
     std::vector<std::pair<std::string, std::string>> unreadable;
     for (const auto& file : result.unreadableFiles) {
-        unreadable.emplace_back(file.path, file.reason);
+        unreadable.emplace_back(file.path, file.reason());
     }
     EXPECT_THAT(unreadable, ElementsAre(testing::Pair("album.jpeg", Fault::tooLarge),
                                         testing::Pair("x.jpg", Fault::notSingleImage),
@@ -223,7 +223,7 @@ TEST(AuditRun, AccountsForEveryPictureInTheFolder) {
     EXPECT_EQ(result.unreadableFiles[0].path, "clip.mov");
     std::vector<std::pair<std::string, std::string>> notAudited;
     for (const auto& file : result.notAudited) {
-        notAudited.emplace_back(file.path, file.reason);
+        notAudited.emplace_back(file.path, file.reason());
     }
     EXPECT_THAT(notAudited,
                 ElementsAre(testing::Pair("download", "Corvale does not read BMP files."),

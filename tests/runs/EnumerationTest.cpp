@@ -53,7 +53,6 @@ TEST(Enumeration, KeepsAuditedExtensionsInAnyCaseAndSkipsHiddenItems) {
                 ElementsAre("a.jpg", "b.PNG", "e.JpEg", "f.heic", "g.HEIF", "i.txt.png", "j.HIF",
                             "k.webp", "l.Avif", "m.gif", "n.JFIF", "o.jpe"));
     EXPECT_EQ(found.errors, 0u);
-    EXPECT_EQ(found.candidates.front().location, tree / "a.jpg");
 }
 
 TEST(Enumeration, FormsRelativePathsWithSlashesBelowTheRoot) {

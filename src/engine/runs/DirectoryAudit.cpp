@@ -18,11 +18,14 @@
 #include <fcntl.h>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace PhotoAudit {
 namespace {
@@ -32,6 +35,54 @@ std::string folderFault(const std::filesystem::path& root, int error) {
     return sentence("Cannot read the folder", root,
                     systemReason(std::error_code(error, std::generic_category())));
 }
+
+// The last name of a relative path, as a missing file's reason names it.
+std::string_view lastName(std::string_view relative) {
+    const auto slash = relative.rfind('/');
+    return slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+}
+
+// The reasons that the audit's files were refused with, each kept once: a file holds only its
+// reason's place. Workers add to it as their files fail.
+class Reasons {
+public:
+    // The place of `reason`, given for the file `relative`, counted from 1 (0 is no reason).
+    std::uint32_t add(std::string_view relative, std::string reason) {
+        SharedReason said;
+        const std::string_view name = lastName(relative);
+        const std::string_view open = "\u201c";
+        if (const auto at = reason.find(std::string(open) + std::string(name) + "\u201d");
+            at != std::string::npos) {
+            said.before = reason.substr(0, at + open.size());
+            said.after = reason.substr(at + open.size() + name.size());
+            said.named = true;
+        } else {
+            said.before = std::move(reason);
+        }
+        std::lock_guard lock(mutex_);
+        auto key = std::make_tuple(said.before, said.after, said.named);
+        if (const auto known = index_.find(key); known != index_.end()) {
+            return known->second;
+        }
+        shared_.push_back(std::make_shared<const SharedReason>(std::move(said)));
+        const auto place = static_cast<std::uint32_t>(shared_.size());
+        // Reasons that differ file by file are not worth looking up again.
+        if (index_.size() < lookedUp) {
+            index_.emplace(std::move(key), place);
+        }
+        return place;
+    }
+
+    std::shared_ptr<const SharedReason> operator[](std::uint32_t place) const {
+        return place == 0 ? nullptr : shared_[place - 1];
+    }
+
+private:
+    static constexpr std::size_t lookedUp = 4096;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<const SharedReason>> shared_;
+    std::map<std::tuple<std::string, std::string, bool>, std::uint32_t> index_;
+};
 
 using detail::Remembered;
 using detail::RememberedStore;
@@ -76,7 +127,7 @@ std::optional<Memory> openMemory(const Remembering& remembering, const std::file
 // the store. A partial audit (a shard, a list, a stop) keeps the entries of the files it did not
 // look at; a whole one drops those of files that are gone or no longer readable. An audit that
 // read nothing new and lost nothing leaves the store as it is.
-void remember(const Memory& memory, const std::vector<std::optional<AuditRow>>& slots,
+void remember(const Memory& memory, const std::vector<std::unique_ptr<AuditRow>>& slots,
               std::vector<bool> decided, const std::vector<bool>& remembered,
               const std::vector<std::optional<MetadataLimit>>& stopped,
               const std::vector<std::string_view>& types, const std::vector<Files::Stamp>& stamps,
@@ -142,6 +193,18 @@ void remember(const Memory& memory, const std::vector<std::optional<AuditRow>>& 
 
 } // namespace
 
+Unreadable::Unreadable(std::string relative, std::string why)
+    : path(std::move(relative)),
+      reason_(std::make_shared<const SharedReason>(SharedReason{std::move(why), {}, false})) {}
+
+std::string Unreadable::reason() const {
+    if (!reason_) {
+        return {};
+    }
+    return reason_->named ? reason_->before + std::string(lastName(path)) + reason_->after
+                          : reason_->before;
+}
+
 bool inShard(std::string_view id, Shard shard) {
     // The remainder of a number of any length, one hexadecimal digit at a time, so a 96-bit ID
     // needs no wide arithmetic. IDs that the audit makes are hexadecimal; any other character
@@ -159,7 +222,7 @@ bool inShard(std::string_view id, Shard shard) {
 }
 
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
-                           const RunControl& control, const Selection& selection) {
+                           const RunControl& control, Selection selection) {
     // The root is resolved once; every later open goes below this descriptor without following
     // a link, so a folder swapped for a link while the audit runs leads nowhere.
     const Files::Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -173,9 +236,9 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     if (!folder) {
         found.rootError = errno;
     } else if (selection.listed) {
-        found = listedImages(*selection.listed, root);
+        found = listedImages(std::move(*selection.listed));
     } else {
-        found = enumerateImages(folder.get(), root, recalling, control.cancel);
+        found = enumerateImages(folder.get(), recalling, control.cancel);
     }
     if (found.rootError != 0) {
         // An empty audit of a folder that was never read would pass for a clean one.
@@ -194,14 +257,19 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     Identifiers identify(key);
     if (selection.shard) {
         std::vector<Candidate> own;
-        for (auto& candidate : found.candidates) {
-            auto id = identify(candidate.relative);
+        std::vector<std::optional<Files::Stamp>> ownStamps;
+        for (std::size_t i = 0; i < found.candidates.size(); ++i) {
+            auto id = identify(found.candidates[i].relative);
             if (inShard(id, *selection.shard)) {
-                own.push_back(std::move(candidate));
+                own.push_back(std::move(found.candidates[i]));
+                if (!found.stamps.empty()) {
+                    ownStamps.push_back(found.stamps[i]);
+                }
                 ids.push_back(std::move(id));
             }
         }
         found.candidates = std::move(own);
+        found.stamps = std::move(ownStamps);
     } else if (recalling) {
         ids.reserve(found.candidates.size());
         for (const auto& candidate : found.candidates) {
@@ -211,9 +279,11 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     auto& candidates = found.candidates;
 
     // One slot per candidate; an empty slot is a file that could not be audited. Rows are a few
-    // hundred bytes, so the slots grow with the folder while image bytes never outlive a call.
-    std::vector<std::optional<AuditRow>> slots(candidates.size());
-    std::vector<std::string> reasons(candidates.size());
+    // hundred bytes, so the slots grow with the folder while image bytes never outlive a call; a
+    // file that gives no row costs a pointer and its reason's place.
+    std::vector<std::unique_ptr<AuditRow>> slots(candidates.size());
+    Reasons said;
+    std::vector<std::uint32_t> reasons(candidates.size(), 0);
     std::vector<std::string_view> types(candidates.size());
     std::vector<std::optional<MetadataLimit>> stopped(candidates.size());
     // What the audit knows of each file it remembers or reads: its stamp, and when it was read.
@@ -260,9 +330,9 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             }
             const auto now = selection.listed
                                  ? Files::stampBeneath(folder.get(), candidates[i].relative)
-                                 : candidates[i].stamp;
+                                 : found.stamps[i];
             if (now && stillValid(known[k], *now) && trustedDevice(candidates[i], now->device)) {
-                slots[i] = std::move(known[k].row);
+                slots[i] = std::make_unique<AuditRow>(std::move(known[k].row));
                 types[i] = known[k].type;
                 stamps[i] = known[k].stamp;
                 readFrom[i] = known[k].readFrom;
@@ -296,7 +366,8 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         ahead.emplace();
     }
     const auto handedOut = forEachItem(
-        toRead.size(), control, [&](std::size_t k) { return candidates[toRead[k]].location; },
+        toRead.size(), control,
+        [&](std::size_t k) { return root / candidates[toRead[k]].relative; },
         [&](std::size_t k) {
             const std::size_t i = toRead[k];
             const auto& candidate = candidates[i];
@@ -309,17 +380,18 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                     if (k + 1 < toRead.size()) {
                         next = SourceFile{folder.get(), candidates[toRead[k + 1]].relative};
                     }
-                    slots[i] = ahead->scan(source, id, types[i], next ? &*next : nullptr, stamp,
-                                           &stopped[i]);
+                    slots[i] = std::make_unique<AuditRow>(ahead->scan(
+                        source, id, types[i], next ? &*next : nullptr, stamp, &stopped[i]));
                 } else {
-                    slots[i] = scan(source, id, types[i], stamp, &stopped[i]);
+                    slots[i] =
+                        std::make_unique<AuditRow>(scan(source, id, types[i], stamp, &stopped[i]));
                 }
             } catch (const PhotoFault& fault) {
                 // One bad file must not stop the audit of the others.
-                reasons[i] = imageReason(candidate.relative, fault);
+                reasons[i] = said.add(candidate.relative, imageReason(candidate.relative, fault));
                 notRead[i] = fault.kind() == PhotoFault::Kind::notAudited;
             } catch (const std::exception& error) {
-                reasons[i] = imageReason(candidate.relative, error);
+                reasons[i] = said.add(candidate.relative, imageReason(candidate.relative, error));
             }
         });
 
@@ -330,6 +402,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     }
     result.unreadable = found.errors;
     result.cancelled = handedOut < toRead.size();
+    toRead = {};
     if (memory) {
         if (memory->known) {
             result.unchanged = unchanged;
@@ -339,8 +412,19 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     }
     // The rows in ID order, stably, so that of two items with one ID the later one in the walk
     // gives the maps their entry; the maps are filled in their own order, each key at the end.
+    // Counted first, so that no list grows past its end while every candidate is still held.
+    std::size_t rowCount = 0;
+    std::size_t notReadCount = 0;
+    std::size_t failedCount = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (decided[i]) {
+            ++(slots[i] ? rowCount : notRead[i] != 0 ? notReadCount : failedCount);
+        }
+    }
     std::vector<std::size_t> order;
-    order.reserve(candidates.size());
+    order.reserve(rowCount);
+    result.notAudited.reserve(notReadCount + found.notAudited.size());
+    result.unreadableFiles.reserve(failedCount + found.unreadableFolders.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (!decided[i]) {
             continue;
@@ -348,10 +432,11 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         if (slots[i]) {
             order.push_back(i);
         } else if (notRead[i] != 0) {
-            result.notAudited.push_back({candidates[i].relative, std::move(reasons[i])});
+            result.notAudited.emplace_back(std::move(candidates[i].relative), said[reasons[i]]);
         } else {
             ++result.unreadable;
-            result.unreadableFiles.push_back({candidates[i].relative, std::move(reasons[i])});
+            result.unreadableFiles.emplace_back(std::move(candidates[i].relative),
+                                                said[reasons[i]]);
         }
     }
     if (byId.empty()) {
@@ -374,7 +459,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
                 {candidates[i].relative, Fault::notReadWhole(types[i], *stopped[i])});
         }
         // The candidates are done with: their names move into the maps rather than copied.
-        result.files.insert_or_assign(result.files.end(), id, std::move(candidates[i].location));
+        result.files.insert_or_assign(result.files.end(), id, root / candidates[i].relative);
         result.paths.insert_or_assign(result.paths.end(), id, std::move(candidates[i].relative));
         if (auditOnly(types[i])) {
             result.auditOnly.insert_or_assign(result.auditOnly.end(), id, types[i]);
@@ -382,12 +467,13 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             result.auditOnly.erase(id);
         }
         result.rows.push_back(std::move(*slots[i]));
+        slots[i].reset();
     }
     for (const auto& passed : found.unreadableFolders) {
-        result.unreadableFiles.push_back({passed.relative, passed.reason});
+        result.unreadableFiles.emplace_back(passed.relative, passed.reason);
     }
     for (const auto& passed : found.notAudited) {
-        result.notAudited.push_back({passed.relative, passed.reason});
+        result.notAudited.emplace_back(passed.relative, passed.reason);
     }
     return result;
 }

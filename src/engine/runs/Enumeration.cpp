@@ -10,11 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <numeric>
 #include <optional>
-#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -226,11 +227,10 @@ Enumeration enumerateImages(const fs::path& root) {
         nothing.rootError = errno;
         return nothing;
     }
-    return enumerateImages(folder.get(), root);
+    return enumerateImages(folder.get());
 }
 
-Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps,
-                            const std::atomic<bool>* cancel) {
+Enumeration enumerateImages(int rootFolder, bool stamps, const std::atomic<bool>* cancel) {
     Enumeration result;
 
     struct Frame {
@@ -278,7 +278,10 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps,
         };
         if (audited(entry.name)) {
             // The audit reads it anyway and judges its bytes there: no read here.
-            result.candidates.push_back({root / relative, relative, stampOf()});
+            result.candidates.push_back({relative});
+            if (stamps) {
+                result.stamps.push_back(stampOf());
+            }
         } else if (!entry.directory) {
             // A picture under any name is still a picture: every other regular file is judged
             // by its first bytes, at the cost of one small read.
@@ -288,7 +291,10 @@ Enumeration enumerateImages(int rootFolder, const fs::path& root, bool stamps,
                 judgement = judge(frame.folder.get(), entry.name);
             }
             if (judgement.judged == Judged::picture) {
-                result.candidates.push_back({root / relative, relative, stampOf()});
+                result.candidates.push_back({relative});
+                if (stamps) {
+                    result.stamps.push_back(stampOf());
+                }
             } else if (judgement.judged == Judged::unread) {
                 result.notAudited.push_back({relative, notReadSentence(judgement.format)});
             } else if (auto reason = notReadReason(entry.name)) {
@@ -405,8 +411,41 @@ void NameList::endName() {
                          ListText::notBelow(shown_, entries_, pending_, root_));
     }
     pending_.clear();
-    if (offeredByWalk(*relative) && !seen_.contains(*relative) && (!keep_ || keep_(*relative))) {
-        seen_.insert(names_.emplace_back(std::move(*relative)));
+    if (!offeredByWalk(*relative)) {
+        return;
+    }
+    if (places_.size() < 2 * (names_.size() + 1)) {
+        spread();
+    }
+    const auto place = freePlace(*relative);
+    if (place && (!keep_ || keep_(*relative))) {
+        names_.push_back(std::move(*relative));
+        places_[*place] = static_cast<std::uint32_t>(names_.size());
+    }
+}
+
+std::optional<std::size_t> NameList::freePlace(const std::string& relative) const {
+    const std::size_t mask = places_.size() - 1;
+    for (std::size_t at = std::hash<std::string>{}(relative)&mask;; at = (at + 1) & mask) {
+        if (places_[at] == 0) {
+            return at;
+        }
+        if (names_[places_[at] - 1] == relative) {
+            return std::nullopt;
+        }
+    }
+}
+
+void NameList::spread() {
+    static_assert(Limits::listedEntries <= UINT32_MAX / 2, "a name's position fits 32 bits");
+    places_.assign(std::max<std::size_t>(places_.size() * 2, 1024), 0);
+    const std::size_t mask = places_.size() - 1;
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+        std::size_t at = std::hash<std::string>{}(names_[k]) & mask;
+        while (places_[at] != 0) {
+            at = (at + 1) & mask;
+        }
+        places_[at] = static_cast<std::uint32_t>(k + 1);
     }
 }
 
@@ -414,16 +453,44 @@ std::vector<std::string> NameList::finish() && {
     if (!pending_.empty()) {
         endName();
     }
-    seen_ = {};
-    return {std::make_move_iterator(names_.begin()), std::make_move_iterator(names_.end())};
+    places_ = {};
+    std::vector<std::string> names;
+    names.reserve(names_.size());
+    // Taken from the front, so that the deque gives back its blocks as the vector fills.
+    while (!names_.empty()) {
+        names.push_back(std::move(names_.front()));
+        names_.pop_front();
+    }
+    return names;
 }
 
-Enumeration listedImages(const std::vector<std::string>& relatives, const fs::path& root) {
+Enumeration listedImages(std::vector<std::string> relatives) {
+    // Repeats are found by sorting the names' places rather than by a set of them, which would
+    // cost several times the names themselves; the first of equal names is the one kept.
+    static_assert(Limits::listedEntries <= UINT32_MAX, "a list's places fit 32 bits");
+    std::vector<std::uint32_t> places(relatives.size());
+    std::iota(places.begin(), places.end(), std::uint32_t{0});
+    std::stable_sort(places.begin(), places.end(), [&relatives](std::uint32_t a, std::uint32_t b) {
+        return relatives[a] < relatives[b];
+    });
+    std::vector<bool> repeated(relatives.size(), false);
+    for (std::size_t k = 1; k < places.size(); ++k) {
+        if (relatives[places[k]] == relatives[places[k - 1]]) {
+            repeated[places[k]] = true;
+        }
+    }
+    places = {};
     Enumeration result;
-    std::set<std::string_view> taken;
-    for (const auto& relative : relatives) {
-        if (taken.insert(relative).second && offeredByWalk(relative)) {
-            result.candidates.push_back({root / relative, relative});
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < relatives.size(); ++i) {
+        if (!repeated[i] && offeredByWalk(relatives[i])) {
+            ++kept;
+        }
+    }
+    result.candidates.reserve(kept);
+    for (std::size_t i = 0; i < relatives.size(); ++i) {
+        if (!repeated[i] && offeredByWalk(relatives[i])) {
+            result.candidates.push_back({std::move(relatives[i])});
         }
     }
     return result;

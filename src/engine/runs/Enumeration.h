@@ -7,22 +7,21 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace PhotoAudit {
 
+// Only the relative path is kept: a folder of millions of names holds one copy of each, and the
+// location is root / relative whenever a file is opened or shown.
 struct Candidate {
-    std::filesystem::path location; // root / relative, as the walk reached it
-    std::string relative;           // components joined by "/", no leading "/"
-    // The entry's stamp as the walk met it, when it was asked for stamps and met a regular file.
-    std::optional<Files::Stamp> stamp{};
+    std::string relative; // components joined by "/", no leading "/"
 };
 
 // An item that the walk names without offering it to the audit, for the person at the screen.
@@ -32,7 +31,10 @@ struct Passed {
 };
 
 struct Enumeration {
-    std::vector<Candidate> candidates;     // in walk order: depth first, names in byte order
+    std::vector<Candidate> candidates; // in walk order: depth first, names in byte order
+    // Beside each candidate when the walk was asked for stamps (else empty): the entry's stamp
+    // as the walk met it, none when it was not a regular file.
+    std::vector<std::optional<Files::Stamp>> stamps;
     std::size_t errors = 0;                // folders or entries the walk could not read
     std::vector<Passed> unreadableFolders; // each of `errors`, in walk order
     // Files that look like pictures in formats Corvale does not read, in walk order.
@@ -59,12 +61,11 @@ bool heifNamed(std::string_view name);
 // is no limit and a folder swapped for a link while it runs is not followed.
 Enumeration enumerateImages(const std::filesystem::path& root);
 
-// The same below `rootFolder`, the open folder that `root` named; `root` only prefixes the
-// candidates' locations. With `stamps`, each candidate's entry is examined where the walk finds
-// it, by name in the folder it is listing: one call, where reaching it from the root again
-// would take three. A walk of a large tree takes a while, so it stops early, `stopped`, once
-// `cancel` is set.
-Enumeration enumerateImages(int rootFolder, const std::filesystem::path& root, bool stamps = false,
+// The same below `rootFolder`, an open folder. With `stamps`, each candidate's entry is examined
+// where the walk finds it, by name in the folder it is listing: one call, where reaching it from
+// the root again would take three. A walk of a large tree takes a while, so it stops early,
+// `stopped`, once `cancel` is set.
+Enumeration enumerateImages(int rootFolder, bool stamps = false,
                             const std::atomic<bool>* cancel = nullptr);
 
 // A path from a list of files in the form the walk gives its candidates' (names joined by one
@@ -104,6 +105,9 @@ public:
 
 private:
     void endName();
+    // Where `relative` would go in `places_`, or none when it is kept already.
+    std::optional<std::size_t> freePlace(const std::string& relative) const;
+    void spread();
 
     std::string shown_;
     bool nulSeparated_;
@@ -113,16 +117,17 @@ private:
     std::size_t emptyRun_ = 0;
     bool droppedCr_ = false;
     std::function<bool(const std::string&)> keep_;
-    // The kept names, at addresses that do not move, and a look-up of them.
+    // The kept names, in a deque so that growing never copies them all, and an open-addressed
+    // look-up of them by position (1 up; 0 is free), kept at most half full: a few bytes a name,
+    // where a node-based set costs more than the names.
     std::deque<std::string> names_;
-    std::unordered_set<std::string_view> seen_;
+    std::vector<std::uint32_t> places_;
 };
 
 // The candidates among `relatives` (each in listedPath's form) that the walk would offer too:
 // an audited extension, no hidden name on the way and no package above it. Each path is taken
 // once, in list order. Nothing is opened here, so a missing file or a link is left for the
 // audit to refuse, as it refuses them when the walk finds them.
-Enumeration listedImages(const std::vector<std::string>& relatives,
-                         const std::filesystem::path& root);
+Enumeration listedImages(std::vector<std::string> relatives);
 
 } // namespace PhotoAudit

@@ -17,10 +17,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace PhotoAudit {
@@ -54,10 +56,28 @@ struct RunControl {
     std::optional<Remembering> remember{};
 };
 
+// Why a file was not audited, shared by every file that it was given for: the reason of a
+// missing file names the file, so the name is left out and put back when the reason is asked
+// for. A list of millions of missing names then holds a handful of reasons, not one each.
+struct SharedReason {
+    std::string before;
+    std::string after;
+    bool named = false; // the file's last name goes between `before` and `after`
+};
+
 // A file that the audit could not read, for the person at the screen: never in a report.
-struct Unreadable {
-    std::string path;   // relative to the audited folder, components joined by "/"
-    std::string reason; // a sentence, without the path
+class Unreadable {
+public:
+    Unreadable(std::string relative, std::string why);
+    Unreadable(std::string relative, std::shared_ptr<const SharedReason> why)
+        : path(std::move(relative)), reason_(std::move(why)) {}
+
+    std::string path; // relative to the audited folder, components joined by "/"
+    // A sentence; it may name the file, never the folders above it.
+    std::string reason() const;
+
+private:
+    std::shared_ptr<const SharedReason> reason_;
 };
 
 struct AuditResult {
@@ -107,8 +127,9 @@ struct Selection {
 // or the selected ones. When `root` itself cannot be opened or listed the run has no result,
 // which is not the same as a folder without pictures: it throws PhotoFault of kind system whose
 // what() names the folder, for example "Cannot read the folder “Photos”: permission denied."
+// The selection is taken by value so that a long list's names can move into the audit.
 AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
-                           const RunControl& control = {}, const Selection& selection = {});
+                           const RunControl& control = {}, Selection selection = {});
 
 // "N images audited · M unreadable", then " · K not audited" and " · L read in part" when there
 // are any, then " · U unchanged since the last audit" when rows were taken from an earlier
