@@ -349,7 +349,7 @@ std::optional<std::vector<Remembered>> decode(ByteView bytes, ByteView seal, Byt
 // their digests only, and still nobody else has any business reading or replacing it.
 Files::Descriptor ownFolder(const fs::path& folder) {
     // Missing folders on the way are made private too, as the XDG base directory rules ask
-    // asks of $XDG_CACHE_HOME; one that cannot be made shows in the last mkdir.
+    // of $XDG_CACHE_HOME; one that cannot be made shows in the last mkdir.
     std::vector<fs::path> missing;
     for (fs::path at = folder.parent_path(); !at.empty() && at != at.root_path();
          at = at.parent_path()) {
