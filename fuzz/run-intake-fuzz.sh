@@ -5,21 +5,12 @@
 # Reproduce a finding without libFuzzer: <build-dir>/fuzz/intake_replay <file>
 set -euo pipefail
 
-seconds=${1:-600}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build/fuzz}
-seeds=${CORVALE_CORPUS_DIR:-$root/../shared/corpus}
-formats=${CORVALE_FORMATS_DIR:-$root/../shared/corpus-formats}
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCORVALE_BUILD_FUZZ=ON -DCORVALE_BUILD_TESTS=OFF -DCORVALE_BUILD_APP=OFF >/dev/null
-cmake --build "$build" --target intake_fuzz intake_replay -j "${JOBS:-2}"
+source "$(dirname "$0")/common.sh"
+build_target intake
 
 mkdir -p "$build/intake-corpus" "$build/findings"
 # exiv2 is not instrumented; leaks inside it are not ours to chase here.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 dirs=("$build/intake-corpus")
 [[ -d "$seeds" ]] && dirs+=("$seeds")
 # WebP and AVIF seed their walkers; the TIFF and raw files the audit-only path through exiv2.

@@ -8,16 +8,8 @@
 # KEPT_FUZZ_FLAGS adds libFuzzer flags, such as "-fork=2 -ignore_crashes=1" to go on past a finding.
 set -euo pipefail
 
-seconds=${1:-600}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build/fuzz}
-seeds=${CORVALE_CORPUS_DIR:-$root/../shared/corpus}
-formats=${CORVALE_FORMATS_DIR:-$root/../shared/corpus-formats}
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCORVALE_BUILD_FUZZ=ON -DCORVALE_BUILD_TESTS=OFF -DCORVALE_BUILD_APP=OFF >/dev/null
-cmake --build "$build" --target kept_fuzz kept_replay -j "${JOBS:-2}"
+source "$(dirname "$0")/common.sh"
+build_target kept
 
 mkdir -p "$build/kept-corpus" "$build/kept-seeds" "$build/kept-findings"
 # Only the formats that keep their format, and only files whose boxes fit in max_len whole, so
@@ -27,7 +19,6 @@ find "$root/tests/hostile" "$root/tests/data" "$seeds" "$formats" -type f -size 
     -o -iname '*.avif' -o -iname '*.jpg' -o -iname '*.jpeg' \) -exec ln -sf {} "$build/kept-seeds/" \;
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec "$build/fuzz/kept_fuzz" -max_total_time="$seconds" -max_len=1048576 -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 ${KEPT_FUZZ_FLAGS:-} \
     -dict="$root/fuzz/intake.dict" -artifact_prefix="$build/kept-findings/" \

@@ -6,14 +6,8 @@
 # Reproduce a finding without libFuzzer: <build-dir>/fuzz/manifest_replay <file>
 set -euo pipefail
 
-seconds=${1:-600}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build/fuzz}
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCORVALE_BUILD_FUZZ=ON -DCORVALE_BUILD_TESTS=OFF -DCORVALE_BUILD_APP=OFF >/dev/null
-cmake --build "$build" --target manifest_fuzz manifest_replay -j "${JOBS:-2}"
+source "$(dirname "$0")/common.sh"
+build_target manifest
 
 mkdir -p "$build/manifest-corpus" "$build/findings"
 # Two manifests of about 90 KB, so that mutations reach past the reader's first block of 64 KB.
@@ -23,7 +17,6 @@ if [[ ! -d "$seeds" ]]; then
     "$root/bench/make-shard-manifests" "$seeds/copies" 1 250 --copies
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Past 64 KB the file is read in more than one block, which the longer seeds reach.
 exec "$build/fuzz/manifest_fuzz" -max_total_time="$seconds" -max_len=200000 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/manifest.dict" \

@@ -7,16 +7,8 @@
 # Reproduce a finding without libFuzzer: <build-dir>/fuzz/store_replay <file>
 set -euo pipefail
 
-seconds=${1:-600}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build/fuzz}
-seeds=${CORVALE_CORPUS_DIR:-$root/../shared/corpus}
-formats=${CORVALE_FORMATS_DIR:-$root/../shared/corpus-formats}
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCORVALE_BUILD_FUZZ=ON -DCORVALE_BUILD_TESTS=OFF -DCORVALE_BUILD_APP=OFF >/dev/null
-cmake --build "$build" --target store_fuzz store_replay -j "${JOBS:-2}"
+source "$(dirname "$0")/common.sh"
+build_target store
 
 mkdir -p "$build/store-corpus" "$build/store-seeds" "$build/store-findings"
 # The stores of the corpora's PNG, WebP and BMFF files, each a bare superbox.
@@ -39,7 +31,6 @@ for top in sys.argv[2:]:
                 at = b.find(b"jumb", at + 4)
 PY
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec "$build/fuzz/store_fuzz" -max_total_time="$seconds" -max_len=262144 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/store.dict" \
     -artifact_prefix="$build/store-findings/" "$build/store-corpus" "$build/store-seeds"
