@@ -3,7 +3,6 @@
 #include "AsyncTask.h"
 #include "Presentation.h"
 #include "files/NewFile.h"
-#include "reports/DiffLine.h"
 #include "reports/ReportFiles.h"
 #include "text/Sentence.h"
 
@@ -349,7 +348,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
         std::optional<fs::path> root;
         bool example;
         std::string status;
-        std::optional<std::vector<std::string>> changes;
+        std::optional<std::vector<PhotoAudit::Difference>> changes;
         std::map<std::string, AuditRow> prior;
         bool matchedNothing;
         bool comparisonStale;
@@ -572,10 +571,10 @@ bool largeFile(const fs::path& file) {
 Corvale::Comparison Corvale::comparison(const std::vector<AuditRow>& prior,
                                         const std::vector<AuditRow>& rows) {
     Comparison result;
-    result.lines = PhotoAudit::diff(prior, rows);
-    const auto missing = static_cast<std::size_t>(
-        std::count_if(result.lines.begin(), result.lines.end(), [](const std::string& line) {
-            return line.starts_with(PhotoAudit::DiffLine::missing);
+    result.differences = PhotoAudit::differences(prior, rows);
+    const auto missing = static_cast<std::size_t>(std::count_if(
+        result.differences.begin(), result.differences.end(), [](const PhotoAudit::Difference& d) {
+            return d.kind == PhotoAudit::Difference::Kind::missing;
         }));
     for (const auto& row : prior) {
         result.prior.insert_or_assign(row.id(), row);
@@ -585,8 +584,8 @@ Corvale::Comparison Corvale::comparison(const std::vector<AuditRow>& prior,
 }
 
 void Corvale::publishComparison(Comparison result) {
-    const auto count = result.lines.size();
-    changes_ = std::move(result.lines);
+    const auto count = result.differences.size();
+    changes_ = std::move(result.differences);
     prior_ = std::move(result.prior);
     matchedNothing_ = result.matchedNothing;
     comparisonStale_ = false;

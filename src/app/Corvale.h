@@ -122,7 +122,10 @@ public:
     // shown. Empty when there is nothing to add.
     const std::string& statusNote() const noexcept { return statusNote_; }
     bool busy() const noexcept { return busy_; }
-    const std::optional<std::vector<std::string>>& changes() const noexcept { return changes_; }
+    // The comparison on screen, item by item; none while no comparison is shown.
+    const std::optional<std::vector<PhotoAudit::Difference>>& changes() const noexcept {
+        return changes_;
+    }
     bool example() const noexcept { return example_; }
     Run running() const noexcept { return running_; }
     // True once the user asked the run under way, or the last one, to stop.
@@ -248,7 +251,7 @@ private:
 
     // A comparison's result, made where the work runs and published here in one step.
     struct Comparison {
-        std::vector<std::string> lines;
+        std::vector<PhotoAudit::Difference> differences;
         std::map<std::string, AuditRow> prior;
         bool matchedNothing = false;
     };
@@ -279,7 +282,7 @@ private:
     std::string status_;
     std::string statusNote_;
     bool busy_ = false;
-    std::optional<std::vector<std::string>> changes_;
+    std::optional<std::vector<PhotoAudit::Difference>> changes_;
     bool example_ = false;
 
     std::uint64_t rowsGeneration_ = 0;

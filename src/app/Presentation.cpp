@@ -1,11 +1,9 @@
 #include "Presentation.h"
 
 #include "intake/FindingText.h"
-#include "reports/DiffLine.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <string_view>
 
 namespace Presentation {
@@ -209,25 +207,11 @@ std::string comparisonSummary(const Corvale& workspace) {
     if (!changes) {
         return {};
     }
-    std::map<std::string_view, const AuditRow*> current;
-    for (const auto& row : workspace.rows()) {
-        current.emplace(row.id(), &row);
-    }
     std::size_t photos = 0;
     std::size_t copies = 0;
-    const auto changed = PhotoAudit::DiffLine::changed;
-    for (const auto& line : *changes) {
-        if (!line.starts_with(changed)) {
-            continue;
-        }
-        const std::string_view id = std::string_view(line).substr(changed.size());
-        const auto prior = workspace.prior().find(std::string(id));
-        const auto now = current.find(id);
-        if (prior != workspace.prior().end() && now != current.end() &&
-            changeKind(prior->second, *now->second) == ChangeKind::copy) {
-            ++copies;
-        } else {
-            ++photos;
+    for (const auto& difference : *changes) {
+        if (difference.kind == PhotoAudit::Difference::Kind::changed) {
+            ++(difference.newCopyOnly() ? copies : photos);
         }
     }
     std::string text;
@@ -254,10 +238,9 @@ std::string comparisonNote(const Corvale& workspace) {
     return {};
 }
 
-std::string changeNote(const std::string& line) {
-    const auto missing = PhotoAudit::DiffLine::missing;
-    if (line.starts_with(missing)) {
-        return line.substr(missing.size()) + " is no longer in the folder.";
+std::string changeNote(const PhotoAudit::Difference& difference) {
+    if (difference.kind == PhotoAudit::Difference::Kind::missing) {
+        return difference.id + " is no longer in the folder.";
     }
     return {};
 }

@@ -82,7 +82,7 @@ std::string shownCopyCell(const Corvale& workspace, const AuditRow& row);
 // The note beside the comparison's lines: that it matched nothing, or that a later one failed.
 std::string comparisonNote(const Corvale& workspace);
 // What selecting a comparison line says about its item when the table cannot show it.
-std::string changeNote(const std::string& line);
+std::string changeNote(const PhotoAudit::Difference& difference);
 
 // "Reading…": the detail lines while the selected photo is read again.
 inline constexpr const char* reading = "Reading\u2026";

@@ -536,7 +536,7 @@ int compare(const CompareOptions& options) {
             prior = PhotoAudit::readManifestFile(options.prior);
             // A repeated ID in the prior manifest is known before the audit; say so without
             // making the user wait for it.
-            PhotoAudit::diff(prior, {});
+            PhotoAudit::differences(prior, {});
         } catch (const std::exception& error) {
             throw std::runtime_error(
                 PhotoAudit::manifestFailure("Could not compare with", options.prior, error));
@@ -547,13 +547,13 @@ int compare(const CompareOptions& options) {
             return Exit::interrupted;
         }
         say(PhotoAudit::auditStatus(result));
-        const auto lines = PhotoAudit::diff(prior, result.rows);
+        const auto found = PhotoAudit::differences(prior, result.rows);
         std::string text;
         // An ID in a prior manifest is any text the file held.
-        for (const auto& line : lines) {
-            text += Terminal::printable(line) + "\n";
+        for (const auto& difference : found) {
+            text += Terminal::printable(PhotoAudit::differenceLine(difference)) + "\n";
         }
-        text += std::to_string(lines.size()) + PhotoAudit::RunText::compared + "\n";
+        text += std::to_string(found.size()) + PhotoAudit::RunText::compared + "\n";
         writeStdout(text);
         return Exit::ok;
     });

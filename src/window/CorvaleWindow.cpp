@@ -865,11 +865,11 @@ void CorvaleWindow::renderChanges() {
                 lines << text(line);
             }
         } else if (changes->empty()) {
-            lines << text(Presentation::changesText(*changes));
+            lines << text(Presentation::changesText({}));
         } else {
             lines.reserve(static_cast<qsizetype>(changes->size()));
-            for (const auto& line : *changes) {
-                lines << text(line);
+            for (const auto& difference : *changes) {
+                lines << text(PhotoAudit::differenceLine(difference));
             }
         }
         changesText_->setLines(lines);
@@ -906,9 +906,9 @@ void CorvaleWindow::changeChosen(int line) {
         static_cast<std::size_t>(line) >= changes->size()) {
         return;
     }
-    const std::string& chosen = (*changes)[static_cast<std::size_t>(line)];
-    const auto space = chosen.rfind(' ');
-    const std::string id = space == std::string::npos ? chosen : chosen.substr(space + 1);
+    const auto& difference = (*changes)[static_cast<std::size_t>(line)];
+    const std::string chosen = PhotoAudit::differenceLine(difference);
+    const std::string id = difference.id;
     const auto& rows = workspace_.rows();
     const auto found = std::find_if(rows.begin(), rows.end(),
                                     [&id](const AuditRow& row) { return row.id() == id; });

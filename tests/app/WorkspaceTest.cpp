@@ -577,7 +577,7 @@ TEST_F(WorkspaceTest, CompareStoresTheDifferencesAndCountsThem) {
     PhotoAudit::storeAtomically(extra, PhotoAudit::writeManifest(rows));
     dialogs.opens.push_back(extra);
     workspace.compare();
-    EXPECT_EQ(*workspace.changes(), PhotoAudit::diff(rows, workspace.rows()));
+    EXPECT_EQ(*workspace.changes(), PhotoAudit::differences(rows, workspace.rows()));
     EXPECT_EQ(workspace.status(), "1 differences compared by local item ID.");
     EXPECT_THAT(dialogs.asked.back(), "open json");
 }

@@ -120,6 +120,68 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Missing \u00b7 x\xc3", "Added \u00b7 x\xc3\x28"}}),
     CaseName());
 
+// What a changed record says differs, which the window counts "same photo, new copy" by: every
+// difference is named, not only the first one the line needs.
+struct WhatCase {
+    const char* name;
+    void (*change)(Row&);
+    bool bytes;
+    bool fields;
+    bool copy;
+    friend void PrintTo(const WhatCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DiffWhat : public testing::TestWithParam<WhatCase> {};
+
+TEST_P(DiffWhat, NamesEveryDifferenceOfAChangedItem) {
+    const auto found =
+        PhotoAudit::differences(rows({copied}), rows({with(copied, GetParam().change)}));
+    ASSERT_EQ(found.size(), 1u);
+    const PhotoAudit::Difference& d = found.front();
+    EXPECT_EQ(d.kind, PhotoAudit::Difference::Kind::changed);
+    EXPECT_EQ(d.id, "a");
+    EXPECT_EQ(d.bytes, GetParam().bytes);
+    EXPECT_EQ(d.fields, GetParam().fields);
+    EXPECT_EQ(d.copy, GetParam().copy);
+    EXPECT_EQ(d.newCopyOnly(), !GetParam().bytes && !GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiffWhat,
+    testing::Values(WhatCase{"NoCopyNow",
+                             [](Row& r) {
+                                 r.copyHash = std::nullopt;
+                                 r.after = std::nullopt;
+                             },
+                             false, false, true},
+                    WhatCase{"OtherCopy", [](Row& r) { r.copyHash = "d"; }, false, false, true},
+                    WhatCase{"OtherBytes", [](Row& r) { r.originalHash = "O"; }, true, false,
+                             false},
+                    WhatCase{"FieldsAndCopy",
+                             [](Row& r) {
+                                 r.before = {Field::gps};
+                                 r.after = Fields{};
+                             },
+                             false, true, true},
+                    WhatCase{"Everything",
+                             [](Row& r) {
+                                 r.originalHash = "O";
+                                 r.before = {};
+                                 r.copyHash = std::nullopt;
+                             },
+                             true, true, true}),
+    CaseName());
+
+// Added and missing items carry the ID as their own row spells it, and nothing else.
+TEST(DiffRecords, AddedAndMissingCarryTheirOwnSpelling) {
+    const auto found =
+        PhotoAudit::differences(rows({Row{.id = "gone one"}}), rows({Row{.id = cafeDecomposed}}));
+    const std::vector<PhotoAudit::Difference> expected{
+        {PhotoAudit::Difference::Kind::added, cafeDecomposed},
+        {PhotoAudit::Difference::Kind::missing, "gone one"}};
+    EXPECT_EQ(found, expected);
+}
+
 struct DuplicateCase {
     const char* name;
     std::vector<AuditRow> prior;

@@ -1104,7 +1104,7 @@ TEST_F(WindowTest, ComparisonLinesLeadToTheirItemsAndSayWhatChanged) {
     const auto lineOf = [&](const std::string& id) {
         const auto& changes = *workspace.changes();
         for (std::size_t i = 0; i < changes.size(); ++i) {
-            if (changes[i].ends_with(id)) {
+            if (changes[i].id == id) {
                 return static_cast<int>(i);
             }
         }
@@ -1654,6 +1654,38 @@ TEST_F(ScreenReaderTest, EveryTabStopHasAName) {
         }
     } while (w != &window);
     EXPECT_GT(stops, 10);
+}
+
+// An item ID read from a manifest is any text, spaces included: a comparison line leads to the
+// item it names, not to another whose ID ends the same way, and the count beside the status
+// counts it.
+TEST_F(WindowTest, AComparisonLineLeadsToTheItemItNamesWhateverItsIdHolds) {
+    auto runs = Corvale::engineRuns();
+    runs.audit = [](const fs::path&, const PhotoAudit::Bytes&, const PhotoAudit::RunControl&) {
+        PhotoAudit::AuditResult result;
+        for (const char* id : {"one", "photo one"}) {
+            result.rows.emplace_back(
+                AuditRow::Values{.id = id, .originalHash = std::string(64, 'a')});
+        }
+        return result;
+    };
+    workspace.setRuns(runs);
+    auditThroughTheButton();
+    const fs::path reports = folder.outside("reports");
+    PhotoAudit::storeAtomically(
+        reports / "prior.json",
+        PhotoAudit::writeManifest({AuditRow({.id = "one", .originalHash = std::string(64, 'a')}),
+                                   AuditRow({.id = "photo one",
+                                             .originalHash = std::string(64, 'a'),
+                                             .before = {Field::gps}})}));
+    dialogs.opens.push_back(reports / "prior.json");
+    QTest::mouseClick(button("compare"), Qt::LeftButton);
+    EXPECT_EQ(text(label("changesText")), "Changed \u00b7 photo one");
+    EXPECT_EQ(text(label("statusNote")), "1 photos changed \u00b7 0 with a new copy");
+
+    auto* lines = find<LineList>("changesText");
+    QTest::mouseClick(lines, Qt::LeftButton, {}, lines->lineRect(0).center());
+    EXPECT_EQ(workspace.selection(), "photo one");
 }
 
 // A manifest written after a copy run, compared with a fresh audit of the same photos: every row

@@ -3,7 +3,6 @@
 #include "records/AuditRow.h"
 #include "records/Bytes.h"
 #include "records/PhotoFault.h"
-#include "reports/DiffLine.h"
 #include "reports/Reports.h"
 #include "text/Unicode.h"
 
@@ -40,51 +39,67 @@ Index index(const std::vector<AuditRow>& rows) {
 
 // pixelHash, sourceUnchanged and pixelsMatch are left out on purpose: they describe the check
 // of a copy, not the item, and a re-run that verifies the same copy again is not a change.
-bool changed(const AuditRow& prior, const AuditRow& current) {
-    if (!sameText(prior.originalHash(), current.originalHash())) {
-        return true;
-    }
-    // Lists compare position by position: a different order is a different result.
-    if (prior.before() != current.before()) {
-        return true;
-    }
-    // An absent `after` (no copy) differs from an empty one (a copy with nothing left).
-    if (prior.after() != current.after()) {
-        return true;
-    }
-    if (prior.copyHash().has_value() != current.copyHash().has_value()) {
-        return true;
-    }
-    return prior.copyHash() && !sameText(*prior.copyHash(), *current.copyHash());
+// Lists compare position by position: a different order is a different result. An absent `after`
+// (no copy) differs from an empty one (a copy with nothing left).
+Difference compared(const AuditRow& prior, const AuditRow& current) {
+    Difference difference{Difference::Kind::changed, current.id()};
+    difference.bytes = !sameText(prior.originalHash(), current.originalHash());
+    difference.fields = prior.before() != current.before();
+    difference.copy = prior.after() != current.after() ||
+                      prior.copyHash().has_value() != current.copyHash().has_value() ||
+                      (prior.copyHash() && !sameText(*prior.copyHash(), *current.copyHash()));
+    return difference;
 }
+
+// How each line opens; the item ID follows.
+constexpr std::string_view addedLine = "Added \u00b7 ";
+constexpr std::string_view missingLine = "Missing \u00b7 ";
+constexpr std::string_view changedLine = "Changed \u00b7 ";
 
 } // namespace
 
-std::vector<std::string> diff(const std::vector<AuditRow>& prior,
-                              const std::vector<AuditRow>& current) {
+std::vector<Difference> differences(const std::vector<AuditRow>& prior,
+                                    const std::vector<AuditRow>& current) {
     // The prior list first: a repeat there is reported even when the current list has one too.
     const Index before = index(prior);
     const Index now = index(current);
 
     // Both indexes are sorted by the same key, so one merged walk visits the union of IDs in
-    // ascending order. Each line carries the ID as that row spells it, not its normal form.
-    std::vector<std::string> lines;
+    // ascending order. Each record carries the ID as that row spells it, not its normal form.
+    std::vector<Difference> found;
     auto p = before.begin();
     auto c = now.begin();
     while (p != before.end() || c != now.end()) {
         if (p == before.end() || (c != now.end() && c->first < p->first)) {
-            lines.push_back(std::string(DiffLine::added) + c->second->id());
+            found.push_back({Difference::Kind::added, c->second->id()});
             ++c;
         } else if (c == now.end() || p->first < c->first) {
-            lines.push_back(std::string(DiffLine::missing) + p->second->id());
+            found.push_back({Difference::Kind::missing, p->second->id()});
             ++p;
         } else {
-            if (changed(*p->second, *c->second)) {
-                lines.push_back(std::string(DiffLine::changed) + c->second->id());
+            Difference difference = compared(*p->second, *c->second);
+            if (difference.bytes || difference.fields || difference.copy) {
+                found.push_back(std::move(difference));
             }
             ++p;
             ++c;
         }
+    }
+    return found;
+}
+
+std::string differenceLine(const Difference& difference) {
+    const std::string_view opening = difference.kind == Difference::Kind::added     ? addedLine
+                                     : difference.kind == Difference::Kind::missing ? missingLine
+                                                                                    : changedLine;
+    return std::string(opening) + difference.id;
+}
+
+std::vector<std::string> diff(const std::vector<AuditRow>& prior,
+                              const std::vector<AuditRow>& current) {
+    std::vector<std::string> lines;
+    for (const Difference& difference : differences(prior, current)) {
+        lines.push_back(differenceLine(difference));
     }
     return lines;
 }

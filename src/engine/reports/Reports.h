@@ -16,8 +16,32 @@ namespace PhotoAudit {
 // The audit as CSV text: a header line and one line per row, every line ended by CR LF.
 std::string csv(const std::vector<AuditRow>& rows);
 
-// One line per added, missing or changed item, in ascending item ID order. Throws PhotoFault
+// One item that two audits disagree on, as data: the front ends and the report writers word it,
+// and find its photo by `id` rather than by reading a line back.
+struct Difference {
+    enum class Kind { added, missing, changed };
+    Kind kind = Kind::changed;
+    // As the row that has it spells it: the current row's, or the prior one's for a missing item.
+    std::string id;
+    // What differs in a changed item; all false for an added or a missing one.
+    bool bytes = false;  // the source's digest
+    bool fields = false; // the fields found, or their order
+    bool copy = false;   // the copy's fields or its digest
+    // The same photo with a new copy: nothing but its copy state differs (a manifest written
+    // after a copy run, compared with a fresh audit).
+    bool newCopyOnly() const noexcept { return kind == Kind::changed && !bytes && !fields; }
+    bool operator==(const Difference&) const = default;
+};
+
+// Every added, missing or changed item, in ascending item ID order. Throws PhotoFault
 // "Duplicate item in manifest." when either list repeats an ID.
+std::vector<Difference> differences(const std::vector<AuditRow>& prior,
+                                    const std::vector<AuditRow>& current);
+
+// "Added · <id>", "Missing · <id>" or "Changed · <id>": the comparison's line for one item.
+std::string differenceLine(const Difference& difference);
+
+// The comparison's lines: differenceLine of each of differences(prior, current).
 std::vector<std::string> diff(const std::vector<AuditRow>& prior,
                               const std::vector<AuditRow>& current);
 
