@@ -2,6 +2,7 @@
 
 #include "AsyncTask.h"
 #include "Presentation.h"
+#include "Words.h"
 #include "files/NewFile.h"
 #include "reports/ReportFiles.h"
 #include "text/Sentence.h"
@@ -41,27 +42,21 @@ using PhotoAudit::sentence;
 using Presentation::failureReason;
 
 // "Writing “audit.json”…": what a report command is doing while the window waits for it.
-std::string sentenceOfWork(const char* doing, const fs::path& file) {
-    return std::string(doing) + " \u201c" + file.filename().string() + "\u201d\u2026";
+std::string writingReport(const fs::path& file) {
+    return Words::utf8(Words::translate("Corvale", "Writing \u201c%1\u201d\u2026")
+                           .arg(Words::text(file.filename().string())));
 }
 
-// "Copying 12 of 105…": the image under way, counted from 1.
-std::string copyingStatus(std::size_t done, std::size_t total) {
-    return "Copying " + std::to_string(std::min(done + 1, total)) + " of " + std::to_string(total) +
-           "\u2026";
-}
-
-// "Interrupted · 12 of 105 verified copies · 1 skipped · Verified photos 3F2A9C01": how far a
-// stopped run came. Only the images it reached and could not copy count as skipped.
-std::string interruptedSummary(const PhotoAudit::CopyResult& result) {
-    return std::string(StatusText::interrupted) +
-           std::to_string(result.rows.size() - result.skipped) + " of " +
-           std::to_string(result.rows.size()) + " verified copies \u00b7 " +
-           std::to_string(result.skippedReasons.size()) + " skipped \u00b7 " +
-           result.folder.filename().string() + PhotoAudit::keptCopiesNote(result);
+std::string comparingReport(const fs::path& file) {
+    return Words::utf8(Words::translate("Corvale", "Comparing with \u201c%1\u201d\u2026")
+                           .arg(Words::text(file.filename().string())));
 }
 
 } // namespace
+
+std::string StatusText::said(const char* text) {
+    return Words::utf8(Words::translate("StatusText", text));
+}
 
 Corvale::Corvale(Dialogs& dialogs, KeySource keySource, std::optional<fs::path> resources,
                  QObject* parent)
@@ -144,7 +139,7 @@ void Corvale::cancel() {
         return;
     }
     stop_->store(true);
-    status_ = StatusText::stopping;
+    status_ = StatusText::said(StatusText::stopping);
     notify();
 }
 
@@ -167,7 +162,7 @@ void Corvale::showProgress() {
     shownCount_ = now;
     // An audit keeps its status while it runs; the window shows the count beside it.
     if (running_ == Run::copy) {
-        status_ = copyingStatus(now.done, now.total);
+        status_ = Presentation::copyingStatus(now.done, now.total);
     }
     emit progressed();
 }
@@ -363,7 +358,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
     prior_.clear();
     matchedNothing_ = false;
     comparisonStale_ = false;
-    status_ = StatusText::reading;
+    status_ = StatusText::said(StatusText::reading);
     shownCount_.reset();
     progress_ = std::make_shared<Progress>();
     progressTimer_->start();
@@ -409,10 +404,10 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 prior_ = std::move(previous->prior);
                 matchedNothing_ = previous->matchedNothing;
                 comparisonStale_ = previous->comparisonStale;
-                statusNote_ = StatusText::auditStopped;
+                statusNote_ = StatusText::said(StatusText::auditStopped);
             } else if (outcome.value) {
                 auto& result = *outcome.value;
-                status_ = PhotoAudit::auditStatus(result);
+                status_ = Presentation::auditStatus(result);
                 rows_ = std::move(result.rows);
                 files_ = std::move(result.files);
                 paths_ = std::move(result.paths);
@@ -473,7 +468,7 @@ void Corvale::clean() {
     fs::path folder;
     try {
         if (PhotoAudit::insideScanned(*root_, *destination)) {
-            status_ = StatusText::insideScanned;
+            status_ = StatusText::said(StatusText::insideScanned);
             notify();
             return;
         }
@@ -486,7 +481,7 @@ void Corvale::clean() {
     }
 
     auto stop = startRun(Run::copy);
-    status_ = StatusText::writing;
+    status_ = StatusText::said(StatusText::writing);
     statusNote_.clear();
     shownCount_.reset();
     progress_ = std::make_shared<Progress>();
@@ -515,8 +510,8 @@ void Corvale::clean() {
                 const auto& result = *outcome.value;
                 rows_ = result.rows;
                 ++rowsGeneration_;
-                status_ =
-                    result.cancelled ? interruptedSummary(result) : PhotoAudit::copySummary(result);
+                status_ = result.cancelled ? Presentation::interruptedSummary(result)
+                                           : Presentation::copySummary(result);
                 std::erase_if(problems_,
                               [](const Problem& p) { return p.kind == Problem::Kind::skipped; });
                 skipped_.clear();
@@ -591,7 +586,7 @@ void Corvale::publishComparison(Comparison result) {
     comparisonStale_ = false;
     problemsShown_ = false; // the comparison asked for is what the area shows now
     ++listsGeneration_;
-    status_ = std::to_string(count) + StatusText::compared;
+    status_ = Presentation::comparedStatus(count);
     statusNote_ = Presentation::comparisonSummary(*this);
 }
 
@@ -614,7 +609,7 @@ void Corvale::save(bool json) {
         }
     };
     const auto done = [this, json, target = *target](const std::string& error) {
-        status_ = error.empty() ? std::string(StatusText::saved) : error;
+        status_ = error.empty() ? StatusText::said(StatusText::saved) : error;
         statusNote_ = error.empty() ? Presentation::savedNote(target, json) : std::string();
     };
     if (rows_.size() < reportInlineRows) {
@@ -630,7 +625,7 @@ void Corvale::save(bool json) {
     }
     // The rows as they are now go with the work; the window waits, with every command off.
     running_ = Run::report;
-    statusNote_ = sentenceOfWork("Writing", *target);
+    statusNote_ = writingReport(*target);
     notify();
     AsyncTask::run<bool>(
         this,
@@ -671,7 +666,7 @@ void Corvale::compare() {
         return;
     }
     running_ = Run::report;
-    statusNote_ = sentenceOfWork("Comparing with", *source);
+    statusNote_ = comparingReport(*source);
     notify();
     AsyncTask::run<Comparison>(
         this,

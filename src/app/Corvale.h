@@ -22,20 +22,28 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The fixed texts that the commands write into the status line.
+// The fixed texts that the commands write into the status line, in English; the status line
+// holds them in the user's language (Words::translate with the context "StatusText").
 namespace StatusText {
-inline constexpr const char* reading = "Reading image metadata\u2026";
-inline constexpr const char* writing = "Writing copies and comparing decoded pixels\u2026";
-inline constexpr const char* insideScanned = PhotoAudit::RunText::insideScanned;
-inline constexpr const char* saved = "Manifest saved.";
-inline constexpr const char* compared = PhotoAudit::RunText::compared;
-inline constexpr const char* stopping = "Stopping after the current image\u2026";
-// Opens the summary of a copy run that was stopped before it reached every image.
-inline constexpr const char* interrupted = "Interrupted \u00b7 ";
+inline constexpr const char* reading =
+    QT_TRANSLATE_NOOP("StatusText", "Reading image metadata\u2026");
+inline constexpr const char* writing =
+    QT_TRANSLATE_NOOP("StatusText", "Writing copies and comparing decoded pixels\u2026");
+// The command line's sentence, word for word; the window's copy of it can be translated.
+inline constexpr const char* insideScanned =
+    QT_TRANSLATE_NOOP("StatusText", "Choose a destination outside the scanned directory.");
+static_assert(std::string_view(insideScanned) == PhotoAudit::RunText::insideScanned);
+inline constexpr const char* saved = QT_TRANSLATE_NOOP("StatusText", "Manifest saved.");
+inline constexpr const char* stopping =
+    QT_TRANSLATE_NOOP("StatusText", "Stopping after the current image\u2026");
 // Beside the status that a stopped audit puts back.
-inline constexpr const char* auditStopped = "Audit stopped; the previous results stay.";
+inline constexpr const char* auditStopped =
+    QT_TRANSLATE_NOOP("StatusText", "Audit stopped; the previous results stay.");
+// One of the texts above in the user's language.
+std::string said(const char* text);
 } // namespace StatusText
 
 // A file that a run could not use, for the person at the screen and never for a report: the

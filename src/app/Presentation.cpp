@@ -1,5 +1,6 @@
 #include "Presentation.h"
 
+#include "Words.h"
 #include "intake/FindingText.h"
 
 #include <algorithm>
@@ -9,8 +10,28 @@
 namespace Presentation {
 
 namespace {
-constexpr const char* matchedNothing = "No item matched: the manifest looks like one of another "
-                                       "folder, or made with another key.";
+
+using Words::count;
+using Words::text;
+using Words::translate;
+using Words::utf8;
+
+constexpr const char* matchedNothing =
+    QT_TRANSLATE_NOOP("Presentation", "No item matched: the manifest looks like one of another "
+                                      "folder, or made with another key.");
+
+// One of the window's words, as UTF-8.
+std::string said(const char* source) {
+    return utf8(translate("Presentation", source));
+}
+
+std::string counted(const char* source, std::size_t n) {
+    return utf8(translate("Presentation", source, nullptr, count(n)));
+}
+
+// " · ", the separator between the parts of a line, in every language.
+constexpr const char* separator = " \u00b7 ";
+
 } // namespace
 
 std::size_t tileCount(const std::vector<AuditRow>& rows, Field field) {
@@ -25,7 +46,89 @@ std::size_t tileCount(const std::vector<AuditRow>& rows, Field field) {
 }
 
 std::string tileLabel(std::size_t count) {
-    return std::to_string(count) + " files";
+    return counted(QT_TRANSLATE_N_NOOP("Presentation", "%n files"), count);
+}
+
+namespace {
+
+// " · 3 kept as JPEG" or " · 3 kept their format" for a run asked to keep formats.
+std::string keptNote(const PhotoAudit::CopyResult& result) {
+    switch (result.format) {
+    case PhotoAudit::CopyFormat::keepJpeg:
+        return separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept as JPEG"),
+                                   result.keptCopies.size());
+    case PhotoAudit::CopyFormat::keepFormat:
+        return separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept their format"),
+                                   result.keptCopies.size());
+    case PhotoAudit::CopyFormat::png:
+        break;
+    }
+    return {};
+}
+
+// The command line's sentence, word for word, so that the window's copy of it can be translated.
+constexpr const char* onlyNotRebuilt = QT_TRANSLATE_NOOP(
+    "Presentation",
+    "these formats are audited only; Corvale cannot rebuild their pictures as copies");
+static_assert(std::string_view(onlyNotRebuilt) == PhotoAudit::RunText::onlyNotRebuilt);
+
+} // namespace
+
+std::string auditStatus(const PhotoAudit::AuditResult& result) {
+    std::string status =
+        counted(QT_TRANSLATE_N_NOOP("Presentation", "%n images audited"), result.rows.size()) +
+        separator +
+        counted(QT_TRANSLATE_N_NOOP("Presentation", "%n unreadable"), result.unreadable);
+    if (!result.notAudited.empty()) {
+        status += separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n not audited"),
+                                      result.notAudited.size());
+    }
+    if (!result.notReadWhole.empty()) {
+        status += separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n read in part"),
+                                      result.notReadWhole.size());
+    }
+    if (result.unchanged) {
+        status += separator +
+                  counted(QT_TRANSLATE_N_NOOP("Presentation", "%n unchanged since the last audit"),
+                          *result.unchanged);
+    }
+    return status;
+}
+
+std::string copySummary(const PhotoAudit::CopyResult& result) {
+    std::string summary =
+        counted(QT_TRANSLATE_N_NOOP("Presentation", "%n verified copies"),
+                result.rows.size() - result.skipped) +
+        separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n skipped"), result.skipped) +
+        separator + result.folder.filename().string() + keptNote(result);
+    // A run that copied nothing must not read as a failure of the files when the only reason is
+    // their format.
+    if (result.notRebuilt > 0 && result.notRebuilt == result.skipped &&
+        result.skipped == result.rows.size()) {
+        summary += separator + said(onlyNotRebuilt);
+    }
+    return summary;
+}
+
+std::string interruptedSummary(const PhotoAudit::CopyResult& result) {
+    const std::size_t copied = result.rows.size() - result.skipped;
+    return utf8(translate("Presentation", "Interrupted \u00b7 %1 of %n verified copies", nullptr,
+                          count(result.rows.size()))
+                    .arg(QString::number(copied))) +
+           separator +
+           counted(QT_TRANSLATE_N_NOOP("Presentation", "%n skipped"),
+                   result.skippedReasons.size()) +
+           separator + result.folder.filename().string() + keptNote(result);
+}
+
+std::string copyingStatus(std::size_t done, std::size_t total) {
+    return utf8(translate("Presentation", "Copying %1 of %2\u2026")
+                    .arg(QString::number(std::min(done + 1, total)), QString::number(total)));
+}
+
+std::string comparedStatus(std::size_t lines) {
+    return counted(QT_TRANSLATE_N_NOOP("Presentation", "%n differences compared by local item ID."),
+                   lines);
 }
 
 const AuditRow* selectedRow(const std::vector<AuditRow>& rows,
@@ -51,13 +154,16 @@ std::string foundCell(const AuditRow& row) {
 }
 
 std::string copyCell(const AuditRow& row) {
-    return row.pixelsMatch().value_or(false) ? "Verified" : "\u2014";
+    return row.pixelsMatch().value_or(false) ? said(QT_TRANSLATE_NOOP("Presentation", "Verified"))
+                                             : "\u2014";
 }
 
 std::vector<std::string> detailLines(const AuditRow& row) {
-    std::vector<std::string> lines{"Source SHA-256  " + row.originalHash()};
+    std::vector<std::string> lines{
+        utf8(translate("Presentation", "Source SHA-256  %1").arg(text(row.originalHash())))};
     if (row.copyHash()) {
-        lines.push_back("Copy SHA-256  " + *row.copyHash());
+        lines.push_back(
+            utf8(translate("Presentation", "Copy SHA-256  %1").arg(text(*row.copyHash()))));
     }
     return lines;
 }
@@ -66,26 +172,29 @@ std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row
     std::vector<std::string> lines;
     const auto path = workspace.paths().find(row.id());
     if (path != workspace.paths().end()) {
-        lines.push_back("File  " + path->second);
+        lines.push_back(utf8(translate("Presentation", "File  %1").arg(text(path->second))));
     }
     if (const auto type = workspace.auditOnly().find(row.id());
         type != workspace.auditOnly().end()) {
-        lines.push_back("Format  " + std::string(PhotoAudit::formatName(type->second)) +
-                        ", audited for its metadata; no copy is made");
+        lines.push_back(
+            utf8(translate("Presentation", "Format  %1, audited for its metadata; no copy is made")
+                     .arg(text(std::string(PhotoAudit::formatName(type->second))))));
     }
     if (row.copyHash() && workspace.copies()) {
         const auto kept = workspace.keptCopies().find(row.id());
-        lines.push_back("Copy  " +
-                        PhotoAudit::copyFileName(
-                            row.id(), kept != workspace.keptCopies().end() ? kept->second : "png"));
+        lines.push_back(
+            utf8(translate("Presentation", "Copy  %1")
+                     .arg(text(PhotoAudit::copyFileName(
+                         row.id(), kept != workspace.keptCopies().end() ? kept->second : "png")))));
     } else if (const auto skipped = workspace.skipped().find(row.id());
                skipped != workspace.skipped().end()) {
-        lines.push_back("Copy  skipped: " + skipped->second);
+        lines.push_back(
+            utf8(translate("Presentation", "Copy  skipped: %1").arg(text(skipped->second))));
     }
     const auto& detail = workspace.detail();
     if (detail && detail->id == row.id()) {
         if (!detail->ready) {
-            lines.emplace_back(reading);
+            lines.push_back(said(reading));
             return lines;
         }
         for (const auto& finding : detail->evidence) {
@@ -108,37 +217,37 @@ std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& r
     if (!workspace.changes()) {
         return std::nullopt;
     }
-    const std::string opening = "Since the prior manifest: ";
+    const auto opening = [](const QString& what) {
+        return utf8(translate("Presentation", "Since the prior manifest: %1").arg(what));
+    };
     const auto found = workspace.prior().find(row.id());
     if (found == workspace.prior().end()) {
-        return opening + "new, not in it";
+        return opening(translate("Presentation", "new, not in it"));
     }
     const AuditRow& prior = found->second;
     const auto has = [](const AuditRow& r, Field field) {
         return std::find(r.before().begin(), r.before().end(), field) != r.before().end();
     };
-    std::vector<std::string> parts;
+    QStringList parts;
     for (const Field field : allFields) {
+        const QString name = text(std::string(rawValue(field)));
         if (has(prior, field) && !has(row, field)) {
-            parts.push_back(std::string(rawValue(field)) + " removed");
+            parts << translate("Presentation", "%1 removed").arg(name);
         } else if (!has(prior, field) && has(row, field)) {
-            parts.push_back(std::string(rawValue(field)) + " added");
+            parts << translate("Presentation", "%1 added").arg(name);
         }
     }
     if (parts.empty()) {
         if (prior.originalHash() != row.originalHash()) {
-            parts.emplace_back("same fields, different bytes");
+            parts << translate("Presentation", "same fields, different bytes");
         } else if (changeKind(prior, row) == ChangeKind::copy) {
-            parts.emplace_back("same photo, new copy");
+            parts << translate("Presentation", "same photo, new copy");
         } else {
-            parts.emplace_back("no change");
+            parts << translate("Presentation", "no change");
         }
     }
-    std::string text = opening + parts.front();
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        text += ", " + parts[i];
-    }
-    return text;
+    // The list's comma: Arabic and Chinese write their own.
+    return opening(parts.join(translate("Presentation", ", ")));
 }
 
 std::vector<std::size_t> shownRows(const std::vector<AuditRow>& rows,
@@ -158,33 +267,39 @@ std::string filterLine(const Corvale& workspace, std::size_t shown) {
     if (!workspace.filter()) {
         return {};
     }
-    return "Showing " + std::to_string(shown) + " of " + std::to_string(workspace.rows().size()) +
-           " \u00b7 only " + std::string(rawValue(*workspace.filter()));
+    return utf8(translate("Presentation", "Showing %1 of %2 \u00b7 only %3")
+                    .arg(QString::number(shown), QString::number(workspace.rows().size()),
+                         text(std::string(rawValue(*workspace.filter())))));
 }
 
 std::string windowTitle(const Corvale& workspace) {
     const auto& folder = workspace.audited();
     if (!folder) {
-        return "Corvale";
+        return said(QT_TRANSLATE_NOOP("Presentation", "Corvale"));
     }
     const std::filesystem::path named = folder->has_filename() ? *folder : folder->parent_path();
     const std::string name = named.has_filename() ? named.filename().string() : named.string();
-    return name + " \u2014 Corvale";
+    return utf8(translate("Presentation", "%1 \u2014 Corvale").arg(text(name)));
 }
 
 std::string spokenFound(const AuditRow& row) {
-    return row.before().empty() ? "nothing found" : joinedRawValues(row.before(), ", ");
+    return row.before().empty()
+               ? said(QT_TRANSLATE_NOOP("Presentation", "nothing found"))
+               : joinedRawValues(row.before(), utf8(translate("Presentation", ", ")));
 }
 
 std::string spokenCopy(const Corvale& workspace, const AuditRow& row) {
     if (row.pixelsMatch().value_or(false)) {
-        return "verified copy";
+        return said(QT_TRANSLATE_NOOP("Presentation", "verified copy"));
     }
     if (workspace.notReached().contains(row.id())) {
-        return "no copy: the copy run was stopped before this photo";
+        return said(QT_TRANSLATE_NOOP("Presentation",
+                                      "no copy: the copy run was stopped before this photo"));
     }
     const auto skipped = workspace.skipped().find(row.id());
-    return skipped != workspace.skipped().end() ? "copy skipped: " + skipped->second : "no copy";
+    return skipped != workspace.skipped().end()
+               ? utf8(translate("Presentation", "copy skipped: %1").arg(text(skipped->second)))
+               : said(QT_TRANSLATE_NOOP("Presentation", "no copy"));
 }
 
 std::string shownCopyCell(const Corvale& workspace, const AuditRow& row) {
@@ -192,7 +307,9 @@ std::string shownCopyCell(const Corvale& workspace, const AuditRow& row) {
 }
 
 std::string savedNote(const std::filesystem::path& target, bool json) {
-    return std::string(json ? "JSON" : "CSV") + " written to \u201c" + target.string() + "\u201d.";
+    return utf8(
+        translate("Presentation", "%1 written to \u201c%2\u201d.")
+            .arg(json ? QStringLiteral("JSON") : QStringLiteral("CSV"), text(target.string())));
 }
 
 ChangeKind changeKind(const AuditRow& prior, const AuditRow& now) {
@@ -214,15 +331,16 @@ std::string comparisonSummary(const Corvale& workspace) {
             ++(difference.newCopyOnly() ? copies : photos);
         }
     }
-    std::string text;
+    std::string summary;
     if (photos + copies > 0) {
-        text = std::to_string(photos) + " photos changed \u00b7 " + std::to_string(copies) +
-               " with a new copy";
+        summary = utf8(translate("Presentation", "%n photos changed", nullptr, count(photos))) +
+                  separator +
+                  utf8(translate("Presentation", "%n with a new copy", nullptr, count(copies)));
     }
     if (workspace.comparisonMatchedNothing()) {
-        text += (text.empty() ? "" : " \u00b7 ") + std::string(matchedNothing);
+        summary += (summary.empty() ? "" : separator) + said(matchedNothing);
     }
-    return text;
+    return summary;
 }
 
 std::string comparisonNote(const Corvale& workspace) {
@@ -230,17 +348,19 @@ std::string comparisonNote(const Corvale& workspace) {
         return {};
     }
     if (workspace.comparisonStale()) {
-        return "The last comparison failed; these lines are from the one before it.";
+        return said(QT_TRANSLATE_NOOP(
+            "Presentation", "The last comparison failed; these lines are from the one before it."));
     }
     if (workspace.comparisonMatchedNothing()) {
-        return matchedNothing;
+        return said(matchedNothing);
     }
     return {};
 }
 
 std::string changeNote(const PhotoAudit::Difference& difference) {
     if (difference.kind == PhotoAudit::Difference::Kind::missing) {
-        return difference.id + " is no longer in the folder.";
+        return utf8(
+            translate("Presentation", "%1 is no longer in the folder.").arg(text(difference.id)));
     }
     return {};
 }
@@ -254,26 +374,33 @@ std::string problemsLink(const Corvale& workspace) {
     if (problems.empty()) {
         return {};
     }
-    std::string text = std::to_string(count(Problem::Kind::unreadable)) + " unreadable";
+    std::string link = counted(QT_TRANSLATE_N_NOOP("Presentation", "%n unreadable"),
+                               count(Problem::Kind::unreadable));
     if (const std::size_t notAudited = count(Problem::Kind::notAudited); notAudited > 0) {
-        text += " \u00b7 " + std::to_string(notAudited) + " not audited";
+        link +=
+            separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n not audited"), notAudited);
     }
     if (const std::size_t inPart = count(Problem::Kind::notReadWhole); inPart > 0) {
-        text += " \u00b7 " + std::to_string(inPart) + " read in part";
+        link += separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n read in part"), inPart);
     }
     if (workspace.copies()) {
-        text += " \u00b7 " + std::to_string(count(Problem::Kind::skipped)) + " skipped";
+        link += separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n skipped"),
+                                    count(Problem::Kind::skipped));
     }
-    return text;
+    return link;
 }
 
 std::vector<std::string> problemLines(const std::vector<Problem>& problems) {
     std::vector<std::string> lines;
     for (const auto& problem : problems) {
-        std::string line = problem.kind == Problem::Kind::unreadable     ? "unreadable  "
-                           : problem.kind == Problem::Kind::notAudited   ? "not audited  "
-                           : problem.kind == Problem::Kind::notReadWhole ? "read in part  "
-                                                                         : "skipped  ";
+        const char* kind = problem.kind == Problem::Kind::unreadable
+                               ? QT_TRANSLATE_NOOP("Presentation", "unreadable")
+                           : problem.kind == Problem::Kind::notAudited
+                               ? QT_TRANSLATE_NOOP("Presentation", "not audited")
+                           : problem.kind == Problem::Kind::notReadWhole
+                               ? QT_TRANSLATE_NOOP("Presentation", "read in part")
+                               : QT_TRANSLATE_NOOP("Presentation", "skipped");
+        std::string line = said(kind) + "  ";
         if (!problem.path.empty()) {
             line += problem.path + ": ";
         }
@@ -284,7 +411,7 @@ std::vector<std::string> problemLines(const std::vector<Problem>& problems) {
 
 std::string changesText(const std::vector<std::string>& changes) {
     if (changes.empty()) {
-        return "No changes to matched items.";
+        return said(QT_TRANSLATE_NOOP("Presentation", "No changes to matched items."));
     }
     std::string text = changes.front();
     for (std::size_t i = 1; i < changes.size(); ++i) {
@@ -295,7 +422,8 @@ std::string changesText(const std::vector<std::string>& changes) {
 }
 
 std::string heading(bool example) {
-    return example ? "Example audit" : "Audit results";
+    return example ? said(QT_TRANSLATE_NOOP("Presentation", "Example audit"))
+                   : said(QT_TRANSLATE_NOOP("Presentation", "Audit results"));
 }
 
 Enabling enabling(const Corvale& workspace) {

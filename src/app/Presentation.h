@@ -28,6 +28,18 @@ using PhotoAudit::imageReason;
 using PhotoAudit::manifestFailure;
 using PhotoAudit::saveFailure;
 
+// The status line after a run, in the user's language; in English the command line's own words
+// (PhotoAudit::auditStatus, PhotoAudit::copySummary), "1 images audited" included.
+std::string auditStatus(const PhotoAudit::AuditResult& result);
+std::string copySummary(const PhotoAudit::CopyResult& result);
+// "Interrupted · 12 of 105 verified copies · 1 skipped · Verified photos 3F2A9C01": how far a
+// stopped copy run came. Only the images it reached and could not copy count as skipped.
+std::string interruptedSummary(const PhotoAudit::CopyResult& result);
+// "Copying 12 of 105…": the image under way, counted from 1.
+std::string copyingStatus(std::size_t done, std::size_t total);
+// "5 differences compared by local item ID."
+std::string comparedStatus(std::size_t lines);
+
 // The first row whose id equals `selection`; none when nothing is selected or no row matches.
 const AuditRow* selectedRow(const std::vector<AuditRow>& rows,
                             const std::optional<std::string>& selection);
@@ -85,7 +97,7 @@ std::string comparisonNote(const Corvale& workspace);
 std::string changeNote(const PhotoAudit::Difference& difference);
 
 // "Reading…": the detail lines while the selected photo is read again.
-inline constexpr const char* reading = "Reading\u2026";
+inline constexpr const char* reading = QT_TRANSLATE_NOOP("Presentation", "Reading\u2026");
 
 // "N unreadable", " · K not audited" when there are any, and " · M skipped" after a copy run;
 // empty when nothing went wrong.

@@ -715,8 +715,8 @@ void CorvaleWindow::announceChanges() {
     if (busy) {
         lastRunAudit_ = workspace_.running() == Corvale::Run::audit;
     }
-    const bool news =
-        status != announcedStatus_ && (!busy || !wasBusy_ || status == StatusText::stopping);
+    const bool news = status != announcedStatus_ &&
+                      (!busy || !wasBusy_ || status == StatusText::said(StatusText::stopping));
     // A note that comes alone (a folder that could not be shown) is news of its own.
     const bool noteNews = !note.empty() && note != announcedNote_;
     wasBusy_ = busy;
@@ -930,7 +930,7 @@ void CorvaleWindow::changeChosen(int line) {
 void CorvaleWindow::tileClicked(Field field) {
     workspace_.setFilter(workspace_.filter() == field ? std::nullopt : std::optional(field));
     const QString line = filterLine_->text();
-    announcer_->announce(line.isEmpty() ? tr("Showing all %1").arg(model_->rowCount()) : line);
+    announcer_->announce(line.isEmpty() ? tr("Showing all %n", nullptr, model_->rowCount()) : line);
 }
 
 void CorvaleWindow::showLineMenu() {

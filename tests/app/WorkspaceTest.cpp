@@ -674,6 +674,53 @@ TEST(Presentation, TilesCountRowsByTheirFieldsBeforeAnyCopy) {
     EXPECT_EQ(Presentation::tileLabel(0), "0 files");
 }
 
+// The window speaks the user's language; with no translation loaded its summaries are the
+// command line's, word for word, so that a person reads the same numbers in the same words.
+TEST(Presentation, SummariesAreTheCommandLinesWithoutATranslation) {
+    const auto audited = [](std::size_t rows, std::size_t unreadable, std::size_t notAudited,
+                            std::size_t inPart, std::optional<std::size_t> unchanged) {
+        PhotoAudit::AuditResult r;
+        for (std::size_t i = 0; i < rows; ++i) {
+            r.rows.push_back(auditedRow(std::to_string(i), {}));
+        }
+        r.unreadable = unreadable;
+        r.notAudited.assign(notAudited, PhotoAudit::Unreadable("a.tif", "why"));
+        r.notReadWhole.assign(inPart, PhotoAudit::Unreadable("b.jpg", "why"));
+        r.unchanged = unchanged;
+        return r;
+    };
+    for (const auto& r : {audited(1, 0, 0, 0, std::nullopt), audited(0, 1, 0, 0, std::nullopt),
+                          audited(21, 2, 1, 5, 21), audited(2, 0, 0, 1, 0)}) {
+        EXPECT_EQ(Presentation::auditStatus(r), PhotoAudit::auditStatus(r));
+    }
+    EXPECT_EQ(Presentation::auditStatus(audited(1, 1, 0, 0, std::nullopt)),
+              "1 images audited \u00b7 1 unreadable");
+
+    const auto copied = [](std::size_t rows, std::size_t skipped, PhotoAudit::CopyFormat format,
+                           std::size_t kept, std::size_t notRebuilt) {
+        PhotoAudit::CopyResult r;
+        for (std::size_t i = 0; i < rows; ++i) {
+            r.rows.push_back(auditedRow(std::to_string(i), {}));
+        }
+        r.skipped = skipped;
+        r.notRebuilt = notRebuilt;
+        r.format = format;
+        for (std::size_t i = 0; i < kept; ++i) {
+            r.keptCopies.emplace(std::to_string(i), "jpg");
+        }
+        r.folder = "/tmp/Verified photos 0A1B2C3D";
+        return r;
+    };
+    using PhotoAudit::CopyFormat;
+    for (const auto& r :
+         {copied(1, 0, CopyFormat::png, 0, 0), copied(5, 2, CopyFormat::keepJpeg, 1, 0),
+          copied(2, 0, CopyFormat::keepFormat, 2, 0), copied(3, 3, CopyFormat::png, 0, 3)}) {
+        EXPECT_EQ(Presentation::copySummary(r), PhotoAudit::copySummary(r));
+    }
+    EXPECT_EQ(Presentation::comparedStatus(1), "1 differences compared by local item ID.");
+    EXPECT_EQ(Presentation::copyingStatus(11, 105), "Copying 12 of 105\u2026");
+}
+
 struct CellCase {
     const char* name;
     AuditRow row;
