@@ -4,14 +4,6 @@
 #include "KeystoreModule.h"
 #include "PhotoAudit.h"
 #include "Terminal.h"
-#include "files/Descriptor.h"
-#include "files/NewFile.h"
-#include "reports/Merge.h"
-#include "reports/ReportFiles.h"
-#include "runs/Enumeration.h"
-#include "runs/Runs.h"
-#include "text/Sentence.h"
-#include "text/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>

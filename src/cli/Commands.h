@@ -2,8 +2,7 @@
 
 // The subcommands of corvale-cli, apart from argument parsing. Each returns the exit status.
 
-#include "records/FieldSet.h"
-#include "runs/Runs.h"
+#include "PhotoAudit.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "KeystoreModule.h"
 
 #include "KeyStore.h"
-#include "text/Sentence.h"
+#include "PhotoAudit.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // What the command line needs of its terminal: a progress line, Ctrl-C and the other requests
 // to stop, and text that cannot take it over.
 
-#include "runs/Runs.h"
+#include "PhotoAudit.h"
 
 #include <atomic>
 #include <cstddef>

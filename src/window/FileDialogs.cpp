@@ -1,6 +1,6 @@
 #include "FileDialogs.h"
 
-#include "runs/Runs.h"
+#include "PhotoAudit.h"
 
 #include <QDesktopServices>
 #include <QDir>
