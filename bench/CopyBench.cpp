@@ -64,17 +64,10 @@ fs::path photoFolder() {
                                                 : fs::path("/tmp/corvale-copybench");
 }
 
-// The sRGB profile that editors embed, from the image corpus when it is there; lcms2's own
-// otherwise.
+// The sRGB profile that editors embed, taken from a photo of the image corpus.
 Bytes standardSrgbProfile() {
     const fs::path photo = fs::path(CORVALE_CORPUS_DIR) / "c2pa" / "no_manifest.jpg";
-    if (fs::exists(photo)) {
-        Bytes profile = ImageMaker::jpegProfile(ImageMaker::readFile(photo));
-        if (!profile.empty()) {
-            return profile;
-        }
-    }
-    return ImageMaker::srgbIcc();
+    return ImageMaker::jpegProfile(ImageMaker::readFile(photo));
 }
 
 Bytes makePhoto(Photo photo) {

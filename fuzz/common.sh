@@ -3,8 +3,8 @@
 seconds=${1:-600}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${2:-$root/build/fuzz}
-seeds=${CORVALE_CORPUS_DIR:-$root/../shared/corpus}
-formats=${CORVALE_FORMATS_DIR:-$root/../shared/corpus-formats}
+seeds=${CORVALE_CORPUS_DIR:-$root/tests/data/corpus}
+formats=${CORVALE_FORMATS_DIR:-$root/tests/data/formats}
 
 # build_target NAME: NAME_fuzz and NAME_replay, with the sanitizers the fuzz preset sets.
 build_target() {

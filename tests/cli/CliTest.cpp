@@ -1070,9 +1070,6 @@ TEST_F(Cli, CopyStoppedWhileCopyingLeavesTheNoteAndAManifestOfTheCopiesItMade) {
 // --forget reads every file again.
 TEST_F(Cli, RemembersOnlyWhenAskedAndForgetsOnRequest) {
     const fs::path photos = TestCorpus::folder / "gps";
-    if (!fs::exists(photos)) {
-        GTEST_SKIP() << "no corpus at " << photos;
-    }
     const auto audit = [&](const std::string& name, std::vector<std::string> extra) {
         std::vector<std::string> arguments{"audit",      photos.string(),
                                            "--key-file", keyFile.string(),

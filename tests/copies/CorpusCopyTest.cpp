@@ -55,9 +55,6 @@ class Corpus : public testing::TestWithParam<CorpusFile> {};
 
 TEST_P(Corpus, CopiesWhatItAcceptsAndRefusesWhatItCannotRender) {
     const CorpusFile& file = GetParam();
-    if (!std::filesystem::exists(corpus / "expected.tsv")) {
-        GTEST_SKIP() << "no corpus at " << corpus;
-    }
     ScratchDir target;
     const FieldSet all{Field::gps, Field::prompt, Field::c2pa};
     const std::string id = "00112233445566778899aabb";
@@ -104,11 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(copyRows()),
 // A phone HEIC whose primary image is a grid beside an ISO gain map: the copy keeps its location
 // and verifies against the picture libheif decodes.
 TEST(PhoneHeic, GainMapPhotoCopiesWithItsLocation) {
-    const std::filesystem::path file =
-        corpus.parent_path() / "corpus-formats/heic/galaxy-gainmap.heic";
-    if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "corpus not available";
-    }
+    const std::filesystem::path file = corpus.parent_path() / "formats/heic/galaxy-gainmap.heic";
     ScratchDir target;
     const auto [row, location] = PhotoAudit::clean(file, target.path(), "00112233445566778899aabb",
                                                    FieldSet{Field::prompt, Field::c2pa});

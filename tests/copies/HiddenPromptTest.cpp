@@ -53,9 +53,6 @@ TEST_F(HiddenPrompt, IsKeptByACopyThatKeepsPrompt) {
 
 TEST(HiddenPromptCorpus, TheGeneratorsFileIsCopiedOnlyWithItsPrompt) {
     const auto file = TestCorpus::folder / "prompts" / "automatic1111_stealth.png";
-    if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "no image corpus beside the repository";
-    }
     ScratchDir target;
     const auto [row, location] = PhotoAudit::clean(file, target.path(), id, {Field::c2pa});
     EXPECT_EQ(row.after(), std::vector<Field>{Field::prompt});

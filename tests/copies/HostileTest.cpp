@@ -2,6 +2,7 @@
 // that the decoder is given before the work adds up.
 
 #include "CopyFixtures.h"
+#include "support/HeifLayout.h"
 #include "support/Refusal.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace {
 
 using namespace CopyFixtures;
 namespace ContentType = PhotoAudit::ContentType;
-
-const std::filesystem::path hostile{CORVALE_HOSTILE_DIR};
 
 // A progressive JPEG followed by copies of its last scan until it holds `scans` scans. The
 // copies repeat a refinement that is already done, which libjpeg takes with a warning; what
@@ -46,29 +45,41 @@ TEST(Hostile, JpegScansAreBoundedAtTheDecoder) {
     EXPECT_EQ(refusalOf([] { raster(inputOf(jpegWithScans(257), ContentType::jpeg)); }), refused);
 }
 
-TEST(Hostile, JpegScanBombIsRefusedAtTheCopy) {
-    const auto file = hostile / "jpeg_scan_bomb.jpg";
-    if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "no hostile files beside the repository";
+// A progressive 8000 x 6000 picture of one DC scan and then 20,000 AC scans that hold no data
+// at all, ten bytes each: a small file that is valid to its header, and every scan a pass over
+// 750,000 blocks.
+Bytes jpegScanBomb() {
+    const Bytes jpeg = ImageMaker::jpeg(
+        {.width = 8000, .height = 6000, .components = 1, .quality = 10, .progressive = true});
+    std::size_t second = 0;
+    for (std::size_t i = 0, scans = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && ++scans == 2) {
+            second = i;
+            break;
+        }
     }
-    const PhotoAudit::Input input = PhotoAudit::read(file); // a valid 48 MP header
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(second));
+    // SOS: length 8, one component (1) with tables 0/0, spectral 1..63, no approximation.
+    const Bytes emptyScan{0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00};
+    for (int i = 0; i < 20'000; ++i) {
+        out.insert(out.end(), emptyScan.begin(), emptyScan.end());
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+TEST(Hostile, JpegScanBombIsRefusedAtTheCopy) {
+    const PhotoAudit::Input input = PhotoAudit::inspect(jpegScanBomb()); // a valid 48 MP header
+    EXPECT_EQ(input.width, 8000);
     EXPECT_EQ(refusalOf([&] { raster(input); }), Fault::notStandardRendition);
 }
 
-TEST(Hostile, HeifGridIsJudgedByItsCanvas) {
-    const auto file = hostile / "heic_grid_sparse.heic";
-    if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "no hostile files beside the repository";
-    }
-    // ispe says 960 x 640, the grid descriptor 30000 x 30000.
-    EXPECT_EQ(refusalOf([&] { PhotoAudit::read(file); }), Fault::notSingleImage);
-}
-
-// The corpus grid (2 x 2 tiles, a 960 x 640 canvas) with the canvas size in its grid
-// descriptor replaced, its ispe left as it was.
+// A grid of two tiles, a 128 x 48 canvas as its ispe says, with the canvas size in its grid
+// descriptor replaced and its ispe left as it was.
 Bytes gridWithCanvas(std::uint16_t width, std::uint16_t height) {
-    Bytes bytes = ImageMaker::readFile(std::filesystem::path(CORVALE_CORPUS_DIR) / "heif" /
-                                       "grid_960x640.heic");
+    namespace layout = HeifLayout;
+    Bytes bytes = layout::file(3, {layout::tile(1, false), layout::tile(2, false), layout::grid(3)},
+                               {{"dimg", 3, {1, 2}}});
     const std::string_view idat = "idat";
     const auto at = std::search(bytes.begin(), bytes.end(), idat.begin(), idat.end());
     const auto descriptor = static_cast<std::size_t>(at - bytes.begin()) + 4;
@@ -81,12 +92,16 @@ Bytes gridWithCanvas(std::uint16_t width, std::uint16_t height) {
     return bytes;
 }
 
+// A reader that trusts ispe takes a 30000 x 30000 grid for 6 kP; decoding it would allocate a
+// 900 MP canvas.
+TEST(Hostile, HeifGridIsJudgedByItsCanvas) {
+    EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(30000, 30000)); }),
+              Fault::notSingleImage);
+}
+
 TEST(Hostile, HeifGridCanvasMeetsTheIntakeLimits) {
-    if (!std::filesystem::exists(std::filesystem::path(CORVALE_CORPUS_DIR) / "heif")) {
-        GTEST_SKIP() << "no image corpus beside the repository";
-    }
     const std::string refused = Fault::notSingleImage;
-    EXPECT_EQ(PhotoAudit::inspect(gridWithCanvas(960, 640)).width, 960);
+    EXPECT_EQ(PhotoAudit::inspect(gridWithCanvas(128, 48)).width, 128);
     EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(8000, 6251)); }), refused);
     EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(32001, 4)); }), refused);
     EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(0, 640)); }), refused);

@@ -7,6 +7,7 @@
 
 #include "CopyFixtures.h"
 #include "support/Corpus.h"
+#include "support/HeifLayout.h"
 #include "support/Manifests.h"
 
 #include <algorithm>
@@ -306,6 +307,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "heic",
                  allButGps,
                  {Field::gps}},
+        // Grids and overlays as writers leave them, their tiles and layers unhidden.
+        KeepCase{"GridHeic",
+                 HeifLayout::file(3,
+                                  {HeifLayout::tile(1, false), HeifLayout::tile(2, false),
+                                   HeifLayout::grid(3)},
+                                  {{"dimg", 3, {1, 2}}}),
+                 "heic",
+                 everything,
+                 {}},
+        KeepCase{"OverlayHeic",
+                 HeifLayout::file(3,
+                                  {HeifLayout::tile(1, false), HeifLayout::tile(2, false),
+                                   HeifLayout::overlay(3)},
+                                  {{"dimg", 3, {1, 2}}}),
+                 "heic",
+                 everything,
+                 {}},
+        KeepCase{
+            "HeicWithAlpha", im::heic({.alpha = true, .exif = gpsExif}), "heic", everything, {}},
         KeepCase{"AvifWithAlpha",
                  im::heic({.alpha = true, .exif = gpsExif, .av1 = true}),
                  "avif",
@@ -380,9 +400,6 @@ class KeepFormatCorpus : public testing::TestWithParam<CorpusCase> {};
 TEST_P(KeepFormatCorpus, CopiesThePictureAtTheSourcesSize) {
     const CorpusCase& c = GetParam();
     const fs::path source = TestCorpus::folder.parent_path() / c.path;
-    if (!fs::exists(source)) {
-        GTEST_SKIP() << "no corpus file " << source;
-    }
     ScratchDir target;
     ScratchDir scratch;
     const auto [row, location] =
@@ -452,28 +469,24 @@ TEST_P(KeepFormatCorpus, CopiesThePictureAtTheSourcesSize) {
 INSTANTIATE_TEST_SUITE_P(
     Files, KeepFormatCorpus,
     testing::Values(
-        CorpusCase{"LossyWebpWithExifAndXmp", "corpus-formats/webp/gimp.webp", 80302, {}},
-        CorpusCase{"WebpWithClaimAndProfile", "corpus-formats/webp/cards_trusted.webp", 390542, {}},
-        CorpusCase{"WebpWithXmp", "corpus-formats/webp/test_xmp.webp", 9272, {}},
-        CorpusCase{"LosslessWebp", "corpus-formats/webp/test_lossless.webp", 12822, {}},
-        CorpusCase{"AvifWithClaim", "corpus-formats/avif/cards_trusted.avif", 183639, {}},
+        CorpusCase{"LossyWebpWithExifAndXmp", "formats/webp/gimp.webp", 80302, {}},
+        CorpusCase{"WebpWithClaimAndProfile", "formats/webp/cards_trusted.webp", 390542, {}},
+        CorpusCase{"WebpWithXmp", "formats/webp/test_xmp.webp", 9272, {}},
+        CorpusCase{"LosslessWebp", "formats/webp/test_lossless.webp", 12822, {}},
+        CorpusCase{"AvifWithClaim", "formats/avif/cards_trusted.avif", 183639, {}},
         CorpusCase{"HeicWithExifXmpAndIptcItems", "corpus/heif/L_exif_xmp_iptc.heic", 366, {}},
-        CorpusCase{"GridHeic", "corpus/heif/grid_960x640.heic", 97322, {}},
-        CorpusCase{"HeicWithAlpha", "corpus/heif/alpha_1440x960.heic", 443023, {}},
         // A grid with a thumbnail, an ISO gain map and its tone-map item: only the grid stays,
         // and the brand that promises a tone map goes from ftyp.
-        CorpusCase{"GridHeicWithThumbnailAndGainMap",
-                   "corpus-formats/heic/galaxy-gainmap.heic",
-                   1118983,
-                   {}},
+        CorpusCase{
+            "GridHeicWithThumbnailAndGainMap", "formats/heic/galaxy-gainmap.heic", 1118983, {}},
         CorpusCase{"PngWithCompressedText", "corpus/png-suite/ctzn0g04.png", 273, {}},
         CorpusCase{"PngWithExif", "corpus/png-suite/exif2c08.png", 798, {}},
         CorpusCase{"PaletteWithTransparency", "corpus/png-suite/tbbn3p08.png", 1486, {}},
         // Cut short after image data that is whole: the copy ends with an IEND of its own.
         CorpusCase{
             "PngCutShortAfterItsImageData", "corpus/limits/truncated_end_chunk.png", 30343, {}},
-        CorpusCase{"TenBitAvif", "corpus-formats/avif/sample1.avif", 97436, {}, 10},
-        CorpusCase{"TwelveBitAvifWithXmpPrompt", "corpus-formats/avif/comfy-xmp.avif", 286, {}, 12},
+        CorpusCase{"TenBitAvif", "formats/avif/sample1.avif", 97436, {}, 10},
+        CorpusCase{"TwelveBitAvifWithXmpPrompt", "formats/avif/comfy-xmp.avif", 286, {}, 12},
         CorpusCase{"TenBitHeif", "corpus/heif/RGB_10__128x128.heif", 11635, {}, 10},
         CorpusCase{"TwelveBitMonochromeHeif", "corpus/heif/L_12__128x128.heif", 1174, {}, 12}),
     [](const testing::TestParamInfo<CorpusCase>& p) { return std::string(p.param.name); });

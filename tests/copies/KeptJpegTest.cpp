@@ -459,9 +459,6 @@ std::vector<std::string> corpusJpegs() {
             paths.push_back(entry.path);
         }
     }
-    if (paths.empty()) {
-        paths.push_back("absent"); // one case, which skips
-    }
     return paths;
 }
 
@@ -469,9 +466,6 @@ class KeepJpegCorpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(KeepJpegCorpus, CopiesAsThePngCopyDoesAndKeepsThePicture) {
     const auto source = TestCorpus::folder / GetParam();
-    if (!std::filesystem::exists(source)) {
-        GTEST_SKIP() << "no corpus at " << TestCorpus::folder;
-    }
     const Bytes bytes = ImageMaker::readFile(source);
     ScratchDir target;
     std::string pngRefusal;

@@ -507,9 +507,6 @@ Bytes namedSrgbWithOtherCurve() {
 
 TEST(Raster, TheStandardSrgbProfileLeavesEveryColourAsUntagged) {
     const auto photo = std::filesystem::path(CORVALE_CORPUS_DIR) / "c2pa" / "no_manifest.jpg";
-    if (!std::filesystem::exists(photo)) {
-        GTEST_SKIP() << "no image corpus beside the repository";
-    }
     // The "sRGB IEC61966-2.1" profile that Photoshop and most editors embed (3144 bytes).
     const Bytes standard = ImageMaker::jpegProfile(ImageMaker::readFile(photo));
     ASSERT_EQ(standard.size(), 3144u);

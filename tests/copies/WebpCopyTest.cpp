@@ -193,9 +193,6 @@ std::vector<CorpusFile> formatsRows() {
         }
         rows.push_back({name, entry});
     }
-    if (rows.empty()) {
-        rows.push_back({"absent", {}});
-    }
     return rows;
 }
 
@@ -215,9 +212,6 @@ class FormatsCorpus : public testing::TestWithParam<CorpusFile> {};
 TEST_P(FormatsCorpus, CopiesVerifyAndMatchAnIndependentDecode) {
     const TestCorpus::Entry& e = GetParam().entry;
     const fs::path file = TestCorpus::formatsFolder / e.path;
-    if (e.path.empty() || !fs::exists(file)) {
-        GTEST_SKIP() << "formats corpus not available";
-    }
     ScratchDir target;
     // NovelAI's WebP holds its settings in the alpha's low bits too, which a copy keeps.
     const bool promptInPixels = e.path == "webp/novelai-curated.webp";

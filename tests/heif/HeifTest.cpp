@@ -5,6 +5,7 @@
 #include "heif/Libheif.h"
 #include "imagemaker/ImageMaker.h"
 #include "support/Corpus.h"
+#include "support/HeifLayout.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,21 +41,31 @@ std::string outcome(Read read) {
     }
 }
 
-// Every HEIF file of the corpus, whole and cut short at points inside its coded pictures: the
-// scan, which has libheif read the pictures' extents as empty, accepts and refuses exactly what
-// the full read does, with the same fields.
+// Every HEIF file of the corpus, and a grid whose descriptor claims a canvas far past its ispe,
+// whole and cut short at points inside its coded pictures: the scan, which has libheif read
+// the pictures' extents as empty, accepts and refuses exactly what the full read does, with
+// the same fields.
 TEST(HeifScan, AcceptsAndRefusesWhatTheFullReadDoes) {
-    const std::vector<fs::path> files = TestCorpus::filesUnder(
-        {TestCorpus::folder, fs::path(CORVALE_HOSTILE_DIR)}, {".heic", ".heif"});
-    if (files.empty()) {
-        GTEST_SKIP() << "corpus not available";
+    std::vector<std::pair<std::string, std::string>> wholes;
+    for (const fs::path& file : TestCorpus::filesUnder({TestCorpus::folder}, {".heic", ".heif"})) {
+        std::ifstream in(file, std::ios::binary);
+        wholes.emplace_back(file.string(), std::string((std::istreambuf_iterator<char>(in)), {}));
     }
+    namespace layout = HeifLayout;
+    PhotoAudit::Bytes grid =
+        layout::file(3, {layout::tile(1, false), layout::tile(2, false), layout::grid(3)},
+                     {{"dimg", 3, {1, 2}}});
+    // The descriptor's 16-bit width and height, after version, flags, rows and columns.
+    const std::size_t descriptor = TestBytes::offsetOf(grid, "idat") + 4;
+    for (const std::size_t at : {descriptor + 4, descriptor + 6}) {
+        grid[at] = static_cast<std::uint8_t>(30000 >> 8);
+        grid[at + 1] = static_cast<std::uint8_t>(30000 & 0xFF);
+    }
+    wholes.emplace_back("sparse grid", std::string(grid.begin(), grid.end()));
     // Named for this process: another run of the suite may be cutting its own copy meanwhile.
     const fs::path cut =
         fs::path(testing::TempDir()) / ("heif-scan-cut-" + std::to_string(::getpid()) + ".heic");
-    for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    for (const auto& [file, whole] : wholes) {
         for (const std::size_t keep :
              {whole.size(), whole.size() - 1, whole.size() * 3 / 4, whole.size() / 2}) {
             std::ofstream(cut, std::ios::binary | std::ios::trunc)

@@ -8,6 +8,7 @@
 #include "heif/Libheif.h"
 #include "imagemaker/ImageMaker.h"
 #include "support/CaseName.h"
+#include "support/HeifLayout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,11 +45,6 @@ std::vector<Expectation> expectations(const fs::path& folder) {
         }
         rows.push_back(std::move(e));
     }
-    if (rows.empty()) {
-        Expectation absent;
-        absent.name = "absent";
-        rows.push_back(absent);
-    }
     return rows;
 }
 
@@ -56,9 +52,6 @@ class Corpus : public testing::TestWithParam<Expectation> {};
 
 TEST_P(Corpus, ReadsAsExpected) {
     const Expectation& e = GetParam();
-    if (e.path.empty() || !fs::exists(e.corpus / e.path)) {
-        GTEST_SKIP() << "corpus not available";
-    }
     const fs::path file = e.corpus / e.path;
     if (!e.accepted && e.stage == "read") {
         const char* message =
@@ -110,9 +103,6 @@ class GeneratorFiles : public testing::TestWithParam<PromptChunks> {};
 
 TEST_P(GeneratorFiles, KeepTheirPromptChunks) {
     const PromptChunks& c = GetParam();
-    if (!fs::exists(corpus / c.path)) {
-        GTEST_SKIP() << "corpus not available";
-    }
     std::vector<std::string> keywords;
     for (const PhotoAudit::Bytes& chunk : PhotoAudit::read(corpus / c.path).promptChunks) {
         const auto data = chunk.begin() + 8;
@@ -141,34 +131,33 @@ std::vector<fs::path> heifFiles() {
     return TestCorpus::filesUnder({corpus, TestCorpus::formatsFolder}, {".heic", ".heif", ".avif"});
 }
 
-// Our count of pictures against libheif's count of top-level images, file by file. They differ
-// only where libheif lists the unhidden inputs of a derived image as pictures of their own.
-TEST(HeifFrames, AgreeWithLibheifExceptForUnhiddenTiles) {
-    const std::map<std::string, std::int64_t> libheifCountsParts{
-        {"heif/grid_960x640.heic", 5},   // a 2 by 2 grid whose tiles are not hidden
-        {"heif/alpha_1440x960.heic", 3}, // the same grid over a 1 by 1 alpha grid
-    };
-    const std::vector<fs::path> files = heifFiles();
-    if (files.empty()) {
-        GTEST_SKIP() << "corpus not available";
+// Our count of pictures and libheif's count of top-level images for one file's bytes.
+std::pair<std::int64_t, std::int64_t> pictureCounts(const PhotoAudit::Bytes& bytes) {
+    PhotoAudit::Heif::Primary primary;
+    if (!PhotoAudit::Heif::open(bytes, false, primary)) {
+        return {-1, -1}; // libheif cannot read it: refused as a type, counted by nobody
     }
-    for (const fs::path& file : files) {
-        const PhotoAudit::Bytes bytes = ImageMaker::readFile(file);
-        PhotoAudit::Heif::Primary primary;
-        if (!PhotoAudit::Heif::open(bytes, false, primary)) {
-            continue; // libheif cannot read it: refused as a type, counted by nobody
-        }
-        const auto ours =
-            PhotoAudit::detail::walkHeif(bytes, PhotoAudit::ContentType::heif, false).frames;
-        const auto libheif = static_cast<std::int64_t>(primary.topLevelImages.size());
-        const std::string name = fs::relative(file, file.parent_path().parent_path()).string();
-        const auto known = libheifCountsParts.find(name);
-        if (known == libheifCountsParts.end()) {
-            EXPECT_EQ(ours, libheif) << name;
-        } else {
-            EXPECT_EQ(ours, 1) << name;
-            EXPECT_EQ(libheif, known->second) << name;
-        }
+    return {PhotoAudit::detail::walkHeif(bytes, PhotoAudit::ContentType::heif, false).frames,
+            static_cast<std::int64_t>(primary.topLevelImages.size())};
+}
+
+// Our count of pictures against libheif's count of top-level images, file by file. They differ
+// only where libheif lists the unhidden inputs of a derived image as pictures of their own, as
+// in the grids and overlays that writers leave their tiles and layers unhidden in.
+TEST(HeifFrames, AgreeWithLibheifExceptForUnhiddenTiles) {
+    for (const fs::path& file : heifFiles()) {
+        const auto [ours, libheif] = pictureCounts(ImageMaker::readFile(file));
+        EXPECT_EQ(ours, libheif) << file;
+    }
+    namespace layout = HeifLayout;
+    const auto unhiddenParts = {
+        layout::file(3, {layout::tile(1, false), layout::tile(2, false), layout::grid(3)},
+                     {{"dimg", 3, {1, 2}}}),
+        layout::file(3, {layout::tile(1, false), layout::tile(2, false), layout::overlay(3)},
+                     {{"dimg", 3, {1, 2}}}),
+    };
+    for (const PhotoAudit::Bytes& bytes : unhiddenParts) {
+        EXPECT_EQ(pictureCounts(bytes), std::make_pair(std::int64_t{1}, std::int64_t{3}));
     }
 }
 
@@ -176,9 +165,6 @@ TEST(HeifFrames, AgreeWithLibheifExceptForUnhiddenTiles) {
 // derived from the primary and from a hidden gain-map grid. One picture, with its location.
 TEST(HeifFrames, PhoneHeicWithAGainMapIsOnePictureWithItsLocation) {
     const fs::path file = TestCorpus::formatsFolder / "heic/galaxy-gainmap.heic";
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << "corpus not available";
-    }
     const PhotoAudit::Input input = PhotoAudit::read(file);
     EXPECT_EQ(TestCorpus::joined(input.fields), "GPS");
     EXPECT_EQ(input.width, 4000);

@@ -59,9 +59,6 @@ class CorpusEvidence : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusEvidence, NamesEachPlace) {
     const fs::path file = TestCorpus::folder / GetParam().path;
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << "corpus not available";
-    }
     expectFindings(PhotoAudit::read(file).evidence, GetParam().findings);
 }
 
@@ -71,12 +68,12 @@ const std::string duckPrompt = "photo of a duck\nNegative prompt: monochrome\nSt
 INSTANTIATE_TEST_SUITE_P(
     Files, CorpusEvidence,
     testing::Values(
-        CorpusCase{"ExifGpsGroupInJpeg",
-                   "gps/DSCN0010.jpg",
-                   {{Field::gps, "EXIF GPS group", "43.467448 N, 11.885127 E"}}},
-        CorpusCase{"ExifGpsGroupWestInHeic",
-                   "gps/IMG_5195.HEIC",
-                   {{Field::gps, "EXIF GPS group", "39.051344 N, 94.288772 W"}}},
+        CorpusCase{"ExifGpsGroupWestInJpeg",
+                   "gps/GPS.jpg",
+                   {{Field::gps, "EXIF GPS group", "54.989667 N, 1.914167 W"}}},
+        CorpusCase{"ExifGpsGroupInHeic",
+                   "gps/pug.heic",
+                   {{Field::gps, "EXIF GPS group", "44.850478 N, 34.976647 E"}}},
         // Only a latitude, and that one unreadable: the place without a position.
         CorpusCase{"ExifGpsGroupWithoutPosition",
                    "gps/exif_gps.jpg",
@@ -166,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
               "Truepic, CN Truepic Lens SDK v1.1.3 in Vision Camera v3.1.5 (as its certificate "
               "states; not checked against a trust list); 0 ingredients"}}}),
     CaseName{});
+
+// A phone's HEIC west of Greenwich: the reference letters of the Exif item give the signs.
+TEST(HeicEvidence, ExifGpsGroupWestInHeic) {
+    const PhotoAudit::Bytes heic = im::heic(
+        {.exif = im::exifTiff({.gps = im::Gps{.latitude = 39.051344, .longitude = -94.288772}})});
+    expectFindings(PhotoAudit::inspect(heic).evidence,
+                   {{Field::gps, "EXIF GPS group", "39.051344 N, 94.288772 W"}});
+}
 
 struct MadeCase {
     const char* name;
@@ -672,9 +677,7 @@ TEST(DigitalSourceType, GeneratedKindsAreANoteAndNoField) {
     }
     // A generator's picture whose XMP says so, beside its provenance manifest.
     const fs::path generated = TestCorpus::folder / "c2pa/firefly_thirdparty_gemini.png";
-    if (fs::exists(generated)) {
-        EXPECT_EQ(PhotoAudit::read(generated).notes, std::vector<std::string>{note});
-    }
+    EXPECT_EQ(PhotoAudit::read(generated).notes, std::vector<std::string>{note});
 }
 
 TEST(Excerpt, CutsAfterAHundredAndTwentyCharactersWithAnEllipsis) {
@@ -705,7 +708,7 @@ TEST(CorpusEvidenceCoverage, EveryFieldHasAFindingAndEveryFindingAField) {
     for (const fs::path& corpus : {TestCorpus::folder, TestCorpus::formatsFolder}) {
         for (const TestCorpus::Entry& entry : TestCorpus::entries(corpus)) {
             const fs::path file = corpus / entry.path;
-            if (!entry.audited() || !fs::exists(file)) {
+            if (!entry.audited()) {
                 continue;
             }
             any = true;
@@ -717,14 +720,12 @@ TEST(CorpusEvidenceCoverage, EveryFieldHasAFindingAndEveryFindingAField) {
             EXPECT_EQ(sortedList(found), sortedList(input.fields)) << entry.path;
         }
     }
-    if (!any) {
-        GTEST_SKIP() << "corpus not available";
-    }
+    EXPECT_TRUE(any);
 }
 
 // The reports leave out everything a finding says: no path, no excerpt, no position.
 TEST(CorpusEvidenceCoverage, NoReportCarriesAPathAnExcerptOrAPosition) {
-    const std::vector<std::string> files{"gps/DSCN0010.jpg", "prompts/automatic1111_cropped.png",
+    const std::vector<std::string> files{"gps/GPS.jpg", "prompts/automatic1111_cropped.png",
                                          "prompts/automatic1111_cropped.jpg",
                                          "c2pa/no_manifest.jpg"};
     const TempTree tree;
@@ -732,9 +733,6 @@ TEST(CorpusEvidenceCoverage, NoReportCarriesAPathAnExcerptOrAPosition) {
     std::vector<std::string> secrets;
     for (const std::string& relative : files) {
         const fs::path source = TestCorpus::folder / relative;
-        if (!fs::exists(source)) {
-            GTEST_SKIP() << "corpus not available";
-        }
         fs::create_directories((root / relative).parent_path());
         fs::copy_file(source, root / relative);
         secrets.push_back(relative);
@@ -746,8 +744,8 @@ TEST(CorpusEvidenceCoverage, NoReportCarriesAPathAnExcerptOrAPosition) {
             }
         }
     }
-    secrets.push_back("43.467448");
-    secrets.push_back("11.885127");
+    secrets.push_back("54.989667");
+    secrets.push_back("1.914167");
     secrets.push_back("photo of a duck");
 
     const PhotoAudit::ByteView key = im::view("evidence key");

@@ -9,6 +9,7 @@
 #include "imagemaker/ImageMaker.h"
 #include "support/Bytes.h"
 #include "support/CaseName.h"
+#include "support/HeifLayout.h"
 #include "support/Refusal.h"
 
 #include <algorithm>
@@ -310,146 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- HEIF layouts
 
-// HEIF files laid out item by item, for the arrangements that phones and editors write and
-// libheif's encoder does not: grids, overlays, thumbnails, auxiliary images and gain-map tone
-// maps. Every coded image is the same small HEVC picture that libheif encoded for us.
-namespace layout {
-
-Bytes box(std::string_view type, const Bytes& body) {
-    return be32(static_cast<std::uint32_t>(body.size() + 8)) + bytesOf(type) + body;
-}
-
-Bytes fullBox(std::string_view type, std::uint8_t version, std::uint32_t flags, const Bytes& body) {
-    return box(type,
-               Bytes{version, static_cast<std::uint8_t>(flags >> 16),
-                     static_cast<std::uint8_t>(flags >> 8), static_cast<std::uint8_t>(flags)} +
-                   body);
-}
-
-Bytes be16(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
-struct Item {
-    std::uint32_t id;
-    std::string_view type; // hvc1, grid, iovl, tmap
-    bool hidden = false;
-    std::vector<std::uint8_t> properties; // 1-based ipco indexes, see `file`
-    Bytes data;                           // descriptors in idat; coded images in mdat
-};
-
-struct Reference {
-    std::string_view type; // dimg, thmb, auxl
-    std::uint32_t from;
-    std::vector<std::uint32_t> to;
-};
-
-// The coded picture and its decoder configuration, taken from a HEIC that libheif made.
-struct Coded {
-    Bytes hvcC; // the whole box
-    Bytes data; // the media data
-};
-
-const Coded& coded() {
-    static const Coded c = [] {
-        const Bytes heic = im::heic({.width = 64, .height = 48});
-        const std::size_t hvcC = offsetOf(heic, "hvcC") - 4;
-        const std::size_t mdat = offsetOf(heic, "mdat") - 4;
-        const auto size = [&](std::size_t at) {
-            return static_cast<std::ptrdiff_t>((std::size_t{heic[at]} << 24) |
-                                               (std::size_t{heic[at + 1]} << 16) |
-                                               (std::size_t{heic[at + 2]} << 8) | heic[at + 3]);
-        };
-        const auto at = [&](std::size_t offset) {
-            return heic.begin() + static_cast<std::ptrdiff_t>(offset);
-        };
-        return Coded{Bytes(at(hvcC), at(hvcC) + size(hvcC)),
-                     Bytes(at(mdat) + 8, at(mdat) + size(mdat))};
-    }();
-    return c;
-}
-
-// ipco, by the indexes that items name.
-constexpr std::uint8_t hevcConfig = 1, tileSize = 2, gridSize = 3, gainMapType = 4;
-
-// A tile: a coded 64 by 48 picture.
-Item tile(std::uint32_t id, bool hidden) {
-    return {id, "hvc1", hidden, {hevcConfig, tileSize}, coded().data};
-}
-
-// A grid of two tiles side by side, 128 by 48.
-Item grid(std::uint32_t id, bool hidden = false) {
-    return {id, "grid", hidden, {gridSize}, Bytes{0, 0, 0, 1} + be16(128) + be16(48)};
-}
-
-Bytes file(std::uint32_t primary, const std::vector<Item>& items,
-           const std::vector<Reference>& references) {
-    const Bytes ftyp = box("ftyp", bytesOf("heic") + be32(0) + bytesOf("mif1heic"));
-    const auto ispe = [](std::uint32_t w, std::uint32_t h) {
-        return fullBox("ispe", 0, 0, be32(w) + be32(h));
-    };
-    const Bytes ipco =
-        box("ipco", coded().hvcC + ispe(64, 48) + ispe(128, 48) +
-                        fullBox("auxC", 0, 0,
-                                bytesOf("urn:com:apple:photo:2020:aux:hdrgainmap") + Bytes{0}));
-    Bytes associations = be32(static_cast<std::uint32_t>(items.size()));
-    Bytes infos, idat;
-    for (const Item& item : items) {
-        associations =
-            associations + be16(item.id) + Bytes{static_cast<std::uint8_t>(item.properties.size())};
-        for (std::uint8_t index : item.properties) {
-            associations.push_back(static_cast<std::uint8_t>(0x80 | index));
-        }
-        infos = infos + fullBox("infe", 2, item.hidden ? 1 : 0,
-                                be16(item.id) + be16(0) + bytesOf(item.type) + Bytes{0});
-    }
-    Bytes refs;
-    for (const Reference& r : references) {
-        Bytes body = be16(r.from) + be16(static_cast<std::uint32_t>(r.to.size()));
-        for (std::uint32_t to : r.to) {
-            body = body + be16(to);
-        }
-        refs = refs + box(r.type, body);
-    }
-    // iloc version 1: 4-byte offsets and lengths, no base offset; coded images point into
-    // mdat (method 0), descriptors into idat (method 1).
-    const auto meta = [&](std::uint32_t mdatStart) {
-        Bytes locations = Bytes{0x44, 0x00} + be16(static_cast<std::uint32_t>(items.size()));
-        std::uint32_t inMdat = 0, inIdat = 0;
-        for (const Item& item : items) {
-            const bool described = item.type != "hvc1";
-            const std::uint32_t offset = described ? inIdat : mdatStart + inMdat;
-            locations = locations + be16(item.id) + be16(described ? 1 : 0) + be16(0) + be16(1) +
-                        be32(offset) + be32(static_cast<std::uint32_t>(item.data.size()));
-            (described ? inIdat : inMdat) += static_cast<std::uint32_t>(item.data.size());
-        }
-        Bytes descriptors;
-        for (const Item& item : items) {
-            if (item.type != "hvc1") {
-                descriptors = descriptors + item.data;
-            }
-        }
-        return fullBox(
-            "meta", 0, 0,
-            fullBox("hdlr", 0, 0, be32(0) + bytesOf("pict") + Bytes(13, 0)) +
-                fullBox("pitm", 0, 0, be16(primary)) +
-                fullBox("iinf", 0, 0, be16(static_cast<std::uint32_t>(items.size())) + infos) +
-                fullBox("iloc", 1, 0, locations) +
-                (refs.empty() ? Bytes{} : fullBox("iref", 0, 0, refs)) +
-                box("iprp", ipco + fullBox("ipma", 0, 0, associations)) +
-                (descriptors.empty() ? Bytes{} : box("idat", descriptors)));
-    };
-    const std::size_t metaSize = meta(0).size();
-    Bytes media;
-    for (const Item& item : items) {
-        if (item.type == "hvc1") {
-            media = media + item.data;
-        }
-    }
-    return ftyp + meta(static_cast<std::uint32_t>(ftyp.size() + metaSize + 8)) + box("mdat", media);
-}
-
-} // namespace layout
+namespace layout = HeifLayout;
 
 // 64 by 48 and 128 by 48 tiles, a grid and an overlay of two tiles side by side.
 const Bytes overlayOfTwo = Bytes{0, 0} + Bytes(8, 0) + layout::be16(128) + layout::be16(48) +

@@ -7,6 +7,7 @@
 #include "imagemaker/ImageMaker.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
+#include "support/HeifLayout.h"
 #include "support/TempTree.h"
 
 #include <array>
@@ -150,14 +151,22 @@ TEST(Kinds, TextNamedAsAJpegIsRefused) {
     }
 }
 
-// The HEIF sequences of the corpus: a movie track of pictures beside a still, read as a movie.
+// HEIF sequences, a movie track of pictures beside a still in the meta box, are read as movies:
+// a burst of four, sized by its track rather than by the still, and an animation whose meta box
+// holds one cover picture, which a reader of the meta box alone takes for a single photo.
 TEST(Kinds, HeifSequencesAreReadAsMovies) {
-    for (const char* name : {"heif/bird_burst.heic", "heif/candle_animation.heic"}) {
-        const fs::path file = TestCorpus::folder / name;
-        if (!fs::exists(file)) {
-            GTEST_SKIP() << "corpus not available";
-        }
-        EXPECT_EQ(PhotoAudit::read(file).source.type, type::heifSequence) << name;
+    const TempTree tree;
+    const PhotoAudit::Bytes still = ImageMaker::heic({.width = 64, .height = 48});
+    for (const auto& [name, frames] :
+         {std::pair{"burst.heic", 4u}, std::pair{"animation.heic", 1u}}) {
+        const fs::path file = tree.root() / name;
+        ImageMaker::writeFile(file, HeifLayout::sequence(still, frames, 32, 24));
+        const PhotoAudit::Input input = PhotoAudit::read(file);
+        EXPECT_EQ(input.source.type, type::heifSequence) << name;
+        EXPECT_TRUE(PhotoAudit::auditOnly(input.source.type)) << name;
+        EXPECT_EQ(input.width, 32) << name;
+        EXPECT_EQ(input.height, 24) << name;
+        EXPECT_TRUE(input.fields.empty()) << name;
     }
 }
 
@@ -211,17 +220,15 @@ TEST(Kinds, LargeMoviesAreHashedWholeAndReadAroundTheirMediaData) {
     }
 
     // A sequence's still part finds its items by offsets in the whole file, which is not held.
-    const fs::path burst = TestCorpus::folder / "heif/bird_burst.heic";
-    if (fs::exists(burst)) {
-        const fs::path sequence =
-            withMediaData("large.heics", std::uint64_t{81} << 20, ImageMaker::readFile(burst));
-        try {
-            PhotoAudit::scan(sequence, "id");
-            FAIL() << "read a large sequence's still part from the wrong offsets";
-        } catch (const PhotoFault& fault) {
-            EXPECT_EQ(fault.kind(), PhotoFault::Kind::notAudited);
-            EXPECT_EQ(fault.what(), Fault::sequenceTooLarge());
-        }
+    const fs::path sequence = withMediaData(
+        "large.heics", std::uint64_t{81} << 20,
+        HeifLayout::sequence(ImageMaker::heic({.width = 64, .height = 48}), 4, 32, 24));
+    try {
+        PhotoAudit::scan(sequence, "id");
+        FAIL() << "read a large sequence's still part from the wrong offsets";
+    } catch (const PhotoFault& fault) {
+        EXPECT_EQ(fault.kind(), PhotoFault::Kind::notAudited);
+        EXPECT_EQ(fault.what(), Fault::sequenceTooLarge());
     }
 
     const fs::path huge = withMediaData("huge.mov", 8'000'000'000, movie);

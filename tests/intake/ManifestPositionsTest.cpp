@@ -115,22 +115,15 @@ TEST(ManifestPositions, AgreeWithExiftoolsReadingOfTheAssertions) {
     if (!haveExiftool()) {
         GTEST_SKIP() << "exiftool is not installed (tools/install-deps installs it)";
     }
-    std::size_t compared = 0, withPosition = 0;
+    std::size_t withPosition = 0;
     for (const fs::path& top : {TestCorpus::folder, TestCorpus::formatsFolder}) {
-        if (!fs::exists(top)) {
-            continue;
-        }
         for (const auto& [file, theirs] : exiftool(top)) {
             if (!theirs.looksInside) {
                 continue;
             }
-            ++compared;
             withPosition += theirs.latitudes.empty() ? 0u : 1u;
             EXPECT_EQ(ours(file), theirs.positions()) << file;
         }
-    }
-    if (compared == 0) {
-        GTEST_SKIP() << "corpus not available";
     }
     // The two signed camera photos at least, so that the check cannot pass by finding nothing.
     EXPECT_GE(withPosition, 2u);

@@ -88,9 +88,6 @@ TEST(PixelBits, RandomLowBitsAreNoPrompt) {
 
 TEST(PixelBits, TheGeneratorsOwnFileCarriesAPrompt) {
     const auto file = TestCorpus::folder / "prompts" / "automatic1111_stealth.png";
-    if (!std::filesystem::exists(file)) {
-        GTEST_SKIP() << "no image corpus beside the repository";
-    }
     const PhotoAudit::Input input = PhotoAudit::read(file);
     EXPECT_EQ(input.fields, FieldSet{Field::prompt});
     EXPECT_TRUE(input.promptInPixels);

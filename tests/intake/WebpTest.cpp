@@ -373,9 +373,6 @@ class FormatsEvidence : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(FormatsEvidence, NamesTheChunk) {
     const fs::path file = TestCorpus::formatsFolder / GetParam().path;
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << "corpus not available";
-    }
     expectFindings(PhotoAudit::read(file).evidence, GetParam().findings);
 }
 

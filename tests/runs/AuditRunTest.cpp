@@ -252,9 +252,6 @@ bool offered(const std::string& path) {
 TEST(AuditRun, MatchesTheCorpusExpectations) {
     const std::filesystem::path corpus = TestCorpus::folder;
     const auto entries = TestCorpus::entries();
-    if (entries.empty()) {
-        GTEST_SKIP() << "no corpus at " << corpus;
-    }
     std::map<std::string, std::string> fieldsById; // rows the audit must make
     std::size_t refused = 0;
     for (const TestCorpus::Entry& entry : entries) {

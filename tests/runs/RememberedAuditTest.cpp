@@ -368,9 +368,6 @@ TEST_F(RememberedAudit, ShardsKeepEachOthersEntries) {
 // for byte, with every row taken from the store.
 TEST(RememberedCorpus, GivesTheFreshAuditsReportsByteForByte) {
     for (const fs::path& corpus : {TestCorpus::folder, TestCorpus::formatsFolder}) {
-        if (!fs::exists(corpus)) {
-            GTEST_SKIP() << "no corpus at " << corpus;
-        }
         TempTree cache;
         PhotoAudit::RunControl control;
         control.jobs = 2;

@@ -39,9 +39,6 @@ class ShardsOfTheCorpus : public testing::TestWithParam<std::uint32_t> {};
 // Every shard count splits the corpus into disjoint parts whose union is the whole run, row for
 // row, and each shard's rows are in item ID order like any run's.
 TEST_P(ShardsOfTheCorpus, AreDisjointAndMakeUpTheWholeRun) {
-    if (!std::filesystem::is_directory(TestCorpus::folder)) {
-        GTEST_SKIP() << "no corpus at " << TestCorpus::folder;
-    }
     const auto whole = auditDirectory(TestCorpus::folder, key);
     ASSERT_GT(whole.rows.size(), 100u);
     const auto expected = byId(whole.rows);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The real-world image corpus beside the repository and its expected.tsv, read one way for
-// every test that walks it. Tests skip when the folder is absent.
+// The real-world image corpus in tests/data and its expected.tsv, read one way for every test
+// that walks it. tests/data/README.md says where each file came from and what the columns mean.
 
 #include "records/FieldSet.h"
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,19 +73,14 @@ inline constexpr std::array<Override, 9> overrides{{
 }};
 
 // Files that the table refuses and that are audited for their metadata now, never copied: the
-// animations and image sequences, whose metadata is the container's and needs no frame decoded,
-// and a GIF, which is read for its comments and XMP whatever its name.
+// animations, whose metadata is the container's and needs no frame decoded, and a GIF, which is
+// read for its comments and XMP whatever its name.
 struct AuditedNow {
     std::string_view path;
     std::string_view width;
     std::string_view height;
 };
-inline constexpr std::array<AuditedNow, 5> auditedNow{{
-    // A burst of HEVC pictures in a movie track (brand msf1), beside a still in its meta box;
-    // the size is the track's, half the still's.
-    {"heif/bird_burst.heic", "640", "360"},
-    // An animation in a movie track (brand msf1), beside a still in its meta box.
-    {"heif/candle_animation.heic", "256", "144"},
+inline constexpr std::array<AuditedNow, 3> auditedNow{{
     // Animated PNGs: an acTL chunk before the image data announces their frames.
     {"limits/apng_delay.png", "128", "64"},
     {"limits/apng_mode_16bit.png", "128", "64"},
@@ -110,17 +106,15 @@ inline void amend(Entry& e) {
             e.fields = o.fields;
         }
     }
-    if (e.path == "misc/test.webp" || e.path == "misc/example.avif") {
-        // Refused as types the program did not read when the table was written; a lossy WebP
-        // and a still AVIF (rav1e-coded, 8 bits), both without metadata.
+    if (e.path == "misc/test.webp") {
+        // Refused as a type the program did not read when the table was written; a lossy WebP
+        // without metadata.
         e.accepted = true;
         e.refusal.clear();
         e.stage.clear();
         e.orientation = "1";
-        if (e.path == "misc/test.webp") {
-            e.width = "128";
-            e.height = "128";
-        }
+        e.width = "128";
+        e.height = "128";
     }
     if (e.path == "limits/truncated_end_chunk.png") {
         // Its first IDAT holds the whole zlib stream; the download was cut in the header of a
@@ -131,11 +125,15 @@ inline void amend(Entry& e) {
     }
 }
 
-// Every line after the header of `corpus`'s table, in file order, amended as above; empty when
-// the corpus is absent. For the formats corpus, only the rows of the formats read above.
+// Every line after the header of `corpus`'s table, in file order, amended as above. For the
+// formats corpus, only the rows of the formats read above. A table that cannot be read is a
+// broken checkout, never a reason to test less.
 inline std::vector<Entry> entries(const std::filesystem::path& corpus = folder) {
     std::vector<Entry> rows;
     std::ifstream in(corpus / "expected.tsv");
+    if (!in) {
+        throw std::runtime_error("cannot read " + (corpus / "expected.tsv").string());
+    }
     std::string line;
     std::getline(in, line); // header
     while (std::getline(in, line)) {
@@ -166,7 +164,7 @@ inline std::string joined(const FieldSet& fields) {
     return text;
 }
 
-// The files below `roots` (those that exist) whose extension, in any letter case, is one of
+// The files below `roots`, each of which must exist, whose extension, in any letter case, is one of
 // `extensions`, in path order.
 inline std::vector<std::filesystem::path>
 filesUnder(std::initializer_list<std::filesystem::path> roots,
@@ -174,7 +172,7 @@ filesUnder(std::initializer_list<std::filesystem::path> roots,
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::path& root : roots) {
         if (!std::filesystem::is_directory(root)) {
-            continue;
+            throw std::runtime_error("no folder " + root.string());
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
             std::string extension = entry.path().extension().string();
