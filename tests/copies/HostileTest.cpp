@@ -74,7 +74,7 @@ TEST(Hostile, JpegScanBombIsRefusedAtTheCopy) {
     EXPECT_EQ(refusalOf([&] { raster(input); }), Fault::notStandardRendition);
 }
 
-// A grid of two tiles, a 128 x 48 canvas as its ispe says, with the canvas size in its grid
+// A grid of two tiles, a 128 x 64 canvas as its ispe says, with the canvas size in its grid
 // descriptor replaced and its ispe left as it was.
 Bytes gridWithCanvas(std::uint16_t width, std::uint16_t height) {
     namespace layout = HeifLayout;
@@ -101,7 +101,7 @@ TEST(Hostile, HeifGridIsJudgedByItsCanvas) {
 
 TEST(Hostile, HeifGridCanvasMeetsTheIntakeLimits) {
     const std::string refused = Fault::notSingleImage;
-    EXPECT_EQ(PhotoAudit::inspect(gridWithCanvas(128, 48)).width, 128);
+    EXPECT_EQ(PhotoAudit::inspect(gridWithCanvas(128, 64)).width, 128);
     EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(8000, 6251)); }), refused);
     EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(32001, 4)); }), refused);
     EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(0, 640)); }), refused);

@@ -313,10 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace layout = HeifLayout;
 
-// 64 by 48 and 128 by 48 tiles, a grid and an overlay of two tiles side by side.
-const Bytes overlayOfTwo = Bytes{0, 0} + Bytes(8, 0) + layout::be16(128) + layout::be16(48) +
-                           layout::be16(0) + layout::be16(0) + layout::be16(64) + layout::be16(0);
-
 INSTANTIATE_TEST_SUITE_P(
     HeifLayouts, Frames,
     testing::Values(
@@ -359,9 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         FrameCase{"OverlayOfTwoLayers",
                   layout::file(3,
-                               {layout::tile(1, false),
-                                layout::tile(2, false),
-                                {3, "iovl", false, {layout::gridSize}, overlayOfTwo}},
+                               {layout::tile(1, false), layout::tile(2, false), layout::overlay(3)},
                                {{"dimg", 3, {1, 2}}}),
                   true},
         FrameCase{"TwoPictures",

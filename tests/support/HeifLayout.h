@@ -66,8 +66,10 @@ struct Coded {
 inline const Coded& coded() {
     static const Coded c = [] {
         ImageMaker::HeicOptions options;
+        // libheif's encoder codes a 64 by 48 picture as 64 by 64 and crops it by a derived
+        // item; a square one is a single coded item of the size its ispe says.
         options.width = 64;
-        options.height = 48;
+        options.height = 64;
         const Bytes heic = ImageMaker::heic(options);
         const std::size_t hvcC = TestBytes::offsetOf(heic, "hvcC") - 4;
         const std::size_t mdat = TestBytes::offsetOf(heic, "mdat") - 4;
@@ -85,27 +87,29 @@ inline const Coded& coded() {
     return c;
 }
 
-// ipco, by the indexes that items name; a file's further properties follow from index 5 on.
+// ipco, by the indexes that items name: the decoder configuration, a tile's size (64 by 64), a
+// two-tile canvas (128 by 64) and the gain map's type; a file's further properties follow from
+// index 5 on.
 inline constexpr std::uint8_t hevcConfig = 1, tileSize = 2, gridSize = 3, gainMapType = 4,
                               further = 5;
 
-// A tile: a coded 64 by 48 picture.
+// A tile: a coded 64 by 64 picture.
 inline Item tile(std::uint32_t id, bool hidden) {
     return {id, "hvc1", hidden, {hevcConfig, tileSize}, coded().data};
 }
 
-// A grid of two tiles side by side, 128 by 48.
+// A grid of two tiles side by side, 128 by 64.
 inline Item grid(std::uint32_t id, bool hidden = false) {
-    return {id, "grid", hidden, {gridSize}, Bytes{0, 0, 0, 1} + be16(128) + be16(48)};
+    return {id, "grid", hidden, {gridSize}, Bytes{0, 0, 0, 1} + be16(128) + be16(64)};
 }
 
-// An overlay of two 64 by 48 layers side by side on a 128 by 48 canvas.
+// An overlay of two 64 by 64 layers side by side on a 128 by 64 canvas.
 inline Item overlay(std::uint32_t id) {
     return {id,
             "iovl",
             false,
             {gridSize},
-            Bytes{0, 0} + Bytes(8, 0) + be16(128) + be16(48) + be16(0) + be16(0) + be16(64) +
+            Bytes{0, 0} + Bytes(8, 0) + be16(128) + be16(64) + be16(0) + be16(0) + be16(64) +
                 be16(0)};
 }
 
@@ -117,7 +121,7 @@ inline Bytes file(std::uint32_t primary, const std::vector<Item>& items,
                   std::string_view brand = "heic") {
     const Bytes ftyp = box("ftyp", bytesOf(brand) + be32(0) + bytesOf("mif1heic"));
     Bytes ipco =
-        coded().hvcC + ispe(64, 48) + ispe(128, 48) +
+        coded().hvcC + ispe(64, 64) + ispe(128, 64) +
         fullBox("auxC", 0, 0, bytesOf("urn:com:apple:photo:2020:aux:hdrgainmap") + Bytes{0});
     for (const Bytes& property : more) {
         ipco = ipco + property;
