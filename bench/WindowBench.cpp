@@ -103,9 +103,12 @@ int ticks(std::size_t rowCount) {
                 if (i % 3 == 0) {
                     before.push_back(Field::gps);
                 }
-                result.rows.emplace_back(AuditRow::Values{
-                    .id = hex24(i), .originalHash = std::string(64, 'a'), .before = before});
-                result.paths.emplace(hex24(i), "photo-" + std::to_string(i) + ".jpg");
+                result.items.push_back(
+                    {AuditRow(
+                         {.id = hex24(i), .originalHash = std::string(64, 'a'), .before = before}),
+                     "photo-" + std::to_string(i) + ".jpg",
+                     {},
+                     {}});
             }
             return result;
         }
@@ -164,8 +167,8 @@ int compareRows(std::size_t rowCount) {
     runs.audit = [&](const fs::path&, const PhotoAudit::Bytes&, const PhotoAudit::RunControl&) {
         PhotoAudit::AuditResult result;
         for (std::size_t i = 0; i < rowCount; ++i) {
-            result.rows.emplace_back(
-                AuditRow::Values{.id = hex24(i), .originalHash = std::string(64, 'a')});
+            result.items.push_back(
+                {AuditRow({.id = hex24(i), .originalHash = std::string(64, 'a')}), {}, {}, {}});
         }
         return result;
     };

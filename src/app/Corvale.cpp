@@ -83,10 +83,10 @@ Corvale::Runs Corvale::engineRuns() {
                const PhotoAudit::RunControl& control) {
                 return PhotoAudit::auditDirectory(root, key, control);
             },
-            [](const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
-               const fs::path& root, const FieldSet& remove, const fs::path& folder,
+            [](const std::vector<PhotoAudit::Item>& items, const fs::path& root,
+               const FieldSet& remove, const fs::path& folder,
                const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
-                return PhotoAudit::copyAll(rows, files, root, remove, folder, control, format);
+                return PhotoAudit::copyAll(items, root, remove, folder, control, format);
             },
             [](const fs::path& file, const std::function<bool()>& stale) {
                 ItemDetail read;
@@ -167,12 +167,23 @@ void Corvale::showProgress() {
     emit progressed();
 }
 
+const PhotoAudit::Item* Corvale::item(std::string_view id) const noexcept {
+    const auto found =
+        std::find_if(items_.begin(), items_.end(),
+                     [id](const PhotoAudit::Item& item) { return item.row.id() == id; });
+    return found != items_.end() ? &*found : nullptr;
+}
+
+fs::path Corvale::location(const PhotoAudit::Item& item) const {
+    return audited_.value_or(fs::path()) / item.path;
+}
+
 void Corvale::showFile(const std::string& id) {
-    const auto file = files_.find(id);
-    if (file == files_.end()) {
+    const PhotoAudit::Item* shown = item(id);
+    if (shown == nullptr) {
         return;
     }
-    const fs::path folder = file->second.parent_path();
+    const fs::path folder = location(*shown).parent_path();
     // Beside the status, which keeps what the last run or command said.
     if (!dialogs_.showFolder(folder)) {
         statusNote_ = sentence("Could not show", folder, "no file manager took it");
@@ -198,18 +209,18 @@ void Corvale::setProblemsShown(bool shown) {
 void Corvale::loadDetail() {
     // Every request makes those before it stale, also when there is nothing to read now.
     const std::uint64_t ticket = ++*detailTicket_;
-    const AuditRow* row = Presentation::selectedRow(rows_, selection_);
-    const auto file = row != nullptr ? files_.find(row->id()) : files_.end();
+    const PhotoAudit::Item* selected = selection_ ? item(*selection_) : nullptr;
     ++detailGeneration_;
-    if (file == files_.end()) {
+    // An item from elsewhere (a test's audit) may have no file to read.
+    if (selected == nullptr || selected->path.empty()) {
         detail_.reset();
         return;
     }
-    detail_ = ItemDetail{row->id(), false, {}, {}, std::nullopt, {}};
+    detail_ = ItemDetail{selected->row.id(), false, {}, {}, std::nullopt, {}};
 
     AsyncTask::run<ItemDetail>(
         this,
-        [look = runs_.look, location = file->second, ticket, current = detailTicket_] {
+        [look = runs_.look, location = location(*selected), ticket, current = detailTicket_] {
             if (current->load() != ticket) {
                 return ItemDetail{};
             }
@@ -335,29 +346,23 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
     if (busy_ || running_ != Run::none) {
         return;
     }
-    // Kept until the run is back: the rows and the folder they came from go together, so a
-    // failed run restores both and a copy run never checks against a folder it did not audit.
-    // A stopped run puts back everything it took away, the comparison and the status included,
-    // since the results they describe stay on screen.
+    // The items on screen are not touched until the run is back. What the run under way shows
+    // in their place is kept until then: the folder the items came from goes with them, so a
+    // failed run puts it back and a copy run never checks against a folder it did not audit; a
+    // stopped run also puts back the comparison, whole, and the status, since the results they
+    // describe stay on screen.
     struct Previous {
         std::optional<fs::path> root;
         bool example;
         std::string status;
-        std::optional<std::vector<PhotoAudit::Difference>> changes;
-        std::map<std::string, AuditRow> prior;
-        bool matchedNothing;
-        bool comparisonStale;
+        Comparison comparison;
     };
-    auto previous = std::make_shared<Previous>(
-        Previous{std::exchange(root_, directory), std::exchange(example_, sample), status_,
-                 std::move(changes_), std::move(prior_), matchedNothing_, comparisonStale_});
+    auto previous = std::make_shared<Previous>(Previous{std::exchange(root_, directory),
+                                                        std::exchange(example_, sample), status_,
+                                                        std::exchange(comparison_, {})});
     auto stop = startRun(Run::audit);
     statusNote_.clear();
-    changes_.reset();
     ++listsGeneration_;
-    prior_.clear();
-    matchedNothing_ = false;
-    comparisonStale_ = false;
     status_ = StatusText::said(StatusText::reading);
     shownCount_.reset();
     progress_ = std::make_shared<Progress>();
@@ -399,22 +404,14 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
             if (outcome.value && outcome.value->cancelled) {
                 restore();
                 status_ = std::move(previous->status);
-                changes_ = std::move(previous->changes);
+                comparison_ = std::move(previous->comparison);
                 ++listsGeneration_;
-                prior_ = std::move(previous->prior);
-                matchedNothing_ = previous->matchedNothing;
-                comparisonStale_ = previous->comparisonStale;
                 statusNote_ = StatusText::said(StatusText::auditStopped);
             } else if (outcome.value) {
                 auto& result = *outcome.value;
                 status_ = Presentation::auditStatus(result);
-                rows_ = std::move(result.rows);
-                files_ = std::move(result.files);
-                paths_ = std::move(result.paths);
+                items_ = std::move(result.items);
                 audited_ = directory;
-                skipped_.clear();
-                notReached_.clear();
-                auditOnly_ = std::move(result.auditOnly);
                 problems_.clear();
                 for (auto& file : result.unreadableFiles) {
                     problems_.push_back(
@@ -433,9 +430,9 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
                 copies_.reset();
                 ++rowsGeneration_;
                 if (select) {
-                    for (const auto& [id, path] : paths_) {
-                        if (path == *select) {
-                            selection_ = id;
+                    for (const auto& item : items_) {
+                        if (item.path == *select) {
+                            selection_ = item.row.id();
                         }
                     }
                 }
@@ -489,8 +486,8 @@ void Corvale::clean() {
     notify();
 
     runInBackground<PhotoAudit::CopyResult>(
-        [copy = runs_.copy, rows = rows_, files = files_, root = *root_, remove = remove_, folder,
-         stop, progress = progress_,
+        [copy = runs_.copy, items = items_, root = *root_, remove = remove_, folder, stop,
+         progress = progress_,
          format = keepFormat_ ? PhotoAudit::CopyFormat::keepFormat
                   : keepJpeg_ ? PhotoAudit::CopyFormat::keepJpeg
                               : PhotoAudit::CopyFormat::png] {
@@ -501,40 +498,27 @@ void Corvale::clean() {
                 progress->done = done;
                 progress->total = total.value_or(0);
             };
-            return copy(rows, files, root, remove, folder, control, format);
+            return copy(items, root, remove, folder, control, format);
         },
         [this, destination = *destination](Outcome<PhotoAudit::CopyResult> outcome) {
             progressTimer_->stop();
             progress_.reset();
             if (outcome.value) {
-                const auto& result = *outcome.value;
-                rows_ = result.rows;
-                ++rowsGeneration_;
+                auto& result = *outcome.value;
                 status_ = result.cancelled ? Presentation::interruptedSummary(result)
                                            : Presentation::copySummary(result);
+                items_ = std::move(result.items);
+                ++rowsGeneration_;
                 std::erase_if(problems_,
                               [](const Problem& p) { return p.kind == Problem::Kind::skipped; });
-                skipped_.clear();
-                notReached_.clear();
-                if (result.cancelled) {
-                    std::set<std::string_view> reached;
-                    for (const auto& skipped : result.skippedReasons) {
-                        reached.insert(skipped.first);
+                for (const auto& item : items_) {
+                    if (item.copy.state == PhotoAudit::CopyOutcome::State::skipped) {
+                        problems_.push_back({Problem::Kind::skipped,
+                                             item.path.empty() ? item.row.id() : item.path,
+                                             item.copy.detail});
                     }
-                    for (const auto& row : result.rows) {
-                        if (!row.copyHash() && !reached.contains(row.id())) {
-                            notReached_.insert(row.id());
-                        }
-                    }
-                }
-                for (const auto& [id, why] : result.skippedReasons) {
-                    skipped_.insert_or_assign(id, why);
-                    const auto path = paths_.find(id);
-                    problems_.push_back(
-                        {Problem::Kind::skipped, path != paths_.end() ? path->second : id, why});
                 }
                 copies_ = result.folder;
-                keptCopies_ = result.keptCopies;
                 ++listsGeneration_;
             } else {
                 // The folder the user chose, not the new one inside it that may never have been
@@ -563,14 +547,14 @@ bool largeFile(const fs::path& file) {
 
 } // namespace
 
-Corvale::Comparison Corvale::comparison(const std::vector<AuditRow>& prior,
-                                        const std::vector<AuditRow>& rows) {
+Corvale::Comparison Corvale::comparison(PhotoAudit::Rows prior, PhotoAudit::Rows rows) {
     Comparison result;
     result.differences = PhotoAudit::differences(prior, rows);
-    const auto missing = static_cast<std::size_t>(std::count_if(
-        result.differences.begin(), result.differences.end(), [](const PhotoAudit::Difference& d) {
-            return d.kind == PhotoAudit::Difference::Kind::missing;
-        }));
+    const auto missing = static_cast<std::size_t>(
+        std::count_if(result.differences->begin(), result.differences->end(),
+                      [](const PhotoAudit::Difference& d) {
+                          return d.kind == PhotoAudit::Difference::Kind::missing;
+                      }));
     for (const auto& row : prior) {
         result.prior.insert_or_assign(row.id(), row);
     }
@@ -579,11 +563,8 @@ Corvale::Comparison Corvale::comparison(const std::vector<AuditRow>& prior,
 }
 
 void Corvale::publishComparison(Comparison result) {
-    const auto count = result.differences.size();
-    changes_ = std::move(result.differences);
-    prior_ = std::move(result.prior);
-    matchedNothing_ = result.matchedNothing;
-    comparisonStale_ = false;
+    const auto count = result.differences->size();
+    comparison_ = std::move(result);
     problemsShown_ = false; // the comparison asked for is what the area shows now
     ++listsGeneration_;
     status_ = Presentation::comparedStatus(count);
@@ -599,7 +580,7 @@ void Corvale::save(bool json) {
     if (!target) {
         return;
     }
-    const auto write = [json](const std::vector<AuditRow>& rows, const fs::path& to) {
+    const auto write = [json](PhotoAudit::Rows rows, const fs::path& to) {
         try {
             const std::string bytes =
                 json ? PhotoAudit::writeManifest(rows) : PhotoAudit::csv(rows);
@@ -612,10 +593,10 @@ void Corvale::save(bool json) {
         status_ = error.empty() ? StatusText::said(StatusText::saved) : error;
         statusNote_ = error.empty() ? Presentation::savedNote(target, json) : std::string();
     };
-    if (rows_.size() < reportInlineRows) {
+    if (items_.size() < reportInlineRows) {
         std::string error;
         try {
-            write(rows_, *target);
+            write(items_, *target);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -629,7 +610,7 @@ void Corvale::save(bool json) {
     notify();
     AsyncTask::run<bool>(
         this,
-        [write, rows = rows_, to = *target] {
+        [write, rows = PhotoAudit::Rows(items_).copied(), to = *target] {
             write(rows, to);
             return true;
         },
@@ -654,11 +635,11 @@ void Corvale::compare() {
         // The lines on screen, if any, are now older than what was asked for, and say so.
         status_ = why;
         statusNote_.clear();
-        comparisonStale_ = changes_.has_value();
+        comparison_.stale = comparison_.differences.has_value();
     };
-    if (rows_.size() < reportInlineRows && !largeFile(*source)) {
+    if (items_.size() < reportInlineRows && !largeFile(*source)) {
         try {
-            publishComparison(comparison(PhotoAudit::readManifestFile(*source), rows_));
+            publishComparison(comparison(PhotoAudit::readManifestFile(*source), items_));
         } catch (const std::exception& e) {
             failed(Presentation::manifestFailure("Could not compare with", *source, e));
         }
@@ -670,7 +651,7 @@ void Corvale::compare() {
     notify();
     AsyncTask::run<Comparison>(
         this,
-        [rows = rows_, source = *source] {
+        [rows = PhotoAudit::Rows(items_).copied(), source = *source] {
             try {
                 return comparison(PhotoAudit::readManifestFile(source), rows);
             } catch (const std::exception& e) {

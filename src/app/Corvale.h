@@ -20,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,11 +83,9 @@ public:
                                               const PhotoAudit::RunControl& control)>
             audit;
         std::function<PhotoAudit::CopyResult(
-            const std::vector<AuditRow>& rows,
-            const std::map<std::string, std::filesystem::path>& files,
-            const std::filesystem::path& root, const FieldSet& remove,
-            const std::filesystem::path& folder, const PhotoAudit::RunControl& control,
-            PhotoAudit::CopyFormat format)>
+            const std::vector<PhotoAudit::Item>& items, const std::filesystem::path& root,
+            const FieldSet& remove, const std::filesystem::path& folder,
+            const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format)>
             copy;
         // Reads one file again for the person at the screen: its evidence and its preview.
         // `stale` turns true once the answer is no longer wanted, so the work may stop early.
@@ -118,9 +115,15 @@ public:
     Corvale(const Corvale&) = delete;
     Corvale& operator=(const Corvale&) = delete;
 
-    // The workspace state, in its declaration order.
-    const std::vector<AuditRow>& rows() const noexcept { return rows_; }
-    const std::map<std::string, std::filesystem::path>& files() const noexcept { return files_; }
+    // The workspace state, in its declaration order. One item per photo on screen: its row, its
+    // path below the audited folder, its format and what the last copy run did with it.
+    const std::vector<PhotoAudit::Item>& items() const noexcept { return items_; }
+    // The items' rows, as the reports take them; valid until the items are next replaced.
+    PhotoAudit::Rows rows() const noexcept { return items_; }
+    // The first item whose ID is `id`; none when there is none.
+    const PhotoAudit::Item* item(std::string_view id) const noexcept;
+    // Where the item's photo is: below the folder whose results are on screen.
+    std::filesystem::path location(const PhotoAudit::Item& item) const;
     const std::optional<std::filesystem::path>& root() const noexcept { return root_; }
     const std::optional<std::string>& selection() const noexcept { return selection_; }
     const FieldSet& remove() const noexcept { return remove_; }
@@ -132,19 +135,15 @@ public:
     bool busy() const noexcept { return busy_; }
     // The comparison on screen, item by item; none while no comparison is shown.
     const std::optional<std::vector<PhotoAudit::Difference>>& changes() const noexcept {
-        return changes_;
+        return comparison_.differences;
     }
     bool example() const noexcept { return example_; }
     Run running() const noexcept { return running_; }
     // True once the user asked the run under way, or the last one, to stop.
     bool stopped() const noexcept { return stop_->load(); }
 
-    // Kept beside the state for the person at the screen: each row's path below the audited
-    // folder, the files a run could not use, the folder of the last copy run and the selected
-    // item's evidence and preview.
-    const std::map<std::string, std::string>& paths() const noexcept { return paths_; }
-    // Item ID -> content type, for the rows whose files are audited for their metadata only.
-    const std::map<std::string, std::string_view>& auditOnly() const noexcept { return auditOnly_; }
+    // Kept beside the state for the person at the screen: the files a run could not use, the
+    // folder of the last copy run and the selected item's evidence and preview.
     const std::vector<Problem>& problems() const noexcept { return problems_; }
     bool problemsShown() const noexcept { return problemsShown_; }
     const std::optional<std::filesystem::path>& copies() const noexcept { return copies_; }
@@ -152,22 +151,17 @@ public:
     // The folder the rows came from: `root` names the folder of the run under way, this one the
     // folder whose results are on screen, which differ while an audit runs or after it failed.
     const std::optional<std::filesystem::path>& audited() const noexcept { return audited_; }
-    // Why the last copy run skipped each row it could not copy, by item ID.
-    const std::map<std::string, std::string>& skipped() const noexcept { return skipped_; }
-    // The rows that the last copy run was stopped before reaching, by item ID: they have no copy
-    // and no reason for it either.
-    const std::set<std::string>& notReached() const noexcept { return notReached_; }
     // The field whose rows alone the table shows; none shows every row.
     const std::optional<Field>& filter() const noexcept { return filter_; }
     // The prior manifest's rows of the comparison on screen, by item ID, so that a row can say
     // what changed since; empty while no comparison is shown.
-    const std::map<std::string, AuditRow>& prior() const noexcept { return prior_; }
+    const std::map<std::string, AuditRow>& prior() const noexcept { return comparison_.prior; }
     // True when the comparison on screen matched none of the current items although both sides
     // have some: the manifest was made for another folder or with another key.
-    bool comparisonMatchedNothing() const noexcept { return matchedNothing_; }
+    bool comparisonMatchedNothing() const noexcept { return comparison_.matchedNothing; }
     // True when a comparison failed after the one on screen, whose lines are then older than
     // what the user last asked for.
-    bool comparisonStale() const noexcept { return comparisonStale_; }
+    bool comparisonStale() const noexcept { return comparison_.stale; }
 
     // How far the run under way is: files done and the total, once the total is known. One
     // snapshot per tick, so that the progress bar and a copy run's status never disagree.
@@ -177,11 +171,9 @@ public:
     };
     std::optional<Count> progress() const;
     // Whether JPEG photos are copied as JPEG, and whether every photo is copied in its own
-    // format, remembered in the settings; and which copies of the last copy run kept their
-    // format, with their extensions, so that their file names can be told.
+    // format, remembered in the settings.
     bool keepJpeg() const noexcept { return keepJpeg_; }
     bool keepFormat() const noexcept { return keepFormat_; }
-    const std::map<std::string, std::string>& keptCopies() const noexcept { return keptCopies_; }
     // Counts every replacement of `detail`, so a view redraws the preview only when it changed.
     std::uint64_t detailGeneration() const noexcept { return detailGeneration_; }
 
@@ -257,14 +249,15 @@ private:
     template <class Result, class Work, class Publish>
     void runInBackground(Work work, Publish publish);
 
-    // A comparison's result, made where the work runs and published here in one step.
+    // The comparison on screen, kept whole: made where the work runs, published here in one
+    // step, and put back whole when an audit that hid it is stopped.
     struct Comparison {
-        std::vector<PhotoAudit::Difference> differences;
+        std::optional<std::vector<PhotoAudit::Difference>> differences; // none: nothing shown
         std::map<std::string, AuditRow> prior;
         bool matchedNothing = false;
+        bool stale = false;
     };
-    static Comparison comparison(const std::vector<AuditRow>& prior,
-                                 const std::vector<AuditRow>& rows);
+    static Comparison comparison(PhotoAudit::Rows prior, PhotoAudit::Rows rows);
     void publishComparison(Comparison result);
 
     void notify();
@@ -282,40 +275,31 @@ private:
     std::optional<std::filesystem::path> resources_;
     Runs runs_ = engineRuns();
 
-    std::vector<AuditRow> rows_;
-    std::map<std::string, std::filesystem::path> files_;
+    std::vector<PhotoAudit::Item> items_;
     std::optional<std::filesystem::path> root_;
     std::optional<std::string> selection_;
     FieldSet remove_{allFields.begin(), allFields.end()};
     std::string status_;
     std::string statusNote_;
     bool busy_ = false;
-    std::optional<std::vector<PhotoAudit::Difference>> changes_;
+    Comparison comparison_;
     bool example_ = false;
 
     std::uint64_t rowsGeneration_ = 0;
     std::uint64_t listsGeneration_ = 0;
     Run running_ = Run::none;
 
-    std::map<std::string, std::string> paths_;
-    std::map<std::string, std::string_view> auditOnly_;
     std::vector<Problem> problems_;
     bool problemsShown_ = false;
     std::optional<std::filesystem::path> copies_;
     std::optional<ItemDetail> detail_;
     std::uint64_t detailGeneration_ = 0;
     std::optional<std::filesystem::path> audited_;
-    std::map<std::string, std::string> skipped_;
-    std::set<std::string> notReached_;
     std::optional<Field> filter_;
-    std::map<std::string, AuditRow> prior_;
-    bool matchedNothing_ = false;
-    bool comparisonStale_ = false;
     std::shared_ptr<Settings> settings_ = std::make_shared<MemorySettings>();
     std::optional<std::filesystem::path> remembered_;
     bool keepJpeg_ = false;
     bool keepFormat_ = false;
-    std::map<std::string, std::string> keptCopies_;
     // Raised for every new detail request; a read that finds it moved on drops its work.
     std::shared_ptr<std::atomic<std::uint64_t>> detailTicket_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -34,7 +34,7 @@ constexpr const char* separator = " \u00b7 ";
 
 } // namespace
 
-std::size_t tileCount(const std::vector<AuditRow>& rows, Field field) {
+std::size_t tileCount(PhotoAudit::Rows rows, Field field) {
     std::size_t count = 0;
     for (const auto& row : rows) {
         const auto& before = row.before();
@@ -56,10 +56,10 @@ std::string keptNote(const PhotoAudit::CopyResult& result) {
     switch (result.format) {
     case PhotoAudit::CopyFormat::keepJpeg:
         return separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept as JPEG"),
-                                   result.keptCopies.size());
+                                   result.kept);
     case PhotoAudit::CopyFormat::keepFormat:
         return separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept their format"),
-                                   result.keptCopies.size());
+                                   result.kept);
     case PhotoAudit::CopyFormat::png:
         break;
     }
@@ -76,7 +76,7 @@ static_assert(std::string_view(onlyNotRebuilt) == PhotoAudit::RunText::onlyNotRe
 
 std::string auditStatus(const PhotoAudit::AuditResult& result) {
     std::string status =
-        counted(QT_TRANSLATE_N_NOOP("Presentation", "%n images audited"), result.rows.size()) +
+        counted(QT_TRANSLATE_N_NOOP("Presentation", "%n images audited"), result.items.size()) +
         separator +
         counted(QT_TRANSLATE_N_NOOP("Presentation", "%n unreadable"), result.unreadable);
     if (!result.notAudited.empty()) {
@@ -98,26 +98,29 @@ std::string auditStatus(const PhotoAudit::AuditResult& result) {
 std::string copySummary(const PhotoAudit::CopyResult& result) {
     std::string summary =
         counted(QT_TRANSLATE_N_NOOP("Presentation", "%n verified copies"),
-                result.rows.size() - result.skipped) +
+                result.items.size() - result.skipped) +
         separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n skipped"), result.skipped) +
         separator + result.folder.filename().string() + keptNote(result);
     // A run that copied nothing must not read as a failure of the files when the only reason is
     // their format.
     if (result.notRebuilt > 0 && result.notRebuilt == result.skipped &&
-        result.skipped == result.rows.size()) {
+        result.skipped == result.items.size()) {
         summary += separator + said(onlyNotRebuilt);
     }
     return summary;
 }
 
 std::string interruptedSummary(const PhotoAudit::CopyResult& result) {
-    const std::size_t copied = result.rows.size() - result.skipped;
+    const std::size_t copied = result.items.size() - result.skipped;
+    // Only the images it reached and could not copy count as skipped.
+    const auto skipped = static_cast<std::size_t>(
+        std::count_if(result.items.begin(), result.items.end(), [](const auto& item) {
+            return item.copy.state == PhotoAudit::CopyOutcome::State::skipped;
+        }));
     return utf8(translate("Presentation", "Interrupted \u00b7 %1 of %n verified copies", nullptr,
-                          count(result.rows.size()))
+                          count(result.items.size()))
                     .arg(QString::number(copied))) +
-           separator +
-           counted(QT_TRANSLATE_N_NOOP("Presentation", "%n skipped"),
-                   result.skippedReasons.size()) +
+           separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n skipped"), skipped) +
            separator + result.folder.filename().string() + keptNote(result);
 }
 
@@ -131,8 +134,7 @@ std::string comparedStatus(std::size_t lines) {
                    lines);
 }
 
-const AuditRow* selectedRow(const std::vector<AuditRow>& rows,
-                            const std::optional<std::string>& selection) {
+const AuditRow* selectedRow(PhotoAudit::Rows rows, const std::optional<std::string>& selection) {
     if (!selection) {
         return nullptr;
     }
@@ -168,28 +170,27 @@ std::vector<std::string> detailLines(const AuditRow& row) {
     return lines;
 }
 
-std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row) {
+std::vector<std::string> itemLines(const Corvale& workspace, const PhotoAudit::Item& item) {
+    const AuditRow& row = item.row;
     std::vector<std::string> lines;
-    const auto path = workspace.paths().find(row.id());
-    if (path != workspace.paths().end()) {
-        lines.push_back(utf8(translate("Presentation", "File  %1").arg(text(path->second))));
+    if (!item.path.empty()) {
+        lines.push_back(utf8(translate("Presentation", "File  %1").arg(text(item.path))));
     }
-    if (const auto type = workspace.auditOnly().find(row.id());
-        type != workspace.auditOnly().end()) {
+    if (item.auditOnly()) {
         lines.push_back(
             utf8(translate("Presentation", "Format  %1, audited for its metadata; no copy is made")
-                     .arg(text(std::string(PhotoAudit::formatName(type->second))))));
+                     .arg(text(std::string(PhotoAudit::formatName(item.type))))));
     }
     if (row.copyHash() && workspace.copies()) {
-        const auto kept = workspace.keptCopies().find(row.id());
+        // A copy that kept its source's format has that format's extension; the others are PNG.
+        const bool kept = item.copy.state == PhotoAudit::CopyOutcome::State::verified &&
+                          !item.copy.detail.empty();
+        lines.push_back(utf8(translate("Presentation", "Copy  %1")
+                                 .arg(text(PhotoAudit::copyFileName(
+                                     row.id(), kept ? item.copy.detail : "png")))));
+    } else if (item.copy.state == PhotoAudit::CopyOutcome::State::skipped) {
         lines.push_back(
-            utf8(translate("Presentation", "Copy  %1")
-                     .arg(text(PhotoAudit::copyFileName(
-                         row.id(), kept != workspace.keptCopies().end() ? kept->second : "png")))));
-    } else if (const auto skipped = workspace.skipped().find(row.id());
-               skipped != workspace.skipped().end()) {
-        lines.push_back(
-            utf8(translate("Presentation", "Copy  skipped: %1").arg(text(skipped->second))));
+            utf8(translate("Presentation", "Copy  skipped: %1").arg(text(item.copy.detail))));
     }
     const auto& detail = workspace.detail();
     if (detail && detail->id == row.id()) {
@@ -250,8 +251,7 @@ std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& r
     return opening(parts.join(translate("Presentation", ", ")));
 }
 
-std::vector<std::size_t> shownRows(const std::vector<AuditRow>& rows,
-                                   const std::optional<Field>& filter) {
+std::vector<std::size_t> shownRows(PhotoAudit::Rows rows, const std::optional<Field>& filter) {
     std::vector<std::size_t> shown;
     shown.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -288,22 +288,23 @@ std::string spokenFound(const AuditRow& row) {
                : joinedRawValues(row.before(), utf8(translate("Presentation", ", ")));
 }
 
-std::string spokenCopy(const Corvale& workspace, const AuditRow& row) {
-    if (row.pixelsMatch().value_or(false)) {
+std::string spokenCopy(const PhotoAudit::Item& item) {
+    using State = PhotoAudit::CopyOutcome::State;
+    if (item.row.pixelsMatch().value_or(false)) {
         return said(QT_TRANSLATE_NOOP("Presentation", "verified copy"));
     }
-    if (workspace.notReached().contains(row.id())) {
+    if (item.copy.state == State::notReached) {
         return said(QT_TRANSLATE_NOOP("Presentation",
                                       "no copy: the copy run was stopped before this photo"));
     }
-    const auto skipped = workspace.skipped().find(row.id());
-    return skipped != workspace.skipped().end()
-               ? utf8(translate("Presentation", "copy skipped: %1").arg(text(skipped->second)))
+    return item.copy.state == State::skipped
+               ? utf8(translate("Presentation", "copy skipped: %1").arg(text(item.copy.detail)))
                : said(QT_TRANSLATE_NOOP("Presentation", "no copy"));
 }
 
-std::string shownCopyCell(const Corvale& workspace, const AuditRow& row) {
-    return workspace.notReached().contains(row.id()) ? std::string() : copyCell(row);
+std::string shownCopyCell(const PhotoAudit::Item& item) {
+    return item.copy.state == PhotoAudit::CopyOutcome::State::notReached ? std::string()
+                                                                         : copyCell(item.row);
 }
 
 std::string savedNote(const std::filesystem::path& target, bool json) {

@@ -15,7 +15,7 @@
 namespace Presentation {
 
 // How many rows list `field` in `before`; copy results play no part.
-std::size_t tileCount(const std::vector<AuditRow>& rows, Field field);
+std::size_t tileCount(PhotoAudit::Rows rows, Field field);
 // "N files"
 std::string tileLabel(std::size_t count);
 
@@ -41,8 +41,7 @@ std::string copyingStatus(std::size_t done, std::size_t total);
 std::string comparedStatus(std::size_t lines);
 
 // The first row whose id equals `selection`; none when nothing is selected or no row matches.
-const AuditRow* selectedRow(const std::vector<AuditRow>& rows,
-                            const std::optional<std::string>& selection);
+const AuditRow* selectedRow(PhotoAudit::Rows rows, const std::optional<std::string>& selection);
 
 std::string itemCell(const AuditRow& row);  // first 12 characters of the id
 std::string foundCell(const AuditRow& row); // raw values of `before` joined by " · "
@@ -56,15 +55,14 @@ std::vector<std::string> detailLines(const AuditRow& row);
 // changed since the prior manifest on screen, then the digest lines. While the file is read again,
 // the lines known so far and "Reading…", so that an incomplete block never passes for a complete
 // one.
-std::vector<std::string> itemLines(const Corvale& workspace, const AuditRow& row);
+std::vector<std::string> itemLines(const Corvale& workspace, const PhotoAudit::Item& item);
 
 // "Since the prior manifest: GPS removed", or none when no comparison is on screen.
 std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& row);
 
 // The indexes into `rows` of the lines the table shows: every row, or those whose `before`
 // holds the filter's field, in list order.
-std::vector<std::size_t> shownRows(const std::vector<AuditRow>& rows,
-                                   const std::optional<Field>& filter);
+std::vector<std::size_t> shownRows(PhotoAudit::Rows rows, const std::optional<Field>& filter);
 // "Showing 3 of 3007 · only GPS"; empty without a filter.
 std::string filterLine(const Corvale& workspace, std::size_t shown);
 
@@ -73,7 +71,7 @@ std::string windowTitle(const Corvale& workspace);
 
 // What a screen reader says for a cell, where the cell's text is a symbol or nothing.
 std::string spokenFound(const AuditRow& row);
-std::string spokenCopy(const Corvale& workspace, const AuditRow& row);
+std::string spokenCopy(const PhotoAudit::Item& item);
 
 // Beside "Manifest saved.": which file was written, and as what.
 std::string savedNote(const std::filesystem::path& target, bool json);
@@ -89,7 +87,7 @@ ChangeKind changeKind(const AuditRow& prior, const AuditRow& now);
 
 // The Copy cell as the table shows it: the fixed cell, but empty for a row that a stopped copy
 // run never reached, which was not skipped either.
-std::string shownCopyCell(const Corvale& workspace, const AuditRow& row);
+std::string shownCopyCell(const PhotoAudit::Item& item);
 
 // The note beside the comparison's lines: that it matched nothing, or that a later one failed.
 std::string comparisonNote(const Corvale& workspace);

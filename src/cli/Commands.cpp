@@ -79,15 +79,11 @@ std::string padded(std::string text, std::size_t width) {
 
 // The evidence of one audited file, read again for the person asking: the audit itself keeps
 // none, so that its reports cannot carry any.
-std::string explained(const PhotoAudit::AuditResult& result, const AuditRow& row) {
+std::string explained(const fs::path& root, const PhotoAudit::Item& item) {
     constexpr const char* indent = "    ";
-    const auto file = result.files.find(row.id());
-    if (file == result.files.end()) {
-        return {};
-    }
     std::string text;
     try {
-        const PhotoAudit::Input input = PhotoAudit::read(file->second);
+        const PhotoAudit::Input input = PhotoAudit::read(root / item.path);
         for (const auto& finding : input.evidence) {
             text += indent + Terminal::printable(PhotoAudit::findingLine(finding)) + "\n";
         }
@@ -100,37 +96,24 @@ std::string explained(const PhotoAudit::AuditResult& result, const AuditRow& row
     return text;
 }
 
-std::string pathOf(const PhotoAudit::AuditResult& result, const std::string& id) {
-    const auto path = result.paths.find(id);
-    return path == result.paths.end() ? id : path->second;
-}
-
-// The rows in the order of their paths: a person looks for a file by its name, and an item ID
+// The items in the order of their paths: a person looks for a file by its name, and an item ID
 // is only a digest. Reports keep the order of the IDs.
-std::vector<const AuditRow*> byPath(const PhotoAudit::AuditResult& result) {
-    std::vector<std::pair<std::string_view, const AuditRow*>> keyed;
-    keyed.reserve(result.rows.size());
-    for (const auto& row : result.rows) {
-        const auto path = result.paths.find(row.id());
-        keyed.emplace_back(path == result.paths.end() ? std::string_view(row.id())
-                                                      : std::string_view(path->second),
-                           &row);
+std::vector<const PhotoAudit::Item*> byPath(const std::vector<PhotoAudit::Item>& items) {
+    std::vector<const PhotoAudit::Item*> sorted;
+    sorted.reserve(items.size());
+    for (const auto& item : items) {
+        sorted.push_back(&item);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<const AuditRow*> rows;
-    rows.reserve(keyed.size());
-    for (const auto& [path, row] : keyed) {
-        rows.push_back(row);
-    }
-    return rows;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto* a, const auto* b) { return a->path < b->path; });
+    return sorted;
 }
 
 // The human listing: one line per image with its path below the audited folder, then the
 // files that could not be read and why. Paths and evidence are the user's own and shown only
 // here, never in a report. It goes to standard output a piece at a time: the listing of millions
 // of files is never held whole.
-void writeTable(const PhotoAudit::AuditResult& result, bool explain) {
+void writeTable(const PhotoAudit::AuditResult& result, const fs::path& root, bool explain) {
     constexpr std::size_t idWidth = 24;
     constexpr std::size_t piece = std::size_t{1} << 16;
     const std::size_t fieldsWidth = std::string_view("C2PA, GPS, Prompt").size();
@@ -142,22 +125,19 @@ void writeTable(const PhotoAudit::AuditResult& result, bool explain) {
             text.clear();
         }
     };
-    for (const AuditRow* listed : byPath(result)) {
-        const auto& row = *listed;
-        const auto path = result.paths.find(row.id());
-        const auto auditOnly = result.auditOnly.find(row.id());
+    for (const PhotoAudit::Item* item : byPath(result.items)) {
+        const auto& row = item->row;
         text += Terminal::printable(
                     padded(row.id(), idWidth) + "  " +
                     padded(row.before().empty() ? "none" : joinedRawValues(row.before(), ", "),
                            fieldsWidth) +
-                    "  " + (path == result.paths.end() ? std::string{} : path->second) +
-                    (auditOnly == result.auditOnly.end()
-                         ? std::string{}
-                         : "  (" + std::string(PhotoAudit::formatName(auditOnly->second)) +
-                               ", audit only: no copy)")) +
+                    "  " + item->path +
+                    (item->auditOnly() ? "  (" + std::string(PhotoAudit::formatName(item->type)) +
+                                             ", audit only: no copy)"
+                                       : std::string{})) +
                 "\n";
         if (explain && !row.before().empty()) {
-            text += explained(result, row);
+            text += explained(root, *item);
         }
         flush(false);
     }
@@ -436,13 +416,13 @@ int audit(const AuditOptions& options) {
         }
         say(PhotoAudit::auditStatus(result));
         if (options.json) {
-            deliver(*options.json, PhotoAudit::writeManifest(result.rows));
+            deliver(*options.json, PhotoAudit::writeManifest(result.items));
         }
         if (options.csv) {
-            deliver(*options.csv, PhotoAudit::csv(result.rows));
+            deliver(*options.csv, PhotoAudit::csv(result.items));
         }
         if (options.json != "-" && options.csv != "-") {
-            writeTable(result, options.explain);
+            writeTable(result, options.directory, options.explain);
         }
         bool found = false;
         if (options.failOnUnaudited) {
@@ -459,15 +439,15 @@ int audit(const AuditOptions& options) {
                 found = true;
             }
         }
-        for (const AuditRow* row : byPath(result)) {
+        for (const PhotoAudit::Item* item : byPath(result.items)) {
             std::vector<Field> matched;
-            for (const auto field : row->before()) {
+            for (const auto field : item->row.before()) {
                 if (options.failOn.contains(field)) {
                     matched.push_back(field);
                 }
             }
             if (!matched.empty()) {
-                say("Found " + joinedRawValues(matched, ", ") + " in " + pathOf(result, row->id()));
+                say("Found " + joinedRawValues(matched, ", ") + " in " + item->path);
                 found = true;
             }
         }
@@ -488,23 +468,21 @@ int copy(const CopyOptions& options) {
             return Exit::interrupted;
         }
         say(PhotoAudit::auditStatus(audited));
-        writeTable(audited, false);
+        writeTable(audited, options.directory, false);
         const auto folder =
             options.shard ? PhotoAudit::shardCopyFolderName(options.destination, *options.shard)
                           : PhotoAudit::newCopyFolderName(options.destination);
         const auto result =
-            PhotoAudit::copyAll(audited.rows, audited.files, options.directory, options.remove,
-                                folder, Terminal::control("Copying", options.jobs),
+            PhotoAudit::copyAll(audited.items, options.directory, options.remove, folder,
+                                Terminal::control("Copying", options.jobs),
                                 options.keepFormat ? PhotoAudit::CopyFormat::keepFormat
                                 : options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg
                                                    : PhotoAudit::CopyFormat::png);
         Terminal::clearProgress();
-        auto skipped = result.skippedReasons;
-        std::stable_sort(skipped.begin(), skipped.end(), [&audited](const auto& a, const auto& b) {
-            return pathOf(audited, a.first) < pathOf(audited, b.first);
-        });
-        for (const auto& [id, reason] : skipped) {
-            say("skipped " + id + "  " + pathOf(audited, id) + ": " + reason);
+        for (const PhotoAudit::Item* item : byPath(result.items)) {
+            if (item->copy.state == PhotoAudit::CopyOutcome::State::skipped) {
+                say("skipped " + item->row.id() + "  " + item->path + ": " + item->copy.detail);
+            }
         }
         writeStdout(PhotoAudit::copySummary(result) + "\n");
         if (result.cancelled) {
@@ -539,7 +517,7 @@ int compare(const CompareOptions& options) {
             return Exit::interrupted;
         }
         say(PhotoAudit::auditStatus(result));
-        const auto found = PhotoAudit::differences(prior, result.rows);
+        const auto found = PhotoAudit::differences(prior, result.items);
         std::string text;
         // An ID in a prior manifest is any text the file held.
         for (const auto& difference : found) {

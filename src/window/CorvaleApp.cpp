@@ -84,9 +84,9 @@ int CorvaleApp::run(int argc, char** argv) {
     if (const QString path = qEnvironmentVariable("CORVALE_SCREENSHOT_SELECT"); !path.isEmpty()) {
         QObject::connect(&workspace, &Corvale::runFinished, &workspace,
                          [&workspace, wanted = path.toStdString()] {
-                             for (const auto& [id, relative] : workspace.paths()) {
-                                 if (relative == wanted) {
-                                     workspace.setSelection(id);
+                             for (const auto& item : workspace.items()) {
+                                 if (item.path == wanted) {
+                                     workspace.setSelection(item.row.id());
                                  }
                              }
                          });

@@ -790,8 +790,9 @@ void CorvaleWindow::renderStatusRow() {
 }
 
 void CorvaleWindow::renderSelection() {
-    const auto& rows = workspace_.rows();
-    const AuditRow* selected = Presentation::selectedRow(rows, workspace_.selection());
+    const auto& items = workspace_.items();
+    const PhotoAudit::Item* selected =
+        workspace_.selection() ? workspace_.item(*workspace_.selection()) : nullptr;
     auto* selection = table_->selectionModel();
     if (selected == nullptr) {
         selection->clearSelection();
@@ -801,7 +802,7 @@ void CorvaleWindow::renderSelection() {
         detailArea_->hide();
         return;
     }
-    const int line = model_->lineOf(static_cast<std::size_t>(selected - rows.data()));
+    const int line = model_->lineOf(static_cast<std::size_t>(selected - items.data()));
     if (line < 0) {
         selection->clearSelection();
     } else if (!selection->isRowSelected(line, {})) {
@@ -909,16 +910,14 @@ void CorvaleWindow::changeChosen(int line) {
     const auto& difference = (*changes)[static_cast<std::size_t>(line)];
     const std::string chosen = PhotoAudit::differenceLine(difference);
     const std::string id = difference.id;
-    const auto& rows = workspace_.rows();
-    const auto found = std::find_if(rows.begin(), rows.end(),
-                                    [&id](const AuditRow& row) { return row.id() == id; });
-    if (found != rows.end()) {
+    if (const PhotoAudit::Item* found = workspace_.item(id)) {
+        const auto index = static_cast<std::size_t>(found - workspace_.items().data());
         // A filter that hides the item gives way to it.
-        if (model_->lineOf(static_cast<std::size_t>(found - rows.begin())) < 0) {
+        if (model_->lineOf(index) < 0) {
             workspace_.setFilter(std::nullopt);
         }
         workspace_.setSelection(id);
-        const int shown = model_->lineOf(static_cast<std::size_t>(found - rows.begin()));
+        const int shown = model_->lineOf(index);
         table_->scrollTo(model_->index(shown, RowsModel::item));
     }
     renderComparisonNote();

@@ -28,8 +28,8 @@ int RowsModel::lineOf(std::size_t index) const {
     return at != shown_.end() && *at == index ? static_cast<int>(at - shown_.begin()) : -1;
 }
 
-const AuditRow& RowsModel::rowAt(int line) const {
-    return workspace_.rows()[shown_[static_cast<std::size_t>(line)]];
+const PhotoAudit::Item& RowsModel::itemAt(int line) const {
+    return workspace_.items()[shown_[static_cast<std::size_t>(line)]];
 }
 
 int RowsModel::rowCount(const QModelIndex& parent) const {
@@ -44,10 +44,9 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const AuditRow& row = rowAt(index.row());
-    const auto& paths = workspace_.paths();
-    const auto path = paths.find(row.id());
-    const std::string file = path != paths.end() ? path->second : row.id();
+    const PhotoAudit::Item& photo = itemAt(index.row());
+    const AuditRow& row = photo.row;
+    const std::string& file = photo.path.empty() ? row.id() : photo.path;
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -56,7 +55,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         case found:
             return QString::fromStdString(Presentation::foundCell(row));
         case copy:
-            return QString::fromStdString(Presentation::shownCopyCell(workspace_, row));
+            return QString::fromStdString(Presentation::shownCopyCell(photo));
         default:
             return {};
         }
@@ -69,7 +68,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         case found:
             return QString::fromStdString(Presentation::spokenFound(row));
         case copy:
-            return QString::fromStdString(Presentation::spokenCopy(workspace_, row));
+            return QString::fromStdString(Presentation::spokenCopy(photo));
         default:
             return {};
         }
@@ -88,9 +87,8 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         case found:
             return QString::fromStdString(file + " \u00b7 " + Presentation::spokenFound(row));
         case copy: {
-            const auto skipped = workspace_.skipped().find(row.id());
-            return skipped != workspace_.skipped().end()
-                       ? tr("Skipped: %1").arg(QString::fromStdString(skipped->second))
+            return photo.copy.state == PhotoAudit::CopyOutcome::State::skipped
+                       ? tr("Skipped: %1").arg(QString::fromStdString(photo.copy.detail))
                        : QVariant();
         }
         default:

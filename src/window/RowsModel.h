@@ -1,16 +1,18 @@
 #pragma once
 
-// The results table's view of the workspace rows: Item, Found, Copy, in list order, every row or
-// those of the field the workspace filters by. It keeps no copy of a row, only which rows it
-// shows, and is reset whenever the rows or the filter change.
+// The results table's view of the workspace's items: Item, Found, Copy, in list order, every one
+// or those of the field the workspace filters by. It keeps no copy of an item, only which ones it
+// shows, and is reset whenever the items or the filter change.
 
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-class AuditRow;
 class Corvale;
+namespace PhotoAudit {
+struct Item;
+}
 enum class Field; // records/Field.h, which moc cannot read
 
 class RowsModel : public QAbstractTableModel {
@@ -35,7 +37,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    const AuditRow& rowAt(int line) const;
+    const PhotoAudit::Item& itemAt(int line) const;
 
     const Corvale& workspace_;
     std::uint64_t generation_ = 0;

@@ -114,14 +114,14 @@ inline void finishDetail(const Corvale& workspace) {
 // only guards against a test that never stops it.
 inline Corvale::Runs heldCopyRuns() {
     auto runs = Corvale::engineRuns();
-    runs.copy = [copy = runs.copy](
-                    const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
-                    const fs::path& root, const FieldSet& remove, const fs::path& folder,
-                    const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
+    runs.copy = [copy = runs.copy](const std::vector<PhotoAudit::Item>& items, const fs::path& root,
+                                   const FieldSet& remove, const fs::path& folder,
+                                   const PhotoAudit::RunControl& control,
+                                   PhotoAudit::CopyFormat format) {
         for (int i = 0; i < 120'000 && !control.cancel->load(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return copy(rows, files, root, remove, folder, control, format);
+        return copy(items, root, remove, folder, control, format);
     };
     return runs;
 }
@@ -146,11 +146,11 @@ inline PhotoAudit::RunControl heldAtTheSecondFile(const PhotoAudit::RunControl& 
 // stop, so that a test can stop it between two files.
 inline Corvale::Runs copyRunsHeldAtTheSecondImage() {
     auto runs = Corvale::engineRuns();
-    runs.copy = [copy = runs.copy](
-                    const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
-                    const fs::path& root, const FieldSet& remove, const fs::path& folder,
-                    const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
-        return copy(rows, files, root, remove, folder, heldAtTheSecondFile(control), format);
+    runs.copy = [copy = runs.copy](const std::vector<PhotoAudit::Item>& items, const fs::path& root,
+                                   const FieldSet& remove, const fs::path& folder,
+                                   const PhotoAudit::RunControl& control,
+                                   PhotoAudit::CopyFormat format) {
+        return copy(items, root, remove, folder, heldAtTheSecondFile(control), format);
     };
     return runs;
 }
@@ -192,10 +192,9 @@ struct PhotoFolder {
 
     // The line of the image at `path`, below the root.
     static int lineOf(const Corvale& workspace, const std::string& path) {
-        const auto& rows = workspace.rows();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const auto found = workspace.paths().find(rows[i].id());
-            if (found != workspace.paths().end() && found->second == path) {
+        const auto& items = workspace.items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].path == path) {
                 return static_cast<int>(i);
             }
         }

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(WorkspaceTest, StartsEmptyWithEveryFieldSelectedForRemoval) {
     EXPECT_THAT(workspace.rows(), IsEmpty());
-    EXPECT_THAT(workspace.files(), IsEmpty());
+    EXPECT_THAT(workspace.items(), IsEmpty());
     EXPECT_FALSE(workspace.root());
     EXPECT_FALSE(workspace.selection());
     EXPECT_EQ(workspace.remove(), (FieldSet{Field::gps, Field::prompt, Field::c2pa}));
@@ -114,7 +114,11 @@ TEST_F(WorkspaceTest, AuditSetsBusyAtOnceThenPublishesSortedRowsAndTheirFiles) {
     const std::map<std::string, fs::path> expectedFiles{
         {PhotoAudit::identifier("trip/a.jpg", key), folder.root / "trip" / "a.jpg"},
         {PhotoAudit::identifier("b.PNG", key), folder.root / "b.PNG"}};
-    EXPECT_EQ(workspace.files(), expectedFiles);
+    std::map<std::string, fs::path> files;
+    for (const auto& item : workspace.items()) {
+        files.emplace(item.row.id(), workspace.location(item));
+    }
+    EXPECT_EQ(files, expectedFiles);
     EXPECT_EQ(workspace.selection(), "kept-even-if-unknown");
     EXPECT_FALSE(workspace.example());
 }
@@ -146,7 +150,7 @@ TEST_F(WorkspaceTest, RemembersAuditsWhenGivenAPlaceAndAuditsAfreshOnRequest) {
     finishRun(workspace);
     EXPECT_EQ(workspace.status(),
               std::string(PhotoFolder::auditedStatus) + " \u00b7 2 unchanged since the last audit");
-    const auto remembered = workspace.rows();
+    const std::vector<AuditRow> remembered = workspace.rows();
 
     workspace.auditAfresh();
     EXPECT_EQ(workspace.root(), folder.root);
@@ -572,7 +576,7 @@ TEST_F(WorkspaceTest, CompareStoresTheDifferencesAndCountsThem) {
     EXPECT_EQ(workspace.status(), "0 differences compared by local item ID.");
 
     const fs::path extra = reports / "extra.json";
-    auto rows = workspace.rows();
+    std::vector<AuditRow> rows = workspace.rows();
     rows.push_back(auditedRow("ffffffffffffffffffffffff", {Field::gps}));
     PhotoAudit::storeAtomically(extra, PhotoAudit::writeManifest(rows));
     dialogs.opens.push_back(extra);

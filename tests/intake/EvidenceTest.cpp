@@ -750,12 +750,12 @@ TEST(CorpusEvidenceCoverage, NoReportCarriesAPathAnExcerptOrAPosition) {
 
     const PhotoAudit::ByteView key = im::view("evidence key");
     const PhotoAudit::AuditResult result = PhotoAudit::auditDirectory(root, key);
-    ASSERT_EQ(result.rows.size(), files.size());
-    std::string reports = PhotoAudit::writeManifest(result.rows) + PhotoAudit::csv(result.rows);
-    for (const std::string& line : PhotoAudit::diff({}, result.rows)) {
+    ASSERT_EQ(result.rows().size(), files.size());
+    std::string reports = PhotoAudit::writeManifest(result.rows()) + PhotoAudit::csv(result.rows());
+    for (const std::string& line : PhotoAudit::diff({}, result.rows())) {
         reports += line + "\n";
     }
-    for (const std::string& line : PhotoAudit::diff(result.rows, {})) {
+    for (const std::string& line : PhotoAudit::diff(result.rows(), {})) {
         reports += line + "\n";
     }
     for (const std::string& secret : secrets) {

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ItemMaps.h"
 #include "PhotoAudit.h"
 #include "files/Descriptor.h"
 #include "intake/SourceFile.h"
@@ -56,17 +57,17 @@ TEST(AuditRun, AuditsEveryImageCountsTheRestAndSortsById) {
     const auto name = PhotoAudit::identifier("sub/name.jpg", key);
     auto expected = std::vector{a, b, name};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(ids(result.rows), expected);
+    EXPECT_EQ(ids(result.rows()), expected);
 
-    EXPECT_THAT(result.files, ElementsAre(testing::Pair(expected[0], testing::_),
-                                          testing::Pair(expected[1], testing::_),
-                                          testing::Pair(expected[2], testing::_)));
-    EXPECT_EQ(result.files.at(a), tree / "a.jpg");
-    EXPECT_EQ(result.files.at(name), tree / "sub/name.jpg");
-    EXPECT_THAT(result.paths, ElementsAre(testing::Pair(expected[0], testing::_),
-                                          testing::Pair(expected[1], testing::_),
-                                          testing::Pair(expected[2], testing::_)));
-    EXPECT_EQ(result.paths.at(name), "sub/name.jpg");
+    EXPECT_THAT(files(result, tree.root()), ElementsAre(testing::Pair(expected[0], testing::_),
+                                                        testing::Pair(expected[1], testing::_),
+                                                        testing::Pair(expected[2], testing::_)));
+    EXPECT_EQ(files(result, tree.root()).at(a), tree / "a.jpg");
+    EXPECT_EQ(files(result, tree.root()).at(name), tree / "sub/name.jpg");
+    EXPECT_THAT(paths(result), ElementsAre(testing::Pair(expected[0], testing::_),
+                                           testing::Pair(expected[1], testing::_),
+                                           testing::Pair(expected[2], testing::_)));
+    EXPECT_EQ(paths(result).at(name), "sub/name.jpg");
 
     // Each file that could not be read, by its path below the folder and with a reason that
     // does not repeat the path.
@@ -78,8 +79,8 @@ TEST(AuditRun, AuditsEveryImageCountsTheRestAndSortsById) {
                                         testing::Pair("x.jpg", Fault::notSingleImage),
                                         testing::Pair("y.png", Fault::tooLarge)));
 
-    for (const auto& row : result.rows) {
-        const auto& file = result.files.at(row.id());
+    for (const auto& row : result.rows()) {
+        const auto file = files(result, tree.root()).at(row.id());
         EXPECT_EQ(row.originalHash(), PhotoAudit::digest(ImageMaker::readFile(file))) << file;
         const auto wanted = file == tree / "a.jpg"   ? std::vector{Field::gps}
                             : file == tree / "b.PNG" ? std::vector{Field::prompt}
@@ -100,10 +101,10 @@ TEST(AuditRun, GivesTheSameIdsWhereverTheFolderLies) {
 
     const auto here = auditDirectory(first.root(), key);
     const auto there = auditDirectory(second / "deep/er", key);
-    ASSERT_EQ(there.rows.size(), 1u);
-    EXPECT_EQ(there.rows[0].id(), PhotoAudit::identifier("sub/name.jpg", key));
-    EXPECT_THAT(ids(here.rows), testing::Contains(there.rows[0].id()));
-    EXPECT_EQ(ids(auditDirectory(first.root(), key).rows), ids(here.rows));
+    ASSERT_EQ(there.rows().size(), 1u);
+    EXPECT_EQ(there.rows()[0].id(), PhotoAudit::identifier("sub/name.jpg", key));
+    EXPECT_THAT(ids(here.rows()), testing::Contains(there.rows()[0].id()));
+    EXPECT_EQ(ids(auditDirectory(first.root(), key).rows()), ids(here.rows()));
 }
 
 TEST(AuditRun, GivesTheSameResultWithSeveralWorkers) {
@@ -116,9 +117,9 @@ TEST(AuditRun, GivesTheSameResultWithSeveralWorkers) {
     const auto one = auditDirectory(tree.root(), key);
     for (const unsigned jobs : {2u, 5u, 64u}) {
         const auto several = auditDirectory(tree.root(), key, {.jobs = jobs});
-        EXPECT_EQ(PhotoAudit::writeManifest(several.rows), PhotoAudit::writeManifest(one.rows))
+        EXPECT_EQ(PhotoAudit::writeManifest(several.rows()), PhotoAudit::writeManifest(one.rows()))
             << jobs;
-        EXPECT_EQ(several.files, one.files) << jobs;
+        EXPECT_EQ(files(several, tree.root()), files(one, tree.root())) << jobs;
         EXPECT_EQ(several.unreadable, one.unreadable) << jobs;
     }
 }
@@ -142,7 +143,7 @@ TEST(AuditRun, ReportsProgressAndStopsWhenCancelled) {
     const auto result = auditDirectory(tree.root(), key, control);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(total, 6u); // a.jpg, album.jpeg, b.PNG, sub/name.jpg, x.jpg, y.png
-    EXPECT_EQ(result.rows.size() + result.unreadable, 2u);
+    EXPECT_EQ(result.rows().size() + result.unreadable, 2u);
     EXPECT_THAT(seen, ElementsAre(0u, 1u, 2u));
 }
 
@@ -163,7 +164,7 @@ TEST(AuditRun, AFolderSwappedForALinkDuringTheAuditIsNotFollowed) {
     };
     const auto result = auditDirectory(tree / "photos", key, control);
     EXPECT_EQ(PhotoAudit::auditStatus(result), "1 images audited · 1 unreadable");
-    EXPECT_FALSE(result.files.contains(PhotoAudit::identifier("sub/v1.png", key)));
+    EXPECT_FALSE(paths(result).contains(PhotoAudit::identifier("sub/v1.png", key)));
 }
 
 // An audit of a folder that was never read must not pass for a clean one.
@@ -212,12 +213,12 @@ TEST(AuditRun, AccountsForEveryPictureInTheFolder) {
 
     EXPECT_EQ(PhotoAudit::auditStatus(result),
               "4 images audited \u00b7 1 unreadable \u00b7 2 not audited");
-    EXPECT_EQ(result.auditOnly.size(), 3u);
-    EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("scan.tif", key)),
+    EXPECT_EQ(auditOnly(result).size(), 3u);
+    EXPECT_EQ(auditOnly(result).at(PhotoAudit::identifier("scan.tif", key)),
               PhotoAudit::ContentType::tiff);
-    EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("renamed.jpg", key)),
+    EXPECT_EQ(auditOnly(result).at(PhotoAudit::identifier("renamed.jpg", key)),
               PhotoAudit::ContentType::dng);
-    EXPECT_EQ(result.auditOnly.at(PhotoAudit::identifier("anim.gif", key)),
+    EXPECT_EQ(auditOnly(result).at(PhotoAudit::identifier("anim.gif", key)),
               PhotoAudit::ContentType::gif);
     ASSERT_EQ(result.unreadableFiles.size(), 1u);
     EXPECT_EQ(result.unreadableFiles[0].path, "clip.mov");
@@ -229,7 +230,7 @@ TEST(AuditRun, AccountsForEveryPictureInTheFolder) {
                 ElementsAre(testing::Pair("download", "Corvale does not read BMP files."),
                             testing::Pair("still.bmp", "Corvale does not read BMP files.")));
     const std::string reports =
-        PhotoAudit::writeManifest(result.rows) + PhotoAudit::csv(result.rows);
+        PhotoAudit::writeManifest(result.rows()) + PhotoAudit::csv(result.rows());
     for (const char* name : {"clip", "anim", "scan", "renamed", "download", "still"}) {
         EXPECT_EQ(reports.find(name), std::string::npos) << name;
     }
@@ -265,7 +266,7 @@ TEST(AuditRun, MatchesTheCorpusExpectations) {
     const auto result = auditDirectory(corpus, key, {.jobs = 2});
     EXPECT_EQ(result.unreadable, refused);
     std::map<std::string, std::string> actual;
-    for (const auto& row : result.rows) {
+    for (const auto& row : result.rows()) {
         std::string fields;
         for (const auto field : row.before()) {
             fields += (fields.empty() ? "" : ",") + std::string(rawValue(field));

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ItemMaps.h"
 #include "PhotoAudit.h"
 #include "records/PhotoFault.h"
 #include "runs/Runs.h"
@@ -89,7 +90,7 @@ protected:
         tree.file("photos/sub/c.jpg", plainJpeg());
         tree.folder("out");
         audited = PhotoAudit::auditDirectory(tree / "photos", key);
-        ASSERT_EQ(audited.rows.size(), 3u);
+        ASSERT_EQ(audited.rows().size(), 3u);
     }
 
     std::string idOf(const char* relative) const { return PhotoAudit::identifier(relative, key); }
@@ -101,17 +102,17 @@ protected:
 
 TEST_F(CopyRun, CopiesEveryRowAndWritesTheManifest) {
     const auto folder = PhotoAudit::newCopyFolderName(tree / "out");
-    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder);
+    const auto result = copyAll(audited.items, photos(), everything, folder);
 
     EXPECT_EQ(result.skipped, 0u);
-    EXPECT_TRUE(result.skippedReasons.empty());
+    EXPECT_TRUE(skippedReasons(result).empty());
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "3 verified copies \u00b7 0 skipped \u00b7 " + folder.filename().string());
-    ASSERT_EQ(result.rows.size(), audited.rows.size());
-    for (std::size_t i = 0; i < result.rows.size(); ++i) {
-        const auto& row = result.rows[i];
-        EXPECT_EQ(row.id(), audited.rows[i].id());
-        EXPECT_EQ(row.before(), audited.rows[i].before());
+    ASSERT_EQ(result.rows().size(), audited.rows().size());
+    for (std::size_t i = 0; i < result.rows().size(); ++i) {
+        const auto& row = result.rows()[i];
+        EXPECT_EQ(row.id(), audited.rows()[i].id());
+        EXPECT_EQ(row.before(), audited.rows()[i].before());
         EXPECT_EQ(row.after(), std::vector<Field>{});
         EXPECT_EQ(row.sourceUnchanged(), true);
         EXPECT_EQ(row.pixelsMatch(), true);
@@ -122,7 +123,7 @@ TEST_F(CopyRun, CopiesEveryRowAndWritesTheManifest) {
     }
     const auto manifest = ImageMaker::readFile(folder / "audit.json");
     EXPECT_EQ(std::string(manifest.begin(), manifest.end()),
-              PhotoAudit::writeManifest(result.rows));
+              PhotoAudit::writeManifest(result.rows()));
     EXPECT_EQ(namesIn(folder).size(), 4u); // three copies and the manifest, nothing temporary
 }
 
@@ -147,29 +148,29 @@ TEST_F(CopyRun, KeepsFormatsWhenAskedAndCountsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const auto folder = tree / "out" / c.folder;
-        const auto result =
-            copyAll(audited.rows, audited.files, photos(), everything, folder, {}, c.format);
+        const auto result = copyAll(audited.items, photos(), everything, folder, {}, c.format);
 
         EXPECT_EQ(PhotoAudit::copySummary(result),
                   "3 verified copies \u00b7 0 skipped \u00b7 " + std::string(c.folder) + c.note);
-        EXPECT_EQ(result.keptCopies, c.kept);
+        EXPECT_EQ(keptCopies(result), c.kept);
         EXPECT_THAT(namesIn(folder),
                     testing::UnorderedElementsAre(
                         "Photo-" + idOf("a.jpg") + ".jpg", "Photo-" + idOf("b.png") + ".png",
                         "Photo-" + idOf("sub/c.jpg") + ".jpg", "audit.json"));
         // The manifest's rows are as for PNG copies, with the digest of the file that was made.
-        for (const auto& row : result.rows) {
-            const auto kept = result.keptCopies.find(row.id());
-            EXPECT_EQ(row.copyHash(),
-                      PhotoAudit::digest(ImageMaker::readFile(
-                          folder /
-                          PhotoAudit::copyFileName(
-                              row.id(), kept != result.keptCopies.end() ? kept->second : "png"))));
+        const auto keptFormat = keptCopies(result);
+        for (const auto& row : result.rows()) {
+            const auto kept = keptFormat.find(row.id());
+            EXPECT_EQ(
+                row.copyHash(),
+                PhotoAudit::digest(ImageMaker::readFile(
+                    folder / PhotoAudit::copyFileName(
+                                 row.id(), kept != keptFormat.end() ? kept->second : "png"))));
             EXPECT_EQ(row.pixelsMatch(), true);
         }
         const auto manifest = ImageMaker::readFile(folder / "audit.json");
         EXPECT_EQ(std::string(manifest.begin(), manifest.end()),
-                  PhotoAudit::writeManifest(result.rows));
+                  PhotoAudit::writeManifest(result.rows()));
     }
 }
 
@@ -180,23 +181,22 @@ TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {
     std::filesystem::remove(tree / "photos/sub/c.jpg");
 
     const auto folder = tree / "out" / "Verified photos 0000ABCD";
-    const auto result =
-        copyAll(audited.rows, audited.files, photos(), {Field::gps, Field::prompt}, folder);
+    const auto result = copyAll(audited.items, photos(), {Field::gps, Field::prompt}, folder);
 
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "2 verified copies \u00b7 2 skipped \u00b7 Verified photos 0000ABCD");
-    std::map<std::string, std::string> reasons(result.skippedReasons.begin(),
-                                               result.skippedReasons.end());
+    const auto skipped = skippedReasons(result);
+    std::map<std::string, std::string> reasons(skipped.begin(), skipped.end());
     EXPECT_EQ(reasons.size(), 2u);
     EXPECT_EQ(reasons.at(idOf("claim.png")), Fault::provenanceKept);
     EXPECT_EQ(reasons.at(idOf("sub/c.jpg")),
               "Cannot read \u201cc.jpg\u201d: no such file or directory.");
-    for (std::size_t i = 0; i < result.rows.size(); ++i) {
-        if (reasons.contains(result.rows[i].id())) {
-            EXPECT_EQ(PhotoAudit::writeManifest({result.rows[i]}),
-                      PhotoAudit::writeManifest({audited.rows[i]}));
+    for (std::size_t i = 0; i < result.rows().size(); ++i) {
+        if (reasons.contains(result.rows()[i].id())) {
+            EXPECT_EQ(PhotoAudit::writeManifest({result.rows()[i]}),
+                      PhotoAudit::writeManifest({audited.rows()[i]}));
         } else {
-            EXPECT_TRUE(result.rows[i].copyHash().has_value());
+            EXPECT_TRUE(result.rows()[i].copyHash().has_value());
         }
     }
     EXPECT_EQ(namesIn(folder).size(), 3u);
@@ -204,11 +204,15 @@ TEST_F(CopyRun, KeepsSkippedRowsUnchangedAndSaysWhy) {
 
 TEST_F(CopyRun, AFolderOfOnlyRefusalsHoldsJustTheManifest) {
     const auto folder = tree / "out" / "Verified photos 00000001";
-    const auto result = copyAll(audited.rows, {}, photos(), everything, folder);
+    auto items = audited.items;
+    for (auto& item : items) {
+        item.path.clear();
+    }
+    const auto result = copyAll(items, photos(), everything, folder);
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "0 verified copies \u00b7 3 skipped \u00b7 Verified photos 00000001");
     EXPECT_THAT(namesIn(folder), ElementsAre("audit.json"));
-    EXPECT_EQ(PhotoAudit::writeManifest(result.rows), PhotoAudit::writeManifest(audited.rows));
+    EXPECT_EQ(PhotoAudit::writeManifest(result.rows()), PhotoAudit::writeManifest(audited.rows()));
 }
 
 TEST_F(CopyRun, SkipsPicturesItCanOnlyAuditAndSaysWhy) {
@@ -216,13 +220,13 @@ TEST_F(CopyRun, SkipsPicturesItCanOnlyAuditAndSaysWhy) {
     tree.file("scans/b.dng", gpsTiff(true));
     const auto scans = PhotoAudit::auditDirectory(tree / "scans", key);
     const auto folder = tree / "out" / "Verified photos 0000FFFF";
-    const auto result = copyAll(scans.rows, scans.files, tree / "scans", everything, folder);
+    const auto result = copyAll(scans.items, tree / "scans", everything, folder);
 
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "0 verified copies \u00b7 2 skipped \u00b7 Verified photos 0000FFFF \u00b7 " +
                   std::string(PhotoAudit::RunText::onlyNotRebuilt));
-    std::map<std::string, std::string> reasons(result.skippedReasons.begin(),
-                                               result.skippedReasons.end());
+    const auto skipped = skippedReasons(result);
+    std::map<std::string, std::string> reasons(skipped.begin(), skipped.end());
     EXPECT_EQ(reasons.at(PhotoAudit::identifier("a.tif", key)),
               "Corvale can audit TIFF files but cannot rebuild their picture, so it made no copy.");
     EXPECT_EQ(reasons.at(PhotoAudit::identifier("b.dng", key)), Fault::notRebuilt("DNG"));
@@ -231,8 +235,8 @@ TEST_F(CopyRun, SkipsPicturesItCanOnlyAuditAndSaysWhy) {
     // Beside pictures that are copied, the summary keeps its usual form.
     tree.file("photos/scan.tif", gpsTiff());
     audited = PhotoAudit::auditDirectory(photos(), key);
-    const auto mixed = copyAll(audited.rows, audited.files, photos(), everything,
-                               tree / "out" / "Verified photos 0000EEEE");
+    const auto mixed =
+        copyAll(audited.items, photos(), everything, tree / "out" / "Verified photos 0000EEEE");
     EXPECT_EQ(PhotoAudit::copySummary(mixed),
               "3 verified copies \u00b7 1 skipped \u00b7 Verified photos 0000EEEE");
 }
@@ -242,7 +246,7 @@ TEST_F(CopyRun, RefusesAFolderThatExistsAndWritesNothing) {
     tree.file("out/Verified photos 12345678/theirs.txt", "keep me");
     const auto refusal = [&](const std::filesystem::path& to) -> std::string {
         try {
-            copyAll(audited.rows, audited.files, photos(), everything, to);
+            copyAll(audited.items, photos(), everything, to);
         } catch (const PhotoFault& fault) {
             EXPECT_EQ(fault.kind(), PhotoFault::Kind::system);
             return fault.what();
@@ -267,23 +271,22 @@ TEST_F(CopyRun, AManifestThatCannotBeWrittenFailsTheRunAndKeepsTheCopies) {
     control.progress = [&](std::size_t, std::optional<std::size_t>, const std::filesystem::path&) {
         std::filesystem::create_directories(folder / "audit.json" / "occupied");
     };
-    EXPECT_ANY_THROW(copyAll(audited.rows, audited.files, photos(), everything, folder, control));
+    EXPECT_ANY_THROW(copyAll(audited.items, photos(), everything, folder, control));
     EXPECT_EQ(namesIn(folder).size(), 4u); // the three copies and the obstacle
     EXPECT_TRUE(std::filesystem::is_directory(folder / "audit.json"));
 }
 
 TEST_F(CopyRun, GivesTheSameResultWithSeveralWorkersAndStopsWhenCancelled) {
-    const auto one = copyAll(audited.rows, audited.files, photos(), everything, tree / "out/one");
-    const auto two =
-        copyAll(audited.rows, audited.files, photos(), everything, tree / "out/two", {.jobs = 2});
-    EXPECT_EQ(PhotoAudit::writeManifest(two.rows), PhotoAudit::writeManifest(one.rows));
+    const auto one = copyAll(audited.items, photos(), everything, tree / "out/one");
+    const auto two = copyAll(audited.items, photos(), everything, tree / "out/two", {.jobs = 2});
+    EXPECT_EQ(PhotoAudit::writeManifest(two.rows()), PhotoAudit::writeManifest(one.rows()));
 
     const std::atomic<bool> cancelled{true};
-    const auto none = copyAll(audited.rows, audited.files, photos(), everything, tree / "out/none",
-                              {.cancel = &cancelled});
+    const auto none =
+        copyAll(audited.items, photos(), everything, tree / "out/none", {.cancel = &cancelled});
     EXPECT_TRUE(none.cancelled);
     EXPECT_EQ(none.skipped, 3u);
-    EXPECT_TRUE(none.skippedReasons.empty());
+    EXPECT_TRUE(skippedReasons(none).empty());
     // The note says the folder is not a finished run, whichever front end stopped it.
     EXPECT_THAT(namesIn(tree / "out/none"), ElementsAre("INTERRUPTED.txt", "audit.json"));
     const auto note = ImageMaker::readFile(tree / "out/none/INTERRUPTED.txt");
@@ -304,23 +307,26 @@ TEST_F(CopyRun, ASourceFolderSwappedForALinkAfterTheAuditIsNotFollowed) {
     tree.folder("outside");
     swapForLink(tree / "photos/sub", tree / "outside/sub");
     const auto folder = tree / "out" / "Verified photos 0000A11B";
-    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder);
+    const auto result = copyAll(audited.items, photos(), everything, folder);
 
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "2 verified copies · 1 skipped · Verified photos 0000A11B");
-    ASSERT_EQ(result.skippedReasons.size(), 1u);
-    EXPECT_EQ(result.skippedReasons[0].first, idOf("sub/c.jpg"));
+    ASSERT_EQ(skippedReasons(result).size(), 1u);
+    EXPECT_EQ(skippedReasons(result)[0].first, idOf("sub/c.jpg"));
     EXPECT_FALSE(std::filesystem::exists(folder / ("Photo-" + idOf("sub/c.jpg") + ".png")));
 }
 
 TEST_F(CopyRun, AFileOutsideTheAuditedFolderIsNotCopied) {
-    auto files = audited.files;
+    auto items = audited.items;
     tree.file("outside/c.jpg", plainJpeg());
-    files.at(idOf("sub/c.jpg")) = tree / "photos/../outside/c.jpg";
-    const auto result =
-        copyAll(audited.rows, files, photos(), everything, tree / "out/Verified photos 00000002");
-    ASSERT_EQ(result.skippedReasons.size(), 1u);
-    EXPECT_EQ(result.skippedReasons[0].first, idOf("sub/c.jpg"));
+    for (auto& item : items) {
+        if (item.row.id() == idOf("sub/c.jpg")) {
+            item.path = "../outside/c.jpg";
+        }
+    }
+    const auto result = copyAll(items, photos(), everything, tree / "out/Verified photos 00000002");
+    ASSERT_EQ(skippedReasons(result).size(), 1u);
+    EXPECT_EQ(skippedReasons(result)[0].first, idOf("sub/c.jpg"));
 }
 
 TEST_F(CopyRun, TheCopiesFolderSwappedForALinkDuringTheRunKeepsEveryCopy) {
@@ -335,7 +341,7 @@ TEST_F(CopyRun, TheCopiesFolderSwappedForALinkDuringTheRunKeepsEveryCopy) {
             std::filesystem::create_directory_symlink(elsewhere, folder);
         }
     };
-    const auto result = copyAll(audited.rows, audited.files, photos(), everything, folder, control);
+    const auto result = copyAll(audited.items, photos(), everything, folder, control);
 
     EXPECT_EQ(result.skipped, 0u);
     EXPECT_EQ(namesIn(moved).size(), 4u); // three copies and the manifest
@@ -361,11 +367,11 @@ TEST(DeepTree, IsAuditedAndCopiedBeyondThePathLengthLimit) {
     const auto audited = PhotoAudit::auditDirectory(tree / "photos", key);
     EXPECT_EQ(PhotoAudit::auditStatus(audited), "2 images audited · 0 unreadable");
     const auto one = PhotoAudit::identifier(deep.substr(7) + "/a/one.jpg", key);
-    ASSERT_TRUE(audited.files.contains(one));
-    EXPECT_EQ(audited.files.at(one), tree / deep / "a/one.jpg");
+    ASSERT_TRUE(paths(audited).contains(one));
+    EXPECT_EQ(tree / "photos" / paths(audited).at(one), tree / deep / "a/one.jpg");
 
     const auto folder = tree / "out" / "Verified photos 0000D33D";
-    const auto result = copyAll(audited.rows, audited.files, tree / "photos", everything, folder);
+    const auto result = copyAll(audited.items, tree / "photos", everything, folder);
     EXPECT_EQ(PhotoAudit::copySummary(result),
               "2 verified copies · 0 skipped · Verified photos 0000D33D");
 }

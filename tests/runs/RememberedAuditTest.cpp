@@ -3,6 +3,7 @@
 // at all, and what the audit hands on is what a fresh audit gives.
 
 #include "Fixtures.h"
+#include "ItemMaps.h"
 #include "PhotoAudit.h"
 #include "runs/Remembered.h"
 #include "runs/Runs.h"
@@ -74,7 +75,7 @@ protected:
 
 // What a fresh audit, remembering nothing, gives for the folder as it is now.
 std::string freshManifest(const fs::path& folder, PhotoAudit::ByteView withKey = key) {
-    return PhotoAudit::writeManifest(PhotoAudit::auditDirectory(folder, withKey).rows);
+    return PhotoAudit::writeManifest(PhotoAudit::auditDirectory(folder, withKey).rows());
 }
 
 void setModified(const fs::path& file, const timespec& modified) {
@@ -111,14 +112,14 @@ class BetweenTwoAudits : public RememberedAudit, public testing::WithParamInterf
 // the others come from the store, and the manifest is the fresh audit's.
 TEST_P(BetweenTwoAudits, IsReadAgain) {
     const auto first = audit();
-    ASSERT_EQ(first.rows.size(), 3u);
+    ASSERT_EQ(first.rows().size(), 3u);
     GetParam().make(photos);
 
     const auto second = audit();
     EXPECT_EQ(second.unchanged, 2u);
     const auto fresh = freshManifest(photos);
-    EXPECT_EQ(PhotoAudit::writeManifest(second.rows), fresh);
-    EXPECT_EQ(PhotoAudit::writeManifest(first.rows) != fresh, GetParam().newRow);
+    EXPECT_EQ(PhotoAudit::writeManifest(second.rows()), fresh);
+    EXPECT_EQ(PhotoAudit::writeManifest(first.rows()) != fresh, GetParam().newRow);
     EXPECT_EQ(second.unreadable, 1u);
     EXPECT_FALSE(second.notRemembered);
 }
@@ -176,12 +177,12 @@ TEST_F(RememberedAudit, NothingChangedIsTakenFromTheStore) {
     ASSERT_EQ(::stat(store().c_str(), &written), 0);
 
     const auto second = audit();
-    EXPECT_EQ(second.unchanged, second.rows.size());
+    EXPECT_EQ(second.unchanged, second.rows().size());
     EXPECT_EQ(PhotoAudit::auditStatus(second),
               "3 images audited \u00b7 1 unreadable \u00b7 3 unchanged since the last audit");
-    EXPECT_EQ(PhotoAudit::writeManifest(second.rows), PhotoAudit::writeManifest(first.rows));
-    EXPECT_EQ(second.paths, first.paths);
-    EXPECT_EQ(second.files, first.files);
+    EXPECT_EQ(PhotoAudit::writeManifest(second.rows()), PhotoAudit::writeManifest(first.rows()));
+    EXPECT_EQ(paths(second), paths(first));
+    EXPECT_EQ(files(second, {}), files(first, {}));
     struct stat after {};
     ASSERT_EQ(::stat(store().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, written.st_ino);
@@ -189,7 +190,7 @@ TEST_F(RememberedAudit, NothingChangedIsTakenFromTheStore) {
     // Afresh: everything read, and remembered anew.
     const auto afresh = audit(key, anHourLater, true);
     EXPECT_FALSE(afresh.unchanged);
-    EXPECT_EQ(PhotoAudit::writeManifest(afresh.rows), PhotoAudit::writeManifest(first.rows));
+    EXPECT_EQ(PhotoAudit::writeManifest(afresh.rows()), PhotoAudit::writeManifest(first.rows()));
     ASSERT_EQ(::stat(store().c_str(), &after), 0);
     EXPECT_NE(after.st_ino, written.st_ino);
 }
@@ -226,7 +227,7 @@ TEST_F(RememberedAudit, AFolderRenamedIsReadAfresh) {
     control.remember = PhotoAudit::Remembering{cache, false, anHourLater};
     const auto moved = PhotoAudit::auditDirectory(renamed, key, control);
     EXPECT_FALSE(moved.unchanged);
-    EXPECT_EQ(PhotoAudit::writeManifest(moved.rows), PhotoAudit::writeManifest(first.rows));
+    EXPECT_EQ(PhotoAudit::writeManifest(moved.rows()), PhotoAudit::writeManifest(first.rows()));
     EXPECT_EQ(PhotoAudit::auditDirectory(renamed, key, control).unchanged, 3u);
 }
 
@@ -251,7 +252,7 @@ TEST_P(SpoiltStore, IsIgnoredAndReplaced) {
 
     const auto second = audit(withKey);
     EXPECT_FALSE(second.unchanged);
-    EXPECT_EQ(PhotoAudit::writeManifest(second.rows), freshManifest(photos, withKey));
+    EXPECT_EQ(PhotoAudit::writeManifest(second.rows()), freshManifest(photos, withKey));
     EXPECT_EQ(second.notRemembered.has_value(), !GetParam().replaced);
     if (GetParam().replaced) {
         EXPECT_EQ(audit(withKey).unchanged, 3u);
@@ -323,7 +324,7 @@ TEST_F(RememberedAudit, AStoreThatCannotBeReadIsIgnoredAndReplaced) {
         ::chmod(file.c_str(), 0);
         const auto second = run();
         failures += second.unchanged ? 1 : 0;
-        failures += PhotoAudit::writeManifest(second.rows) == expected ? 0 : 2;
+        failures += PhotoAudit::writeManifest(second.rows()) == expected ? 0 : 2;
         failures += run().unchanged == 3u ? 0 : 4;
         std::error_code ignored;
         fs::remove_all(own, ignored);
@@ -376,15 +377,16 @@ TEST(RememberedCorpus, GivesTheFreshAuditsReportsByteForByte) {
         PhotoAudit::auditDirectory(corpus, key, control);
         const auto remembered = PhotoAudit::auditDirectory(corpus, key, control);
 
-        ASSERT_GT(remembered.rows.size(), 0u);
-        EXPECT_EQ(remembered.unchanged, remembered.rows.size()) << corpus;
-        EXPECT_EQ(PhotoAudit::writeManifest(remembered.rows), PhotoAudit::writeManifest(fresh.rows))
+        ASSERT_GT(remembered.rows().size(), 0u);
+        EXPECT_EQ(remembered.unchanged, remembered.rows().size()) << corpus;
+        EXPECT_EQ(PhotoAudit::writeManifest(remembered.rows()),
+                  PhotoAudit::writeManifest(fresh.rows()))
             << corpus;
-        EXPECT_EQ(PhotoAudit::csv(remembered.rows), PhotoAudit::csv(fresh.rows)) << corpus;
-        EXPECT_EQ(remembered.auditOnly, fresh.auditOnly) << corpus;
+        EXPECT_EQ(PhotoAudit::csv(remembered.rows()), PhotoAudit::csv(fresh.rows())) << corpus;
+        EXPECT_EQ(auditOnly(remembered), auditOnly(fresh)) << corpus;
         EXPECT_EQ(remembered.unreadable, fresh.unreadable) << corpus;
         EXPECT_EQ(PhotoAudit::auditStatus(remembered), PhotoAudit::auditStatus(fresh) + " \u00b7 " +
-                                                           std::to_string(fresh.rows.size()) +
+                                                           std::to_string(fresh.rows().size()) +
                                                            " unchanged since the last audit");
     }
 }

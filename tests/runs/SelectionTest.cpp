@@ -2,6 +2,7 @@
 // rows that a run over the whole folder gives for the same files.
 
 #include "Fixtures.h"
+#include "ItemMaps.h"
 #include "Limits.h"
 #include "runs/Enumeration.h"
 #include "runs/Runs.h"
@@ -40,8 +41,8 @@ class ShardsOfTheCorpus : public testing::TestWithParam<std::uint32_t> {};
 // row, and each shard's rows are in item ID order like any run's.
 TEST_P(ShardsOfTheCorpus, AreDisjointAndMakeUpTheWholeRun) {
     const auto whole = auditDirectory(TestCorpus::folder, key);
-    ASSERT_GT(whole.rows.size(), 100u);
-    const auto expected = byId(whole.rows);
+    ASSERT_GT(whole.rows().size(), 100u);
+    const auto expected = byId(whole.rows());
 
     const std::uint32_t count = GetParam();
     std::map<std::string, AuditRow> union_;
@@ -49,15 +50,15 @@ TEST_P(ShardsOfTheCorpus, AreDisjointAndMakeUpTheWholeRun) {
     for (std::uint32_t index = 0; index < count; ++index) {
         const auto part =
             auditDirectory(TestCorpus::folder, key, {}, Selection{Shard{index, count}, {}});
-        EXPECT_TRUE(std::is_sorted(part.rows.begin(), part.rows.end(),
+        EXPECT_TRUE(std::is_sorted(part.rows().begin(), part.rows().end(),
                                    [](const auto& a, const auto& b) { return a.id() < b.id(); }));
         if (count > 1) {
-            EXPECT_LT(part.rows.size(), whole.rows.size()) << "shard " << index;
+            EXPECT_LT(part.rows().size(), whole.rows().size()) << "shard " << index;
         }
-        for (const auto& row : part.rows) {
+        for (const auto& row : part.rows()) {
             EXPECT_TRUE(PhotoAudit::inShard(row.id(), Shard{index, count}));
             EXPECT_TRUE(union_.emplace(row.id(), row).second) << row.id() << " in two shards";
-            EXPECT_EQ(part.paths.at(row.id()), whole.paths.at(row.id()));
+            EXPECT_EQ(paths(part).at(row.id()), paths(whole).at(row.id()));
         }
         unreadable += part.unreadableFiles.size();
     }
@@ -128,10 +129,10 @@ TEST(ListedFiles, GiveTheWholeRunsRowsAndRefuseWhatTheWalkRefuses) {
         ".d.jpg", "Viewer.app/icon.png", "missing.jpg",  "y.png", "linked/name.jpg"};
     const auto part = auditDirectory(tree.root(), key, {}, Selection{{}, listed});
 
-    ASSERT_EQ(part.rows.size(), 3u);
-    const auto expected = byId(whole.rows);
-    for (const auto& row : part.rows) {
-        EXPECT_TRUE(sameRow(row, expected.at(row.id()))) << part.paths.at(row.id());
+    ASSERT_EQ(part.rows().size(), 3u);
+    const auto expected = byId(whole.rows());
+    for (const auto& row : part.rows()) {
+        EXPECT_TRUE(sameRow(row, expected.at(row.id()))) << paths(part).at(row.id());
     }
     std::vector<std::string> unreadable;
     for (const auto& file : part.unreadableFiles) {
@@ -143,8 +144,8 @@ TEST(ListedFiles, GiveTheWholeRunsRowsAndRefuseWhatTheWalkRefuses) {
     // A list and a shard together: the listed files of that shard.
     const Shard half{0, 2};
     const auto both = auditDirectory(tree.root(), key, {}, Selection{half, listed});
-    for (const auto& row : part.rows) {
-        EXPECT_EQ(byId(both.rows).contains(row.id()), PhotoAudit::inShard(row.id(), half));
+    for (const auto& row : part.rows()) {
+        EXPECT_EQ(byId(both.rows()).contains(row.id()), PhotoAudit::inShard(row.id(), half));
     }
 }
 

@@ -427,8 +427,8 @@ TEST_F(WindowTest, CopyRunUpdatesRowsKeepsSelectionAndRefusesTheScannedDirectory
     ASSERT_TRUE(row.copyHash());
     finishDetail(workspace);
     const auto shown = text(label("details"));
-    EXPECT_THAT(shown, testing::StartsWith("File  " + workspace.paths().at(row.id()) +
-                                           "\nCopy  Photo-" + row.id() + ".png\n"));
+    EXPECT_THAT(shown, testing::StartsWith("File  " + workspace.items()[0].path + "\nCopy  Photo-" +
+                                           row.id() + ".png\n"));
     EXPECT_THAT(shown, testing::EndsWith("Source SHA-256  " + row.originalHash() +
                                          "\nCopy SHA-256  " + *row.copyHash()));
 
@@ -1664,8 +1664,8 @@ TEST_F(WindowTest, AComparisonLineLeadsToTheItemItNamesWhateverItsIdHolds) {
     runs.audit = [](const fs::path&, const PhotoAudit::Bytes&, const PhotoAudit::RunControl&) {
         PhotoAudit::AuditResult result;
         for (const char* id : {"one", "photo one"}) {
-            result.rows.emplace_back(
-                AuditRow::Values{.id = id, .originalHash = std::string(64, 'a')});
+            result.items.push_back(
+                {AuditRow({.id = id, .originalHash = std::string(64, 'a')}), {}, {}, {}});
         }
         return result;
     };
@@ -1800,7 +1800,12 @@ TEST_F(WindowTest, ACopyNotReachedIsToldFromOneSkippedAndTheBarCountsAsTheStatus
     EXPECT_EQ(cells["Verified | verified copy"], 1);
     EXPECT_EQ(cells["\u2014 | copy skipped"], 1);
     EXPECT_EQ(cells[" | no copy"], 1) << "empty, and said to be not reached";
-    EXPECT_EQ(workspace.notReached().size(), 1u);
+    EXPECT_EQ(std::count_if(workspace.items().begin(), workspace.items().end(),
+                            [](const PhotoAudit::Item& item) {
+                                return item.copy.state ==
+                                       PhotoAudit::CopyOutcome::State::notReached;
+                            }),
+              1);
     const int notReached = PhotoFolder::lineOf(workspace, "c.jpg");
     EXPECT_EQ(table()
                   ->model()
@@ -1840,8 +1845,7 @@ TEST_F(WindowTest, TheTableStepsBackDuringAnAuditAndADroppedFileIsScrolledTo) {
 
     // The last photo in item order, dropped: its line is selected and in view.
     workspace.setRuns(Corvale::engineRuns());
-    const auto& rows = workspace.rows();
-    const std::string last = workspace.paths().at(rows.back().id());
+    const std::string last = workspace.items().back().path;
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder.root / last).string()))});
     ASSERT_TRUE(window.auditDropped(&mime));
@@ -2033,8 +2037,8 @@ TEST_F(WindowTest, LargeReportsAreWrittenAndComparedWhileTheWindowWaits) {
         for (int i = 0; i < 6000; ++i) {
             char id[25];
             std::snprintf(id, sizeof id, "%024x", i);
-            result.rows.emplace_back(
-                AuditRow::Values{.id = id, .originalHash = std::string(64, 'a')});
+            result.items.push_back(
+                {AuditRow({.id = id, .originalHash = std::string(64, 'a')}), {}, {}, {}});
         }
         return result;
     };

@@ -51,7 +51,7 @@ void appendCsvLine(std::string& text, const AuditRow& row) {
     text += lineEnd;
 }
 
-std::string csv(const std::vector<AuditRow>& rows) {
+std::string csv(Rows rows) {
     std::string text = csvHeader();
     for (const AuditRow& row : rows) {
         appendCsvLine(text, row);

@@ -27,7 +27,7 @@ bool sameText(const std::string& a, const std::string& b) {
 
 using Index = std::map<std::string, const AuditRow*>;
 
-Index index(const std::vector<AuditRow>& rows) {
+Index index(Rows rows) {
     Index byId;
     for (const AuditRow& row : rows) {
         if (!byId.emplace(comparable(row.id()), &row).second) {
@@ -58,8 +58,7 @@ constexpr std::string_view changedLine = "Changed \u00b7 ";
 
 } // namespace
 
-std::vector<Difference> differences(const std::vector<AuditRow>& prior,
-                                    const std::vector<AuditRow>& current) {
+std::vector<Difference> differences(Rows prior, Rows current) {
     // The prior list first: a repeat there is reported even when the current list has one too.
     const Index before = index(prior);
     const Index now = index(current);
@@ -95,8 +94,7 @@ std::string differenceLine(const Difference& difference) {
     return std::string(opening) + difference.id;
 }
 
-std::vector<std::string> diff(const std::vector<AuditRow>& prior,
-                              const std::vector<AuditRow>& current) {
+std::vector<std::string> diff(Rows prior, Rows current) {
     std::vector<std::string> lines;
     for (const Difference& difference : differences(prior, current)) {
         lines.push_back(differenceLine(difference));

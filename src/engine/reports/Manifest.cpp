@@ -816,7 +816,7 @@ void appendManifestRow(std::string& text, const AuditRow& row) {
     text += '}';
 }
 
-std::string writeManifest(const std::vector<AuditRow>& rows) {
+std::string writeManifest(Rows rows) {
     // The compact form of an array: its elements' own compact forms between brackets, one
     // comma apart. Writing row by row lets a merge produce the same bytes one row at a time.
     std::string text(1, manifestStart);

@@ -1,9 +1,11 @@
 #pragma once
 
 // Reports of an audit: CSV, the comparison of two audits, the JSON manifest and its file, and
-// the atomic replacement that every report is stored with.
+// the atomic replacement that every report is stored with. Rows are taken as a view (Rows.h):
+// a list of rows, or the rows of an audit's items.
 
 #include "records/AuditRow.h"
+#include "records/Rows.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,7 +16,7 @@
 namespace PhotoAudit {
 
 // The audit as CSV text: a header line and one line per row, every line ended by CR LF.
-std::string csv(const std::vector<AuditRow>& rows);
+std::string csv(Rows rows);
 
 // One item that two audits disagree on, as data: the front ends and the report writers word it,
 // and find its photo by `id` rather than by reading a line back.
@@ -35,18 +37,16 @@ struct Difference {
 
 // Every added, missing or changed item, in ascending item ID order. Throws PhotoFault
 // "Duplicate item in manifest." when either list repeats an ID.
-std::vector<Difference> differences(const std::vector<AuditRow>& prior,
-                                    const std::vector<AuditRow>& current);
+std::vector<Difference> differences(Rows prior, Rows current);
 
 // "Added · <id>", "Missing · <id>" or "Changed · <id>": the comparison's line for one item.
 std::string differenceLine(const Difference& difference);
 
 // The comparison's lines: differenceLine of each of differences(prior, current).
-std::vector<std::string> diff(const std::vector<AuditRow>& prior,
-                              const std::vector<AuditRow>& current);
+std::vector<std::string> diff(Rows prior, Rows current);
 
 // The audit manifest: compact JSON, members in a fixed order, optional members left out.
-std::string writeManifest(const std::vector<AuditRow>& rows);
+std::string writeManifest(Rows rows);
 
 // Strict reader: any fault rejects the whole document with a PhotoFault of kind report whose
 // reason() follows a file's name in a sentence. Bytes that are not one JSON document (an empty

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 namespace PhotoAudit {
 namespace {
 
-// Shown for a row whose item has no file in the audit's map; the window never makes such a row,
-// but a caller with rows from elsewhere (an edited list, a manifest) can.
+// Shown for an item without a path below the audited folder; the audit never makes one, but a
+// caller with items from elsewhere (an edited list) can.
 constexpr const char* noSourceFile = "No audited file for this item.";
 
 constexpr const char* folderPrefix = "Verified photos ";
@@ -70,10 +70,11 @@ fs::path shardCopyFolderName(const fs::path& destination, Shard shard) {
 
 namespace {
 
-// The path of `file` below `root`, or nothing when it is not below it.
-std::optional<std::string> relativeBelow(const fs::path& root, const fs::path& file) {
-    const fs::path relative = file.lexically_normal().lexically_relative(root.lexically_normal());
-    if (relative.empty() || relative.is_absolute() || relative == "." ||
+// The item's path when it stays below the audited folder, or nothing: a path from elsewhere (an
+// edited list) that is empty, absolute or climbs out of the folder is never opened.
+std::optional<std::string> pathBelowRoot(const std::string& path) {
+    const fs::path relative = fs::path(path).lexically_normal();
+    if (path.empty() || relative.empty() || relative.is_absolute() || relative == "." ||
         *relative.begin() == "..") {
         return std::nullopt;
     }
@@ -82,9 +83,8 @@ std::optional<std::string> relativeBelow(const fs::path& root, const fs::path& f
 
 } // namespace
 
-CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string, fs::path>& files,
-                   const fs::path& root, const FieldSet& remove, const fs::path& folder,
-                   const RunControl& control, CopyFormat format) {
+CopyResult copyAll(const std::vector<Item>& items, const fs::path& root, const FieldSet& remove,
+                   const fs::path& folder, const RunControl& control, CopyFormat format) {
     // Sources are opened below the audited folder as it is now, without following a link on
     // the way, so a folder swapped for a link after the audit leads nowhere.
     const Files::Descriptor sources = Files::openFolder(root, "Cannot open the audited folder");
@@ -124,29 +124,19 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
         bool notRebuilt = false;
         bool notWritten = false;
     };
-    std::vector<Outcome> outcomes(rows.size());
-    const auto sourceOf = [&](std::size_t i) -> const fs::path* {
-        const auto found = files.find(rows[i].id());
-        return found == files.end() ? nullptr : &found->second;
-    };
+    std::vector<Outcome> outcomes(items.size());
 
     const auto handedOut = forEachItem(
-        rows.size(), control,
+        items.size(), control, [&](std::size_t i) { return root / items[i].path; },
         [&](std::size_t i) {
-            const auto* source = sourceOf(i);
-            return source != nullptr ? *source : fs::path{};
-        },
-        [&](std::size_t i) {
-            const auto* source = sourceOf(i);
-            const auto relative =
-                source != nullptr ? relativeBelow(root, *source) : std::optional<std::string>{};
+            const auto relative = pathBelowRoot(items[i].path);
             if (!relative) {
                 outcomes[i].reason = noSourceFile;
                 return;
             }
             try {
                 auto [row, location] = Copies::clean(SourceFile{sources.get(), *relative}, copies,
-                                                     rows[i].id(), remove, {}, format);
+                                                     items[i].row.id(), remove, {}, format);
                 outcomes[i].copied = std::move(row);
                 // Every copy of a run that keeps formats keeps its own; with keepJpeg only the
                 // JPEG ones do.
@@ -170,34 +160,38 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
     CopyResult result;
     result.folder = folder;
     result.format = format;
-    result.cancelled = handedOut < rows.size();
-    result.rows.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (outcomes[i].copied) {
-            if (!outcomes[i].extension.empty()) {
-                result.keptCopies.emplace(rows[i].id(), std::move(outcomes[i].extension));
+    result.cancelled = handedOut < items.size();
+    result.items.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Outcome& outcome = outcomes[i];
+        if (outcome.copied) {
+            result.items.push_back({std::move(*outcome.copied),
+                                    items[i].path,
+                                    items[i].type,
+                                    {CopyOutcome::State::verified, std::move(outcome.extension)}});
+            if (!result.items.back().copy.detail.empty()) {
+                ++result.kept;
             }
-            result.rows.push_back(std::move(*outcomes[i].copied));
             continue;
         }
-        // A skipped row, or one a cancelled run never reached: no copy exists, the row stays.
-        result.rows.push_back(rows[i]);
+        // A skipped item, or one a cancelled run never reached: no copy exists, the row stays.
+        result.items.push_back(items[i]);
+        result.items.back().copy =
+            i < handedOut ? CopyOutcome{CopyOutcome::State::skipped, std::move(outcome.reason)}
+                          : CopyOutcome{CopyOutcome::State::notReached, {}};
         ++result.skipped;
-        if (outcomes[i].notRebuilt) {
+        if (outcome.notRebuilt) {
             ++result.notRebuilt;
         }
-        if (outcomes[i].notWritten) {
+        if (outcome.notWritten) {
             ++result.notWritten;
-        }
-        if (i < handedOut) {
-            result.skippedReasons.emplace_back(rows[i].id(), std::move(outcomes[i].reason));
         }
     }
 
     // Written after the copies, even after a cancellation, so that every copy in the folder is
     // accounted for. A failure here is the run's failure; the copies stay where they are.
     detail::storeAtomically(copies.descriptor(), "audit.json", folder / "audit.json",
-                            writeManifest(result.rows));
+                            writeManifest(result.items));
     if (result.cancelled) {
         leaveInterruptedNote(copies.descriptor());
     }
@@ -205,21 +199,21 @@ CopyResult copyAll(const std::vector<AuditRow>& rows, const std::map<std::string
 }
 
 std::string copySummary(const CopyResult& result) {
-    std::string summary = std::to_string(result.rows.size() - result.skipped) +
+    std::string summary = std::to_string(result.items.size() - result.skipped) +
                           " verified copies \u00b7 " + std::to_string(result.skipped) +
                           " skipped \u00b7 " + result.folder.filename().string() +
                           keptCopiesNote(result);
     // A run that copied nothing must not read as a failure of the files when the only reason is
     // their format.
     if (result.notRebuilt > 0 && result.notRebuilt == result.skipped &&
-        result.skipped == result.rows.size()) {
+        result.skipped == result.items.size()) {
         summary += " \u00b7 " + std::string(RunText::onlyNotRebuilt);
     }
     return summary;
 }
 
 std::string keptCopiesNote(const CopyResult& result) {
-    const std::string count = std::to_string(result.keptCopies.size());
+    const std::string count = std::to_string(result.kept);
     switch (result.format) {
     case CopyFormat::keepJpeg:
         return " \u00b7 " + count + " kept as JPEG";

@@ -451,22 +451,15 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             }
         }
     }
-    result.rows.reserve(order.size());
+    result.items.reserve(order.size());
     for (const std::size_t i : order) {
-        const std::string& id = slots[i]->id();
         if (stopped[i]) {
             result.notReadWhole.push_back(
                 {candidates[i].relative, Fault::notReadWhole(types[i], *stopped[i])});
         }
-        // The candidates are done with: their names move into the maps rather than copied.
-        result.files.insert_or_assign(result.files.end(), id, root / candidates[i].relative);
-        result.paths.insert_or_assign(result.paths.end(), id, std::move(candidates[i].relative));
-        if (auditOnly(types[i])) {
-            result.auditOnly.insert_or_assign(result.auditOnly.end(), id, types[i]);
-        } else if (!result.rows.empty() && result.rows.back().id() == id) {
-            result.auditOnly.erase(id);
-        }
-        result.rows.push_back(std::move(*slots[i]));
+        // The candidates are done with: their names move into the items rather than copied.
+        result.items.push_back(
+            {std::move(*slots[i]), std::move(candidates[i].relative), types[i], {}});
         slots[i].reset();
     }
     for (const auto& passed : found.unreadableFolders) {
@@ -479,7 +472,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
 }
 
 std::string auditStatus(const AuditResult& result) {
-    std::string status = std::to_string(result.rows.size()) + " images audited \u00b7 " +
+    std::string status = std::to_string(result.items.size()) + " images audited \u00b7 " +
                          std::to_string(result.unreadable) + " unreadable";
     if (!result.notAudited.empty()) {
         status += " \u00b7 " + std::to_string(result.notAudited.size()) + " not audited";

@@ -8,7 +8,9 @@
 #include "records/Bytes.h"
 #include "records/ContentType.h"
 #include "records/FieldSet.h"
+#include "records/Item.h"
 #include "records/PhotoFault.h"
+#include "records/Rows.h"
 
 #include <atomic>
 #include <chrono>
@@ -81,18 +83,17 @@ private:
 };
 
 struct AuditResult {
-    std::vector<AuditRow> rows;                         // sorted by id, stable
-    std::map<std::string, std::filesystem::path> files; // item ID -> source file
-    std::map<std::string, std::string> paths;           // item ID -> path relative to the root
-    // Item ID -> the content type of a file audited for its metadata only (ContentType::tiff
-    // and its kin); the other rows have none.
-    std::map<std::string, std::string_view> auditOnly;
+    // One per audited file, sorted by item ID (stable): its row, its path below the root and its
+    // content type.
+    std::vector<Item> items;
+    // The items' rows, as reports take them.
+    Rows rows() const noexcept { return items; }
     std::size_t unreadable = 0; // the files below and the folders the walk could not read
     std::vector<Unreadable> unreadableFiles; // in walk order, the folders after the files
     // Files that look like pictures in formats that are not read, in walk order.
     std::vector<Unreadable> notAudited;
     // Audited files whose rows stand on part of their metadata, since a limit stopped its
-    // reading (the reason names the limit), in the order of the rows. Their rows are in `rows`;
+    // reading (the reason names the limit), in the order of the rows. Their items are in `items`;
     // like the unreadable files, they were not audited whole.
     std::vector<Unreadable> notReadWhole;
     bool cancelled = false;
@@ -148,18 +149,19 @@ std::filesystem::path newCopyFolderName(const std::filesystem::path& destination
 std::filesystem::path shardCopyFolderName(const std::filesystem::path& destination, Shard shard);
 
 struct CopyResult {
-    std::vector<AuditRow> rows; // one per input row, in order: the copy's row or the row unchanged
-    std::size_t skipped = 0;
+    // One per input item, in order: with the copy's row and CopyOutcome::State::verified, or with
+    // its row unchanged and skipped (why in its outcome) or, after a stop, notReached.
+    std::vector<Item> items;
+    Rows rows() const noexcept { return items; }
+    std::size_t skipped = 0;    // skipped and not reached
     std::size_t notRebuilt = 0; // of `skipped`: pictures in formats audited but never copied
     // Of `skipped`: copies that the copies folder did not take (a full disk, no permission, an
     // I/O error); the others were skipped by the fields chosen or because of the sources.
     std::size_t notWritten = 0;
+    std::size_t kept = 0; // of the verified copies: those that kept their source's format
     std::filesystem::path folder;
-    std::vector<std::pair<std::string, std::string>> skippedReasons; // item ID, description
     bool cancelled = false;
     CopyFormat format = CopyFormat::png;
-    // Item IDs whose copy kept its source's format, with the copy's extension ("jpg", "webp").
-    std::map<std::string, std::string> keptCopies;
 };
 
 // The note that a copy run stopped part way leaves in its folder, beside audit.json, so that the
@@ -172,16 +174,14 @@ inline constexpr const char* text =
     "in this folder.\n";
 } // namespace InterruptedNote
 
-// Creates `folder` (no parents; fails if it exists), writes one verified copy per row and
-// stores "audit.json" in it. Each row's file is opened below `root`, the audited folder,
-// without following a link; a file outside it counts as missing. A run cancelled before it
-// reached every row also leaves InterruptedNote beside the manifest. Throws when the folder or
-// the manifest cannot be written.
-CopyResult copyAll(const std::vector<AuditRow>& rows,
-                   const std::map<std::string, std::filesystem::path>& files,
-                   const std::filesystem::path& root, const FieldSet& remove,
-                   const std::filesystem::path& folder, const RunControl& control = {},
-                   CopyFormat format = CopyFormat::png);
+// Creates `folder` (no parents; fails if it exists), writes one verified copy per item and
+// stores "audit.json" in it. Each item's file is opened at its path below `root`, the audited
+// folder, without following a link; an item without a path counts as missing. A run cancelled
+// before it reached every item also leaves InterruptedNote beside the manifest. Throws when the
+// folder or the manifest cannot be written.
+CopyResult copyAll(const std::vector<Item>& items, const std::filesystem::path& root,
+                   const FieldSet& remove, const std::filesystem::path& folder,
+                   const RunControl& control = {}, CopyFormat format = CopyFormat::png);
 
 // "N verified copies · M skipped · Verified photos XXXXXXXX", " · K kept as JPEG" or " · K kept
 // their format" after it when the run was asked to keep formats, and a word on why when every image
