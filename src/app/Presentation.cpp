@@ -55,11 +55,11 @@ namespace {
 std::string keptNote(const PhotoAudit::CopyResult& result) {
     switch (result.format) {
     case PhotoAudit::CopyFormat::keepJpeg:
-        return separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept as JPEG"),
-                                   result.kept);
+        return separator +
+               counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept as JPEG"), result.kept);
     case PhotoAudit::CopyFormat::keepFormat:
-        return separator + counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept their format"),
-                                   result.kept);
+        return separator +
+               counted(QT_TRANSLATE_N_NOOP("Presentation", "%n kept their format"), result.kept);
     case PhotoAudit::CopyFormat::png:
         break;
     }
@@ -185,9 +185,9 @@ std::vector<std::string> itemLines(const Corvale& workspace, const PhotoAudit::I
         // A copy that kept its source's format has that format's extension; the others are PNG.
         const bool kept = item.copy.state == PhotoAudit::CopyOutcome::State::verified &&
                           !item.copy.detail.empty();
-        lines.push_back(utf8(translate("Presentation", "Copy  %1")
-                                 .arg(text(PhotoAudit::copyFileName(
-                                     row.id(), kept ? item.copy.detail : "png")))));
+        lines.push_back(utf8(
+            translate("Presentation", "Copy  %1")
+                .arg(text(PhotoAudit::copyFileName(row.id(), kept ? item.copy.detail : "png")))));
     } else if (item.copy.state == PhotoAudit::CopyOutcome::State::skipped) {
         lines.push_back(
             utf8(translate("Presentation", "Copy  skipped: %1").arg(text(item.copy.detail))));

@@ -685,7 +685,7 @@ TEST(Presentation, SummariesAreTheCommandLinesWithoutATranslation) {
                             std::size_t inPart, std::optional<std::size_t> unchanged) {
         PhotoAudit::AuditResult r;
         for (std::size_t i = 0; i < rows; ++i) {
-            r.rows.push_back(auditedRow(std::to_string(i), {}));
+            r.items.push_back({auditedRow(std::to_string(i), {}), {}, {}, {}});
         }
         r.unreadable = unreadable;
         r.notAudited.assign(notAudited, PhotoAudit::Unreadable("a.tif", "why"));
@@ -704,14 +704,12 @@ TEST(Presentation, SummariesAreTheCommandLinesWithoutATranslation) {
                            std::size_t kept, std::size_t notRebuilt) {
         PhotoAudit::CopyResult r;
         for (std::size_t i = 0; i < rows; ++i) {
-            r.rows.push_back(auditedRow(std::to_string(i), {}));
+            r.items.push_back({auditedRow(std::to_string(i), {}), {}, {}, {}});
         }
         r.skipped = skipped;
         r.notRebuilt = notRebuilt;
         r.format = format;
-        for (std::size_t i = 0; i < kept; ++i) {
-            r.keptCopies.emplace(std::to_string(i), "jpg");
-        }
+        r.kept = kept;
         r.folder = "/tmp/Verified photos 0A1B2C3D";
         return r;
     };
