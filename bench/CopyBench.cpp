@@ -233,8 +233,8 @@ void colour(benchmark::State& state, bool secondCore) {
         state.PauseTiming();
         PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
         state.ResumeTiming();
-        PhotoAudit::Copies::convertToSrgb(
-            image, secondCore ? std::function<bool()>([] { return true; }) : nullptr);
+        PhotoAudit::Threads::Cores cores(2);
+        PhotoAudit::Copies::convertToSrgb(image, secondCore ? &cores : nullptr);
         benchmark::DoNotOptimize(image.pixels.data());
         state.PauseTiming();
         PhotoAudit::Scratch::give(std::move(image.pixels));
@@ -300,8 +300,8 @@ void encode(benchmark::State& state, bool secondCore) {
     const PhotoAudit::Rendition& r = rendition(state.range(0));
     std::size_t size = 0;
     for (auto _ : state) {
-        Bytes png = PhotoAudit::Copies::PngWriter().encode(
-            r, {}, secondCore ? std::function<bool()>([] { return true; }) : nullptr);
+        PhotoAudit::Threads::Cores cores(2);
+        Bytes png = PhotoAudit::Copies::PngWriter().encode(r, {}, secondCore ? &cores : nullptr);
         size = png.size();
         PhotoAudit::Scratch::give(std::move(png));
     }

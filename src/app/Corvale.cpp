@@ -78,17 +78,19 @@ Corvale::~Corvale() {
     ++*detailTicket_;
 }
 
-Corvale::Runs Corvale::engineRuns() {
-    return {[](const fs::path& root, const PhotoAudit::Bytes& key,
-               const PhotoAudit::RunControl& control) {
+Corvale::Runs Corvale::engineRuns(std::shared_ptr<PhotoAudit::Threads::Cores> cores) {
+    return {[cores](const fs::path& root, const PhotoAudit::Bytes& key,
+                    PhotoAudit::RunControl control) {
+                control.cores = cores;
                 return PhotoAudit::auditDirectory(root, key, control);
             },
-            [](const std::vector<PhotoAudit::Item>& items, const fs::path& root,
-               const FieldSet& remove, const fs::path& folder,
-               const PhotoAudit::RunControl& control, PhotoAudit::CopyFormat format) {
+            [cores](const std::vector<PhotoAudit::Item>& items, const fs::path& root,
+                    const FieldSet& remove, const fs::path& folder, PhotoAudit::RunControl control,
+                    PhotoAudit::CopyFormat format) {
+                control.cores = cores;
                 return PhotoAudit::copyAll(items, root, remove, folder, control, format);
             },
-            [](const fs::path& file, const std::function<bool()>& stale) {
+            [cores](const fs::path& file, const std::function<bool()>& stale) {
                 ItemDetail read;
                 read.ready = true;
                 try {
@@ -99,8 +101,9 @@ Corvale::Runs Corvale::engineRuns() {
                     if (stale()) {
                         return read;
                     }
-                    read.preview = PhotoAudit::shrink(PhotoAudit::renditionWithoutDigest(input),
-                                                      previewWidth, previewHeight);
+                    read.preview =
+                        PhotoAudit::shrink(PhotoAudit::renditionWithoutDigest(input, cores.get()),
+                                           previewWidth, previewHeight);
                 } catch (const std::exception& e) {
                     read.refusal = Presentation::imageReason(file, e);
                 }
@@ -376,6 +379,7 @@ void Corvale::audit(const fs::path& directory, bool sample, std::optional<std::s
          remembered = remembered_, afresh] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
+            control.jobs = PhotoAudit::defaultJobs(PhotoAudit::RunKind::audit);
             if (remembered) {
                 control.remember = PhotoAudit::Remembering{*remembered, afresh};
             }
@@ -493,6 +497,7 @@ void Corvale::clean() {
                               : PhotoAudit::CopyFormat::png] {
             PhotoAudit::RunControl control;
             control.cancel = stop.get();
+            control.jobs = PhotoAudit::defaultJobs(PhotoAudit::RunKind::copy);
             control.progress = [progress](std::size_t done, std::optional<std::size_t> total,
                                           const fs::path&) {
                 progress->done = done;

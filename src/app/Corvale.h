@@ -93,7 +93,10 @@ public:
                                  const std::function<bool()>& stale)>
             look;
     };
-    static Runs engineRuns();
+    // The engine's runs share one budget of cores: a preview read while a run goes on takes a
+    // core of the run's, not one more.
+    static Runs
+    engineRuns(std::shared_ptr<PhotoAudit::Threads::Cores> cores = PhotoAudit::machineCores());
 
     // Which long run is under way; `busy` is true exactly while an audit or a copy run is. A
     // large report being written or compared (`report`) leaves `busy` alone, as the commands

@@ -213,7 +213,7 @@ PhotoAudit::AuditResult runAudit(const FolderOptions& options) {
         selection.listed = listedFiles(*options.filesFrom, options.nulSeparated, options.directory,
                                        std::move(ownPart));
     }
-    auto control = Terminal::control("Auditing", options.jobs);
+    auto control = Terminal::control("Auditing", options.jobs, PhotoAudit::RunKind::audit);
     if (options.remember || options.forget) {
         control.remember = PhotoAudit::Remembering{
             PhotoAudit::rememberedFolder().value_or(fs::path()), options.forget};
@@ -374,7 +374,8 @@ Description describe(const std::string& path, bool pixels) {
                 line["pixelError"] = Fault::notDecoded(PhotoAudit::formatName(input.source.type));
             }
         } else if (pixels) {
-            const auto [rendition, pixelHash] = PhotoAudit::raster(input);
+            const auto [rendition, pixelHash] =
+                PhotoAudit::raster(input, PhotoAudit::machineCores().get());
             line["pixelHash"] = pixelHash;
             line["renditionWidth"] = rendition.width;
             line["renditionHeight"] = rendition.height;
@@ -474,7 +475,7 @@ int copy(const CopyOptions& options) {
                           : PhotoAudit::newCopyFolderName(options.destination);
         const auto result =
             PhotoAudit::copyAll(audited.items, options.directory, options.remove, folder,
-                                Terminal::control("Copying", options.jobs),
+                                Terminal::control("Copying", options.jobs, PhotoAudit::RunKind::copy),
                                 options.keepFormat ? PhotoAudit::CopyFormat::keepFormat
                                 : options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg
                                                    : PhotoAudit::CopyFormat::png);

@@ -31,7 +31,7 @@ struct KeyChoice {
 struct FolderOptions {
     std::filesystem::path directory;
     KeyChoice key;
-    unsigned jobs = 1;
+    unsigned jobs = 0; // none asked for: one per usable core, as the memory allows
     // Audit and copy can take part of the folder: one shard of its images, or a list of them.
     std::optional<PhotoAudit::Shard> shard;
     std::optional<std::string> filesFrom; // "-" for stdin

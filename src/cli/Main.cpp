@@ -136,9 +136,11 @@ void addRemembering(CLI::App& command, Cli::FolderOptions& options) {
 }
 
 void addJobs(CLI::App& command, unsigned& jobs) {
-    command.add_option("--jobs,-j", jobs, "Images worked on at once; results do not depend on it")
-        ->check(CLI::Range(1u, 256u))
-        ->capture_default_str();
+    command
+        .add_option("--jobs,-j", jobs,
+                    "Images worked on at once; results do not depend on it (default: one per "
+                    "core this process may use, as many as its memory holds)")
+        ->check(CLI::Range(1u, 256u));
 }
 
 // The names an audit offers to the intake, as the help shows them: ".jpg .jpeg …".

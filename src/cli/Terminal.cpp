@@ -259,10 +259,11 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-PhotoAudit::RunControl control(std::string label, unsigned jobs) {
+PhotoAudit::RunControl control(std::string label, unsigned jobs, PhotoAudit::RunKind kind) {
     PhotoAudit::RunControl result;
     result.cancel = &stop;
-    result.jobs = jobs;
+    result.jobs = jobs != 0 ? jobs : PhotoAudit::defaultJobs(kind);
+    result.cores = PhotoAudit::machineCores(result.jobs);
     if (::isatty(STDERR_FILENO) == 1) {
         result.progress = [label = std::move(label)](std::size_t done,
                                                      std::optional<std::size_t> total,

@@ -51,7 +51,7 @@ int writeAll(int fd, std::string_view bytes);
 
 // A run control that shows "<label> done/total  current file" on stderr, rewriting one line,
 // when stderr is a terminal; nothing otherwise. It also carries the interrupt flag and `jobs`.
-PhotoAudit::RunControl control(std::string label, unsigned jobs);
+PhotoAudit::RunControl control(std::string label, unsigned jobs, PhotoAudit::RunKind kind);
 
 // `text` made safe to show on a terminal, for every line the command line prints that can hold
 // a file name or text read from a file. A terminal acts on control characters instead of showing

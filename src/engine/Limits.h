@@ -40,6 +40,15 @@ inline constexpr int heifSide = static_cast<int>(side) + 1;
 // 50 MP bounds the rendition (4 bytes per pixel, 200 MB) that a verified copy decodes.
 inline constexpr std::int64_t pixels = 50'000'000;
 
+// The memory one job of a run may hold at its peak, which bounds the default number of jobs by
+// the memory the process may take (its control group's limit, else the machine's). An audit job
+// holds the file and, for the hidden-prompt check, its decoded picture at 4 bytes a pixel; a copy
+// job holds the file, the rendition, the encoded copy and the copy read back and decoded, each of
+// them up to a rendition's size. Real photos take a small part of this, but the bound is for the
+// worst file a run may meet: eight jobs of 50 MP pictures must not push the machine into swap.
+inline constexpr auto auditJobBytes = static_cast<std::uint64_t>(fileBytes + 4 * pixels);
+inline constexpr auto copyJobBytes = static_cast<std::uint64_t>(fileBytes + 3 * 4 * pixels);
+
 // The one image a verified copy can rebuild: animations, bursts and collections are refused.
 inline constexpr std::int64_t frames = 1;
 

@@ -29,3 +29,4 @@
 #include "runs/Runs.h"
 #include "text/Sentence.h"
 #include "text/Unicode.h"
+#include "threads/Cores.h"

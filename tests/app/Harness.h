@@ -127,10 +127,11 @@ inline Corvale::Runs heldCopyRuns() {
 }
 
 // `control`, but its progress holds before the run's second file until the run is told to
-// stop, so that a test can look at a run under way and stop it between two files. `control`
-// must outlive the run.
+// stop, so that a test can look at a run under way and stop it between two files: one job, so
+// that the files are worked on one after another. `control` must outlive the run.
 inline PhotoAudit::RunControl heldAtTheSecondFile(const PhotoAudit::RunControl& control) {
     auto held = control;
+    held.jobs = 1;
     held.progress = [&control](std::size_t done, std::optional<std::size_t> total,
                                const fs::path& current) {
         control.progress(done, total, current);

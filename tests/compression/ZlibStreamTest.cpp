@@ -10,6 +10,7 @@
 #include <libdeflate.h>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -105,14 +106,24 @@ TEST_P(Stream, InflatesToItsInputAndIsTheSameOnOneOrTwoThreads) {
     Bytes one(compressor.bound(input.size()));
     one.resize(compressor.compress(input, one.data(), one.size()));
     ASSERT_FALSE(one.empty());
+    PhotoAudit::Threads::Cores cores(2);
+    const PhotoAudit::Threads::Cores::Seat seat(cores);
     Bytes two(compressor.bound(input.size()));
-    two.resize(compressor.compress(input, two.data(), two.size(), [] { return true; }));
+    two.resize(compressor.compress(input, two.data(), two.size(), &cores));
     EXPECT_EQ(one, two);
-    // A helper that stands back after its first piece, as when another copy starts meanwhile.
-    std::atomic<int> asked{0};
+    // A helper that stands back midway, as when a preview takes a seat meanwhile: wherever it
+    // stops, the stream is the same.
     Bytes partly(compressor.bound(input.size()));
-    partly.resize(
-        compressor.compress(input, partly.data(), partly.size(), [&asked] { return asked++ < 2; }));
+    std::atomic<bool> compressing{true};
+    std::thread preview([&] {
+        const PhotoAudit::Threads::Cores::Seat crowding(cores);
+        while (compressing.load()) {
+            std::this_thread::yield();
+        }
+    });
+    partly.resize(compressor.compress(input, partly.data(), partly.size(), &cores));
+    compressing = false;
+    preview.join();
     EXPECT_EQ(one, partly);
 
     Bytes back(input.size());

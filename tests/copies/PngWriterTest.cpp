@@ -59,7 +59,8 @@ TEST_P(Writer, WritesWhatLibpngDecodesToTheSameRendition) {
     EXPECT_EQ(premultiply(picture.rgba), rendition.pixels);
     EXPECT_EQ(renditionOf(png).pixels, rendition.pixels);
     // A copy made alone shares the compression with a second thread; the file must not change.
-    EXPECT_EQ(PhotoAudit::Copies::PngWriter().encode(rendition, exif, [] { return true; }), png);
+    PhotoAudit::Threads::Cores cores(2);
+    EXPECT_EQ(PhotoAudit::Copies::PngWriter().encode(rendition, exif, &cores), png);
 }
 
 Bytes everyAlphaPair() {

@@ -584,7 +584,8 @@ TEST_P(MatrixShaper, ConvertsEveryColourAsLcmsDoes) {
     one.colour.profile = profile;
     PhotoAudit::Copies::Decoded two = one;
     PhotoAudit::Copies::convertToSrgb(one);
-    PhotoAudit::Copies::convertToSrgb(two, [] { return true; });
+    PhotoAudit::Threads::Cores cores(2);
+    PhotoAudit::Copies::convertToSrgb(two, &cores);
 
     cmsHPROFILE from =
         cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));

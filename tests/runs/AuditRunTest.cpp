@@ -115,12 +115,16 @@ TEST(AuditRun, GivesTheSameResultWithSeveralWorkers) {
                   plainJpeg(static_cast<std::uint32_t>(10 + i)));
     }
     const auto one = auditDirectory(tree.root(), key);
-    for (const unsigned jobs : {2u, 5u, 64u}) {
-        const auto several = auditDirectory(tree.root(), key, {.jobs = jobs});
-        EXPECT_EQ(PhotoAudit::writeManifest(several.rows()), PhotoAudit::writeManifest(one.rows()))
-            << jobs;
-        EXPECT_EQ(files(several, tree.root()), files(one, tree.root())) << jobs;
-        EXPECT_EQ(several.unreadable, one.unreadable) << jobs;
+    // One job with a core to spare reads ahead; a budget smaller than the jobs holds them back.
+    for (const auto& [jobs, budget] : {std::pair{1u, 4u}, std::pair{2u, 2u}, std::pair{5u, 8u},
+                                       std::pair{64u, 64u}, std::pair{8u, 3u}}) {
+        SCOPED_TRACE(std::to_string(jobs) + " jobs, " + std::to_string(budget) + " cores");
+        const auto several = auditDirectory(
+            tree.root(), key,
+            {.jobs = jobs, .cores = std::make_shared<PhotoAudit::Threads::Cores>(budget)});
+        EXPECT_EQ(PhotoAudit::writeManifest(several.rows()), PhotoAudit::writeManifest(one.rows()));
+        EXPECT_EQ(files(several, tree.root()), files(one, tree.root()));
+        EXPECT_EQ(several.unreadable, one.unreadable);
     }
 }
 
@@ -301,7 +305,12 @@ TEST(AuditRun, AScanThatReadsAheadGivesWhatAPlainScanGives) {
     // is sometimes not what is asked for next.
     const std::vector<std::pair<std::size_t, std::optional<std::size_t>>> orders{
         {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, {}}, {0, 2}, {1, 5}, {3, {}}, {2, 0}, {0, {}}};
-    PhotoAudit::ReadAhead ahead;
+    PhotoAudit::Threads::Cores cores(2);
+    const PhotoAudit::Threads::Cores::Seat seat(cores);
+    PhotoAudit::ReadAhead ahead(cores);
+    ASSERT_TRUE(ahead.reading());
+    // With every core held, there is no reader.
+    EXPECT_FALSE(PhotoAudit::ReadAhead(cores).reading());
     for (const auto& [asked, next] : orders) {
         const auto& name = names[asked];
         std::optional<PhotoAudit::SourceFile> announced;

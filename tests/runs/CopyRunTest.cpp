@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 
 using namespace runs_test;
 using PhotoAudit::copyAll;
@@ -280,6 +281,11 @@ TEST_F(CopyRun, GivesTheSameResultWithSeveralWorkersAndStopsWhenCancelled) {
     const auto one = copyAll(audited.items, photos(), everything, tree / "out/one");
     const auto two = copyAll(audited.items, photos(), everything, tree / "out/two", {.jobs = 2});
     EXPECT_EQ(PhotoAudit::writeManifest(two.rows()), PhotoAudit::writeManifest(one.rows()));
+    // One job that lends itself the spare cores makes the same copies.
+    const auto lent =
+        copyAll(audited.items, photos(), everything, tree / "out/lent",
+                {.jobs = 1, .cores = std::make_shared<PhotoAudit::Threads::Cores>(4)});
+    EXPECT_EQ(PhotoAudit::writeManifest(lent.rows()), PhotoAudit::writeManifest(one.rows()));
 
     const std::atomic<bool> cancelled{true};
     const auto none =
@@ -377,3 +383,57 @@ TEST(DeepTree, IsAuditedAndCopiedBeyondThePathLengthLimit) {
 }
 
 } // namespace
+
+// A preview shown while a one-photo copy runs shares the copy's budget: the copy alone lends
+// itself the spare cores, but with the preview at work too the two together stay within it.
+TEST(CopyBudget, APreviewDuringACopyStaysWithinTheBudget) {
+    TempTree tree;
+    ImageMaker::JpegOptions options;
+    options.width = 1600;
+    options.height = 1200;
+    // A wide-gamut profile, so that the colour conversion as well as the compression and the
+    // digests have work to share.
+    options.segments = {{0xE2, ImageMaker::iccSegment(ImageMaker::wideGamutIcc())}};
+    const auto source = tree.file("photos/large.jpg", text(ImageMaker::jpeg(options)));
+    tree.folder("out");
+    const auto audited = PhotoAudit::auditDirectory(tree / "photos", key);
+    ASSERT_EQ(audited.items.size(), 1u);
+    const auto copy = [&](const char* folder,
+                          const std::shared_ptr<PhotoAudit::Threads::Cores>& cores) {
+        const auto result = copyAll(audited.items, tree / "photos", everything,
+                                    tree / "out" / folder, {.jobs = 1, .cores = cores});
+        EXPECT_EQ(result.rows().size(), 1u);
+    };
+
+    const auto alone = std::make_shared<PhotoAudit::Threads::Cores>(4);
+    copy("alone", alone);
+    ASSERT_GE(alone->mostAtWork(), 2u); // else the photo is too small to show anything
+
+    const auto shared = std::make_shared<PhotoAudit::Threads::Cores>(2);
+    const PhotoAudit::Input input = PhotoAudit::read(source);
+    std::atomic<bool> copying{true};
+    std::atomic<int> previews{0};
+    std::thread window([&] {
+        while (copying.load() || previews.load() == 0) {
+            PhotoAudit::renditionWithoutDigest(input, shared.get());
+            ++previews;
+        }
+    });
+    while (previews.load() == 0) {
+        std::this_thread::yield();
+    }
+    copy("shared", shared);
+    copying = false;
+    window.join();
+    EXPECT_EQ(shared->mostAtWork(), 2u);
+    EXPECT_EQ(shared->atWork(), 0u);
+
+    // The preview counts itself: beside a copy's seat on a budget of one, it lends nothing and
+    // is seen at work.
+    PhotoAudit::Threads::Cores one(1);
+    {
+        const PhotoAudit::Threads::Cores::Seat copyingSeat(one);
+        std::thread([&] { PhotoAudit::renditionWithoutDigest(input, &one); }).join();
+    }
+    EXPECT_EQ(one.mostAtWork(), 2u);
+}

@@ -9,8 +9,6 @@
 #include <libdeflate.h>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace PhotoAudit::detail {
@@ -128,9 +126,9 @@ public:
     // last ends on a byte and leaves the stream open for the next. Throws nothing: it runs on
     // a thread of its own too.
     bool work(libdeflate_compressor* compressor,
-              const std::function<bool()>* stillWanted = nullptr) noexcept {
+              const Threads::Cores* standBackWhenCrowded = nullptr) noexcept {
         for (;;) {
-            if (stillWanted != nullptr && !(*stillWanted)()) {
+            if (standBackWhenCrowded != nullptr && standBackWhenCrowded->crowded()) {
                 return true;
             }
             const std::size_t i = next_.fetch_add(1);
@@ -217,7 +215,7 @@ std::size_t ZlibCompressor::bound(std::size_t size) const noexcept {
 }
 
 std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::size_t capacity,
-                                     const std::function<bool()>& secondCoreFree) const {
+                                     Threads::Cores* cores) const {
     if (capacity < bound(input.size())) {
         return 0;
     }
@@ -226,25 +224,19 @@ std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::
 
     // The helper has a compressor of its own: one libdeflate compressor serves one thread.
     std::unique_ptr<libdeflate_compressor, FreeCompressor> helperCompressor;
-    std::thread helper;
-    bool helped = false;
-    if (secondCoreFree && pieceCount(input.size()) > 1 && secondCoreFree()) {
+    Threads::Cores::Helper helper;
+    bool helped = true;
+    if (cores != nullptr && pieceCount(input.size()) > 1) {
         helperCompressor.reset(libdeflate_alloc_compressor(compressionLevel));
         if (helperCompressor) {
-            try {
-                helper = std::thread(
-                    [&] { helped = pieces.work(helperCompressor.get(), &secondCoreFree); });
-            } catch (const std::system_error&) {
-                // Without a thread this one does all the pieces.
-            }
+            // Without a free core this thread does all the pieces.
+            helper = cores->lend([&] { helped = pieces.work(helperCompressor.get(), cores); });
         }
     }
     const std::uint32_t adler = libdeflate_adler32(1, input.data(), input.size());
     bool done = pieces.work(compressor_);
-    if (helper.joinable()) {
-        helper.join();
-        done = done && helped;
-    }
+    helper.join();
+    done = done && helped;
     if (!done) {
         return 0;
     }

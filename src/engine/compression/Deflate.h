@@ -5,10 +5,10 @@
 
 #include "records/Bytes.h"
 #include "records/PhotoFault.h"
+#include "threads/Cores.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 struct libdeflate_compressor;
@@ -52,11 +52,11 @@ public:
     // The most bytes that `compress` can write for an input of `size` bytes.
     std::size_t bound(std::size_t size) const noexcept;
     // Compresses `input` into `output` (at least bound(input.size()) bytes); returns the
-    // stream's length, or 0 when it did not fit. A second thread helps while `secondCoreFree`
-    // says so, asked before each piece it would take, so that it stands back as soon as other
-    // work wants the core.
+    // stream's length, or 0 when it did not fit. A helper of `cores` shares the pieces when a
+    // core is free; it looks before each piece it would take and stands back as soon as more
+    // threads work than the budget allows.
     std::size_t compress(ByteView input, std::uint8_t* output, std::size_t capacity,
-                         const std::function<bool()>& secondCoreFree = {}) const;
+                         Threads::Cores* cores = nullptr) const;
 
 private:
     libdeflate_compressor* compressor_;

@@ -17,45 +17,17 @@
 #include "records/ContentType.h"
 
 #include <algorithm>
-#include <atomic>
-#include <future>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace PhotoAudit {
 namespace {
 
-// Copies being made in this process at this moment. A copy that is alone lends itself a second
-// core for the work that splits cleanly; in a run with several workers each keeps to one core,
-// so that the run's own scaling is left as it is.
-std::atomic<int> copiesUnderWay{0};
-
-class UnderWay {
-public:
-    UnderWay() { copiesUnderWay.fetch_add(1); }
-    ~UnderWay() { copiesUnderWay.fetch_sub(1); }
-    UnderWay(const UnderWay&) = delete;
-    UnderWay& operator=(const UnderWay&) = delete;
-
-    bool alone() const {
-        static const bool twoCores = std::thread::hardware_concurrency() > 1;
-        return twoCores && copiesUnderWay.load() == 1;
-    }
-};
-
-// `work` on a thread of its own when `secondCore`, else when the result is asked for. A thread
-// that cannot be started only means the work waits.
+// `work` on a helper of the budget when a core is free (a copy alone, or at the end of a run),
+// else when the result is asked for. Without a budget, always the latter.
 template <typename Work>
-auto alongside(bool secondCore, Work work) {
-    if (secondCore) {
-        try {
-            return std::async(std::launch::async, std::move(work));
-        } catch (const std::system_error&) {
-        }
-    }
-    return std::async(std::launch::deferred, std::move(work));
+auto alongside(Threads::Cores* cores, Work work) {
+    return Threads::Later(cores, std::move(work));
 }
 
 struct Encoded {
@@ -89,12 +61,10 @@ std::optional<DeepPicture> deepPicture(const Input& input) {
 
 // Everything the copy carries, made in memory. The source rendition lives only inside this
 // function, so it is gone before the copy is read back.
-Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underWay) {
-    Rendition rendition =
-        Copies::renditionWithoutDigest(source, [&underWay] { return underWay.alone(); });
+Encoded encode(const Input& source, const FieldSet& kept, Threads::Cores* cores) {
+    Rendition rendition = Copies::renditionWithoutDigest(source, cores);
     // The digest and the PNG only read the finished pixels, so they can be made side by side.
-    auto pixelDigest =
-        alongside(underWay.alone(), [&pixels = rendition.pixels] { return digest(pixels); });
+    auto pixelDigest = alongside(cores, [&pixels = rendition.pixels] { return digest(pixels); });
     const Copies::PngWriter writer;
 
     // The location travels only as the GPS tags that made the source's GPS group; one found
@@ -108,7 +78,7 @@ Encoded encode(const Input& source, const FieldSet& kept, const UnderWay& underW
     }
 
     Encoded out;
-    out.file = writer.encode(rendition, exif, [&underWay] { return underWay.alone(); });
+    out.file = writer.encode(rendition, exif, cores);
     out.width = rendition.width;
     out.height = rendition.height;
     out.pixelDigest = pixelDigest.get();
@@ -266,11 +236,11 @@ struct Shown {
     std::optional<int> pixelDepth;
 };
 
-Shown shownPicture(const Input& input) {
+Shown shownPicture(const Input& input, Threads::Cores* cores) {
     if (std::optional<DeepPicture> deep = deepPicture(input)) {
         return {deep->size.width, deep->size.height, std::move(deep->digest), deep->size.depth};
     }
-    auto [rendition, pixelDigest] = raster(input);
+    auto [rendition, pixelDigest] = Copies::raster(input, cores);
     Shown shown{rendition.width, rendition.height, std::move(pixelDigest), std::nullopt};
     Scratch::give(std::move(rendition.pixels));
     return shown;
@@ -310,18 +280,23 @@ std::string copyFileName(const std::string& id, std::string_view extension) {
 std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
                                                  const std::filesystem::path& to,
                                                  const std::string& id, const FieldSet& remove,
-                                                 CopyFormat format) {
+                                                 CopyFormat format, Threads::Cores* cores) {
     const Files::Descriptor folder = Files::openFolder(
         source.has_parent_path() ? source.parent_path() : std::filesystem::path("."),
         "Cannot open the source's folder");
     const Copies::Directory directory(to);
+    std::optional<Threads::Cores::Seat> seat;
+    if (cores != nullptr) {
+        seat.emplace(*cores);
+    }
     return Copies::clean(SourceFile{folder.get(), source.filename().string()}, directory, id,
-                         remove, Copies::CleanProbe{}, format);
+                         remove, Copies::CleanProbe{}, format, cores);
 }
 
 std::pair<AuditRow, std::filesystem::path>
 Copies::clean(const SourceFile& sourceFile, const Directory& directory, const std::string& id,
-              const FieldSet& remove, const CleanProbe& probe, CopyFormat format) {
+              const FieldSet& remove, const CleanProbe& probe, CopyFormat format,
+              Threads::Cores* cores) {
     // The item ID becomes part of a file name; one that could name another directory is a
     // caller's fault, refused before anything is read or written.
     if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
@@ -357,18 +332,17 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         throw PhotoFault(PhotoFault::Kind::refused, Fault::promptEncoding);
     }
 
-    const UnderWay underWay;
     Encoded encoded = keptFormat != Kept::none ? encodeKept(source, kept, keptFormat)
-                                               : encode(source, kept, underWay);
+                                               : encode(source, kept, cores);
     // A rebuilt PNG copy is upright; one in its source's format is turned on display as its
     // source is.
     const std::int64_t orientation = shownOrientation(keptFormat, source.orientation);
     const FieldSet before = source.fields;
     // A copy in its source's format was made without decoding anything, so the source's digest
     // can be made on a second core while the copy is written, read back and decoded.
-    std::future<Shown> sourceShown;
+    Threads::Later<Shown> sourceShown;
     if (keptFormat != Kept::none) {
-        sourceShown = alongside(underWay.alone(), [&source] { return shownPicture(source); });
+        sourceShown = alongside(cores, [&source, cores] { return shownPicture(source, cores); });
     }
     // The source's buffer takes the second reading of it; nothing else of it is needed again
     // once its digest is made.
@@ -392,7 +366,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         // Read into the buffer the copy was encoded in: at least as large, and with its pages
         // mapped already, where a fresh one would be faulted in page by page.
         Input copy = readOpen(draft.file.get(), std::move(encoded.file));
-        auto copyHash = alongside(underWay.alone(), [&copy] { return digest(copy.bytes); });
+        auto copyHash = alongside(cores, [&copy] { return digest(copy.bytes); });
         // The source's bytes as first read: still in `source` while its digest is made, else
         // in `again`.
         const ByteView firstRead = sourceShown.valid() ? ByteView(source.bytes) : ByteView(again);
@@ -402,7 +376,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
             copy.notReadWhole || copy.orientation != orientation) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
-        const Shown copyShown = shownPicture(copy);
+        const Shown copyShown = shownPicture(copy, cores);
         if (sourceShown.valid()) {
             Shown shown = sourceShown.get();
             encoded.width = shown.width;

@@ -23,10 +23,12 @@ struct CleanProbe {
 };
 
 // `PhotoAudit::clean` below an open folder, into an open directory, with a probe; the public
-// operation opens both by path and passes an empty probe.
+// operation opens both by path and passes an empty probe. The calling thread holds a seat of
+// `cores` already (a run's worker), or `cores` is none.
 std::pair<AuditRow, std::filesystem::path> clean(const SourceFile& source, const Directory& to,
                                                  const std::string& id, const FieldSet& remove,
                                                  const CleanProbe& probe,
-                                                 CopyFormat format = CopyFormat::png);
+                                                 CopyFormat format = CopyFormat::png,
+                                                 Threads::Cores* cores = nullptr);
 
 } // namespace PhotoAudit::Copies

@@ -17,8 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace PhotoAudit::Copies {
@@ -355,25 +353,24 @@ void apply(void* transform, std::uint8_t* pixels, std::size_t count) {
 // Below this many pixels a second thread costs more to start than it saves.
 constexpr std::size_t pixelsWorthSharing = std::size_t{1} << 18;
 
-// `convert(first pixel, count)` over all the pixels, the second half on a thread of its own when
-// `secondCore`. Each pixel is converted on its own, so the bytes do not depend on the split; a
-// thread that cannot be started only means this one does all of it.
+// `convert(first pixel, count)` over all the pixels, the second half on a helper of `cores` when
+// a core is free. Each pixel is converted on its own, so the bytes do not depend on the split;
+// without a helper this thread does all of it.
 template <class Convert>
-void acrossCores(Bytes& pixels, bool secondCore, Convert convert) {
+void acrossCores(Bytes& pixels, Threads::Cores* cores, Convert convert) {
     const std::size_t count = pixels.size() / bytesPerPixel;
-    std::size_t lent = secondCore && count >= pixelsWorthSharing ? count / 2 : 0;
-    std::thread helper;
+    std::size_t lent = cores != nullptr && count >= pixelsWorthSharing ? count / 2 : 0;
+    Threads::Cores::Helper helper;
     if (lent > 0) {
-        try {
-            helper = std::thread(convert, pixels.data() + (count - lent) * bytesPerPixel, lent);
-        } catch (const std::system_error&) {
+        helper = cores->lend([&convert, at = pixels.data() + (count - lent) * bytesPerPixel, lent] {
+            convert(at, lent);
+        });
+        if (!helper.started()) {
             lent = 0;
         }
     }
     convert(pixels.data(), count - lent);
-    if (helper.joinable()) {
-        helper.join();
-    }
+    helper.join();
 }
 
 // What a colour description asks of the pixels, worked out once: a transform (or a grey table)
@@ -526,18 +523,18 @@ std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile, Pixel
     return made;
 }
 
-void applyConversion(const Conversion& c, Decoded& image, bool secondCore) {
+void applyConversion(const Conversion& c, Decoded& image, Threads::Cores* cores) {
     switch (c.step) {
     case Conversion::Step::none:
         return;
     case Conversion::Step::transform:
-        acrossCores(image.pixels, secondCore,
+        acrossCores(image.pixels, cores,
                     [transform = c.transform.get()](std::uint8_t* first, std::size_t count) {
                         apply(transform, first, count);
                     });
         return;
     case Conversion::Step::matrixShaper:
-        acrossCores(image.pixels, secondCore,
+        acrossCores(image.pixels, cores,
                     [shaper = c.shaper.get()](std::uint8_t* first, std::size_t count) {
                         shaper->apply(first, count);
                     });
@@ -567,7 +564,7 @@ void applyConversion(const Conversion& c, Decoded& image, bool secondCore) {
 
 } // namespace
 
-void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree) {
+void convertToSrgb(Decoded& image, Threads::Cores* cores) {
     const PixelKind kind = image.kind;
     image.kind = PixelKind::rgba;
     // Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
@@ -576,7 +573,7 @@ void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree) 
         throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
     }
     if (kind == PixelKind::cmyk) {
-        applyConversion(*embeddedConversion(image.colour.profile, kind), image, false);
+        applyConversion(*embeddedConversion(image.colour.profile, kind), image, nullptr);
         // CMYK has no alpha; the fourth byte held black ink.
         for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
             image.pixels[i] = 255;
@@ -587,13 +584,12 @@ void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree) 
     if (image.colour.declaredSrgb) {
         return;
     }
-    const bool secondCore = secondCoreFree && secondCoreFree();
     if (!image.colour.profile.empty()) {
-        applyConversion(*embeddedConversion(image.colour.profile, kind), image, secondCore);
+        applyConversion(*embeddedConversion(image.colour.profile, kind), image, cores);
         return;
     }
     // gAMA and cHRM are a handful of numbers, cheap to turn into a profile each time.
-    applyConversion(rgbConversion(fromPngChunks(image.colour), kind), image, secondCore);
+    applyConversion(rgbConversion(fromPngChunks(image.colour), kind), image, cores);
 }
 
 } // namespace PhotoAudit::Copies

@@ -5,6 +5,7 @@
 #include "records/AuditRow.h"
 #include "records/FieldSet.h"
 #include "records/Input.h"
+#include "threads/Cores.h"
 
 #include <filesystem>
 #include <string>
@@ -14,15 +15,17 @@
 namespace PhotoAudit {
 
 // The standard display rendition of image 0 of an accepted input, without its digest: for a
-// look at the picture. Throws what `raster` throws.
-Rendition renditionWithoutDigest(const Input& input);
+// look at the picture. Throws what `raster` throws. The calling thread works under `cores`, the
+// front end's budget, and takes a helper of it when one is free; none keeps the work on the
+// calling thread alone. The same holds for `raster` and `clean`.
+Rendition renditionWithoutDigest(const Input& input, Threads::Cores* cores = nullptr);
 
 // `full` shrunk to fit `maxWidth` by `maxHeight` with its proportions kept, each side at least
 // one pixel; never enlarged. A rendition without pixels gives an empty one.
 Rendition shrink(const Rendition& full, int maxWidth, int maxHeight);
 
 // Normalises image 0 of an accepted input and returns the rendition with its pixel digest.
-std::pair<Rendition, std::string> raster(const Input& input);
+std::pair<Rendition, std::string> raster(const Input& input, Threads::Cores* cores = nullptr);
 
 // What a verified copy is. `png` (the default) rebuilds every copy as a PNG from the source's
 // rendition. `keepJpeg` copies a JPEG source as a JPEG that holds the source's compressed
@@ -38,9 +41,8 @@ std::string copyFileName(const std::string& id, std::string_view extension = "pn
 // Writes one verified copy of `source` into `to` without the fields in `remove`, in the form
 // that `format` asks for. Returns the copy's row and the location of the final copy; leaves no
 // file behind on failure.
-std::pair<AuditRow, std::filesystem::path> clean(const std::filesystem::path& source,
-                                                 const std::filesystem::path& to,
-                                                 const std::string& id, const FieldSet& remove,
-                                                 CopyFormat format = CopyFormat::png);
+std::pair<AuditRow, std::filesystem::path>
+clean(const std::filesystem::path& source, const std::filesystem::path& to, const std::string& id,
+      const FieldSet& remove, CopyFormat format = CopyFormat::png, Threads::Cores* cores = nullptr);
 
 } // namespace PhotoAudit

@@ -102,8 +102,7 @@ void filterRows(const Rendition& r, bool rgb, Bytes& out) {
 
 } // namespace
 
-Bytes PngWriter::encode(const Rendition& r, ByteView exif,
-                        const std::function<bool()>& secondCoreFree) const {
+Bytes PngWriter::encode(const Rendition& r, ByteView exif, Threads::Cores* cores) const {
     if (r.width < 1 || r.height < 1 ||
         r.pixels.size() !=
             pixelBytes(static_cast<std::uint64_t>(r.width), static_cast<std::uint64_t>(r.height))) {
@@ -151,7 +150,7 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif,
     if (!exif.empty()) {
         out.chunk("eXIf", exif);
     }
-    const std::size_t stream = compressor_.compress(filtered, out.data(), bound, secondCoreFree);
+    const std::size_t stream = compressor_.compress(filtered, out.data(), bound, cores);
     Scratch::give(std::move(filtered));
     if (stream == 0 || stream > Limits::pngChunkLength) {
         Scratch::give(std::move(png));

@@ -3,8 +3,7 @@
 #include "compression/Deflate.h"
 #include "records/Input.h"
 #include "records/PhotoFault.h"
-
-#include <functional>
+#include "threads/Cores.h"
 
 namespace PhotoAudit::Copies {
 
@@ -17,11 +16,10 @@ public:
 
     // The rendition's pixels as 8-bit RGB when every alpha is 255, else 8-bit RGBA with the
     // alpha undone, so that reading the file and premultiplying again gives the same bytes.
-    // `exif`, when not empty, is a TIFF structure for eXIf. A second thread helps compress
-    // while `secondCoreFree` says so; the bytes are the same either way. Throws
+    // `exif`, when not empty, is a TIFF structure for eXIf. A helper of `cores` shares the
+    // compression when one is free; the bytes are the same either way. Throws
     // PhotoFault(writeFailed).
-    Bytes encode(const Rendition& rendition, ByteView exif,
-                 const std::function<bool()>& secondCoreFree = {}) const;
+    Bytes encode(const Rendition& rendition, ByteView exif, Threads::Cores* cores = nullptr) const;
 
 private:
     detail::ZlibCompressor compressor_;

@@ -12,10 +12,9 @@
 #include "records/ContentType.h"
 #include "records/Orientation.h"
 
-#include <atomic>
 #include <cstring>
 #include <limits>
-#include <thread>
+#include <optional>
 
 namespace PhotoAudit {
 namespace Copies {
@@ -117,10 +116,9 @@ Rendition render(Decoded& image, std::int64_t orientation) {
 
 } // namespace Copies
 
-Rendition Copies::renditionWithoutDigest(const Input& input,
-                                         const std::function<bool()>& secondCoreFree) {
+Rendition Copies::renditionWithoutDigest(const Input& input, Threads::Cores* cores) {
     Copies::Decoded image = Copies::decode(input);
-    Copies::convertToSrgb(image, secondCoreFree);
+    Copies::convertToSrgb(image, cores);
     // HEIF and AVIF pictures come out of libheif already turned by the container's own
     // transforms; the orientation that the intake reports for them describes those and must
     // not apply twice.
@@ -132,24 +130,29 @@ Rendition Copies::renditionWithoutDigest(const Input& input,
     return r;
 }
 
-Rendition renditionWithoutDigest(const Input& input) {
-    // A picture rendered on its own (a look at one file, the window's preview) lends itself
-    // the second core; with others under way at the same time each keeps to one.
-    static std::atomic<int> underWay{0};
-    static const bool twoCores = std::thread::hardware_concurrency() > 1;
-    struct Count {
-        Count() { underWay.fetch_add(1); }
-        ~Count() { underWay.fetch_sub(1); }
-        Count(const Count&) = delete;
-        Count& operator=(const Count&) = delete;
-    } const count;
-    return Copies::renditionWithoutDigest(input, [] { return twoCores && underWay.load() == 1; });
-}
-
-std::pair<Rendition, std::string> raster(const Input& input) {
-    Rendition rendition = PhotoAudit::renditionWithoutDigest(input);
+std::pair<Rendition, std::string> Copies::raster(const Input& input, Threads::Cores* cores) {
+    Rendition rendition = Copies::renditionWithoutDigest(input, cores);
     std::string pixelDigest = digest(rendition.pixels);
     return {std::move(rendition), std::move(pixelDigest)};
+}
+
+// A picture rendered on its own (a look at one file, the window's preview) sits at the budget
+// of its front end, so that what else runs there (a copy, a run's workers) and the preview
+// together take no more cores than it holds.
+Rendition renditionWithoutDigest(const Input& input, Threads::Cores* cores) {
+    std::optional<Threads::Cores::Seat> seat;
+    if (cores != nullptr) {
+        seat.emplace(*cores);
+    }
+    return Copies::renditionWithoutDigest(input, cores);
+}
+
+std::pair<Rendition, std::string> raster(const Input& input, Threads::Cores* cores) {
+    std::optional<Threads::Cores::Seat> seat;
+    if (cores != nullptr) {
+        seat.emplace(*cores);
+    }
+    return Copies::raster(input, cores);
 }
 
 } // namespace PhotoAudit

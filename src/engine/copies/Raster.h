@@ -5,9 +5,9 @@
 
 #include "formats/Pixels.h"
 #include "records/Input.h"
+#include "threads/Cores.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace PhotoAudit::Copies {
 
@@ -16,12 +16,14 @@ Decoded decode(const Input& input);
 
 // Turns the decoded pixels into sRGB RGBA in place: afterwards `kind` is rgba. One fixed
 // rendering intent and fixed flags, so the same pixels always give the same bytes. A second
-// thread converts half of a large picture when `secondCoreFree` says so; the bytes are the same
+// helper of `cores` converts half of a large picture when a core is free; the bytes are the same
 // either way.
-void convertToSrgb(Decoded& image, const std::function<bool()>& secondCoreFree = {});
+void convertToSrgb(Decoded& image, Threads::Cores* cores = nullptr);
 
-// PhotoAudit::renditionWithoutDigest, with the second core lent while `secondCoreFree` says so.
-Rendition renditionWithoutDigest(const Input& input, const std::function<bool()>& secondCoreFree);
+// PhotoAudit::renditionWithoutDigest and PhotoAudit::raster on a thread that already holds a seat
+// of `cores` (a copy's), taking a helper of it when one is free.
+Rendition renditionWithoutDigest(const Input& input, Threads::Cores* cores);
+std::pair<Rendition, std::string> raster(const Input& input, Threads::Cores* cores);
 
 // The upright picture with alpha premultiplied: orientation 2 to 8 applied exactly (no
 // resampling), any other value taken as upright. Takes the decoded pixels over.

@@ -609,31 +609,33 @@ struct ReadAhead::Shared {
     std::array<std::string, 2> digests;
 };
 
-ReadAhead::ReadAhead() : shared_(std::make_unique<Shared>()) {
-    reader_ = std::jthread([shared = shared_.get()] {
-        std::unique_lock lock(shared->lock);
-        for (;;) {
-            shared->changed.wait(lock, [&] { return shared->stopping || shared->wanted; });
-            if (shared->stopping) {
-                return;
+ReadAhead::ReadAhead(Threads::Cores& cores) : shared_(std::make_unique<Shared>()) {
+    reader_ = cores.lend(
+        [shared = shared_.get()] {
+            std::unique_lock lock(shared->lock);
+            for (;;) {
+                shared->changed.wait(lock, [&] { return shared->stopping || shared->wanted; });
+                if (shared->stopping) {
+                    return;
+                }
+                const SourceFile source = std::move(*shared->wanted);
+                shared->wanted.reset();
+                const std::size_t into = shared->into;
+                lock.unlock();
+                std::exception_ptr failure;
+                try {
+                    detail::readAll(source, shared->buffers[into], &shared->stamps[into],
+                                    &shared->digests[into]);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                shared->failure = failure;
+                shared->busy = false;
+                shared->changed.notify_all();
             }
-            const SourceFile source = std::move(*shared->wanted);
-            shared->wanted.reset();
-            const std::size_t into = shared->into;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                detail::readAll(source, shared->buffers[into], &shared->stamps[into],
-                                &shared->digests[into]);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            shared->failure = failure;
-            shared->busy = false;
-            shared->changed.notify_all();
-        }
-    });
+        },
+        Threads::Cores::Lease::run);
 }
 
 ReadAhead::~ReadAhead() {
@@ -642,7 +644,7 @@ ReadAhead::~ReadAhead() {
         shared_->stopping = true;
     }
     shared_->changed.notify_all();
-    reader_.join(); // before the buffers it may be writing go
+    reader_ = {}; // joined before the buffers it may be writing go
 }
 
 AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::string_view& type,

@@ -7,11 +7,11 @@
 #include "files/Stamp.h"
 #include "records/AuditRow.h"
 #include "records/Input.h"
+#include "threads/Cores.h"
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace PhotoAudit {
 
@@ -32,15 +32,18 @@ AuditRow scan(const SourceFile& source, const std::string& id, std::string_view&
               Files::Stamp* stamp = nullptr, std::optional<MetadataLimit>* notReadWhole = nullptr);
 
 // A scan for a run on one core that has another to spare: while one file is inspected and
-// hashed, the next is read on a thread of its own, into the second of two buffers. Reading a
+// hashed, the next is read on a helper of `cores`, into the second of two buffers. Reading a
 // file is a quarter of what its scan costs; done beside the hashing, a run on one core takes
 // about the time of the hashing alone. Rows, failures and their order are those of `scan`.
 class ReadAhead {
 public:
-    ReadAhead();
+    explicit ReadAhead(Threads::Cores& cores);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Whether the budget had a core for the reader; without one, `scan` is never to be called.
+    bool reading() const noexcept { return reader_.started(); }
 
     // `scan(source, id, type, stamp)`, and then reading `next` (when given) starts at once. A
     // file that was read ahead is scanned from those bytes; any other is read first.
@@ -52,7 +55,7 @@ private:
     struct Shared;
     std::unique_ptr<Shared> shared_;
     std::optional<SourceFile> pending_; // what the reader was last asked for
-    std::jthread reader_;
+    Threads::Cores::Helper reader_;
 };
 
 // The file's bytes as they are now, opened under the intake's rules and not inspected: the

@@ -126,8 +126,10 @@ CopyResult copyAll(const std::vector<Item>& items, const fs::path& root, const F
     };
     std::vector<Outcome> outcomes(items.size());
 
+    const std::shared_ptr<Threads::Cores> cores = coresOf(control);
+    const Threads::Cores::Seat seat(*cores);
     const auto handedOut = forEachItem(
-        items.size(), control, [&](std::size_t i) { return root / items[i].path; },
+        items.size(), control, *cores, [&](std::size_t i) { return root / items[i].path; },
         [&](std::size_t i) {
             const auto relative = pathBelowRoot(items[i].path);
             if (!relative) {
@@ -136,7 +138,8 @@ CopyResult copyAll(const std::vector<Item>& items, const fs::path& root, const F
             }
             try {
                 auto [row, location] = Copies::clean(SourceFile{sources.get(), *relative}, copies,
-                                                     items[i].row.id(), remove, {}, format);
+                                                     items[i].row.id(), remove, {}, format,
+                                                     cores.get());
                 outcomes[i].copied = std::move(row);
                 // Every copy of a run that keeps formats keeps its own; with keepJpeg only the
                 // JPEG ones do.

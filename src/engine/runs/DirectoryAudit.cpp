@@ -24,7 +24,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <tuple>
 
 namespace PhotoAudit {
@@ -350,23 +349,29 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
         }
     }
 
-    // Joined when the audit returns, by which time the workers have long used the library.
-    std::jthread warming;
+    const std::shared_ptr<Threads::Cores> cores = coresOf(control);
+    const Threads::Cores::Seat seat(*cores);
+    // Joined when the audit returns, by which time the workers have long used the library. With
+    // no core free, the first HEIF file loads it.
+    Threads::Cores::Helper warming;
     if (std::any_of(toRead.begin(), toRead.end(),
                     [&](std::size_t i) { return heifNamed(candidates[i].relative); })) {
-        warming = std::jthread(Heif::warmUp);
+        warming = cores->lend(Heif::warmUp);
     }
     // Pictures named with the reason they were not read, rather than counted as unreadable.
     std::vector<char> notRead(candidates.size(), 0);
-    // One job on a machine with a core to spare: the next file is read while this one is
+    // One job with a core of the budget to spare: the next file is read while this one is
     // hashed, so two files are in memory rather than one. Several jobs already keep the cores
     // busy.
     std::optional<ReadAhead> ahead;
-    if (control.jobs <= 1 && toRead.size() > 1 && std::thread::hardware_concurrency() > 1) {
-        ahead.emplace();
+    if (control.jobs <= 1 && toRead.size() > 1) {
+        ahead.emplace(*cores);
+        if (!ahead->reading()) {
+            ahead.reset();
+        }
     }
     const auto handedOut = forEachItem(
-        toRead.size(), control,
+        toRead.size(), control, *cores,
         [&](std::size_t k) { return root / candidates[toRead[k]].relative; },
         [&](std::size_t k) {
             const std::size_t i = toRead[k];

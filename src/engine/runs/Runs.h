@@ -11,6 +11,7 @@
 #include "records/Item.h"
 #include "records/PhotoFault.h"
 #include "records/Rows.h"
+#include "threads/Cores.h"
 
 #include <atomic>
 #include <chrono>
@@ -53,10 +54,26 @@ struct RunControl {
         progress{};
     const std::atomic<bool>* cancel = nullptr;
     unsigned jobs = 1; // workers; results are identical for any number
+    // The cores the run may use, shared with whatever else its front end runs at the same time
+    // (a preview, a look at one file): every thread of the run comes from it. None gives the run
+    // a budget of its own of `jobs` cores.
+    std::shared_ptr<Threads::Cores> cores{};
     // For an audit, the store it may take rows from and keeps up to date; none reads every
     // file and remembers nothing. A copy reads every file whatever this says.
     std::optional<Remembering> remember{};
 };
+
+// What a run does with each file, which decides the memory a job may hold (Limits.h).
+enum class RunKind { audit, copy };
+
+// The jobs a run of `kind` takes when no number is asked for: one per core the process may use
+// (its CPU affinity and control-group quota), as many as the memory it may take holds at the
+// peak of one job each. At least one.
+unsigned defaultJobs(RunKind kind);
+
+// The budget of cores of one front end: the cores the process may use, or `jobs` when more were
+// asked for explicitly.
+std::shared_ptr<Threads::Cores> machineCores(unsigned jobs = 1);
 
 // Why a file was not audited, shared by every file that it was given for: the reason of a
 // missing file names the file, so the name is left out and put back when the reason is asked

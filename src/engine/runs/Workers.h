@@ -2,7 +2,8 @@
 
 // Hands out the indexes of a run's items to a few threads. Each thread holds one item at a time,
 // so memory stays at `jobs` images; results go into slots by index, which is what makes the
-// outcome independent of the number of threads and of their timing.
+// outcome independent of the number of threads and of their timing. The threads are the run's
+// budget's: the caller's own and as many helpers as `jobs` asks for and the budget has free.
 
 #include "runs/Runs.h"
 
@@ -11,18 +12,25 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace PhotoAudit {
 
+// The run's budget of cores: its control's, or one of `jobs` cores for this run alone.
+inline std::shared_ptr<Threads::Cores> coresOf(const RunControl& control) {
+    return control.cores ? control.cores
+                         : std::make_shared<Threads::Cores>(std::max(control.jobs, 1u));
+}
+
 // Calls work(i) for each index in [0, count), in ascending order of hand-out, until `cancel` is
-// set; `locate(i)` names the item for the progress display. Returns how many indexes were
-// handed out: all of them unless the run was cancelled. An exception escaping `work` stops the
-// run and is rethrown here once every thread has finished.
+// set; `locate(i)` names the item for the progress display. The calling thread holds a seat of
+// `cores` and works too. Returns how many indexes were handed out: all of them unless the run was
+// cancelled. An exception escaping `work` stops the run and is rethrown here once every thread
+// has finished.
 template <class Work, class Locate>
-std::size_t forEachItem(std::size_t count, const RunControl& control, Locate locate, Work work) {
+std::size_t forEachItem(std::size_t count, const RunControl& control, Threads::Cores& cores,
+                        Locate locate, Work work) {
     std::atomic<std::size_t> next{0};
     std::size_t done = 0;
     std::mutex reporting; // serialises the progress callback and `done`
@@ -61,16 +69,9 @@ std::size_t forEachItem(std::size_t count, const RunControl& control, Locate loc
         }
     };
 
+    // One job is strictly one image after another, on the caller's thread.
     const std::size_t threads = std::min<std::size_t>(std::max(control.jobs, 1u), count);
-    if (threads <= 1) {
-        worker(); // the window's case: strictly one image after another, on the caller's thread
-    } else {
-        std::vector<std::jthread> pool;
-        pool.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i) {
-            pool.emplace_back(worker);
-        }
-    }
+    cores.share(threads > 1 ? static_cast<unsigned>(threads - 1) : 0, worker);
     if (failure) {
         std::rethrow_exception(failure);
     }
