@@ -473,12 +473,12 @@ int copy(const CopyOptions& options) {
         const auto folder =
             options.shard ? PhotoAudit::shardCopyFolderName(options.destination, *options.shard)
                           : PhotoAudit::newCopyFolderName(options.destination);
-        const auto result =
-            PhotoAudit::copyAll(audited.items, options.directory, options.remove, folder,
-                                Terminal::control("Copying", options.jobs, PhotoAudit::RunKind::copy),
-                                options.keepFormat ? PhotoAudit::CopyFormat::keepFormat
-                                : options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg
-                                                   : PhotoAudit::CopyFormat::png);
+        const auto result = PhotoAudit::copyAll(
+            audited.items, options.directory, options.remove, folder,
+            Terminal::control("Copying", options.jobs, PhotoAudit::RunKind::copy),
+            options.keepFormat ? PhotoAudit::CopyFormat::keepFormat
+            : options.keepJpeg ? PhotoAudit::CopyFormat::keepJpeg
+                               : PhotoAudit::CopyFormat::png);
         Terminal::clearProgress();
         for (const PhotoAudit::Item* item : byPath(result.items)) {
             if (item->copy.state == PhotoAudit::CopyOutcome::State::skipped) {

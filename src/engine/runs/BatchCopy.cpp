@@ -137,9 +137,9 @@ CopyResult copyAll(const std::vector<Item>& items, const fs::path& root, const F
                 return;
             }
             try {
-                auto [row, location] = Copies::clean(SourceFile{sources.get(), *relative}, copies,
-                                                     items[i].row.id(), remove, {}, format,
-                                                     cores.get());
+                auto [row, location] =
+                    Copies::clean(SourceFile{sources.get(), *relative}, copies, items[i].row.id(),
+                                  remove, {}, format, cores.get());
                 outcomes[i].copied = std::move(row);
                 // Every copy of a run that keeps formats keeps its own; with keepJpeg only the
                 // JPEG ones do.
