@@ -11,12 +11,14 @@ build_target intake
 mkdir -p "$build/intake-corpus" "$build/findings"
 # exiv2 is not instrumented; leaks inside it are not ours to chase here.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
-dirs=("$build/intake-corpus")
-[[ -d "$seeds" ]] && dirs+=("$seeds")
-# WebP and AVIF seed their walkers; the TIFF and raw files the audit-only path through exiv2.
-[[ -d "$formats" ]] && dirs+=("$formats")
-# The made animations, GIFs, movies and sidecars beside the tests seed the walkers of their own.
-[[ -d "$root/tests/data" ]] && dirs+=("$root/tests/data")
+# tests/data holds the real-file corpora (WebP and AVIF seed their walkers, the TIFF and raw
+# files the audit-only path through exiv2) and the made animations, GIFs, movies and sidecars,
+# which seed the walkers of their own. Corpora named elsewhere by CORVALE_CORPUS_DIR or
+# CORVALE_FORMATS_DIR seed them too.
+dirs=("$build/intake-corpus" "$root/tests/data")
+for extra in "$seeds" "$formats"; do
+    [[ $extra == "$root/tests/data/"* ]] || dirs+=("$extra")
+done
 # The reproducers of faults once found, among them files just past each metadata limit and with
 # metadata after their container's end, seed the paths that bounds and trailing data take.
 dirs+=("$root/tests/hostile")

@@ -14,6 +14,8 @@ build_target kept
 mkdir -p "$build/kept-corpus" "$build/kept-seeds" "$build/kept-findings"
 # Only the formats that keep their format, and only files whose boxes fit in max_len whole, so
 # that the seeds reach the rebuilding rather than a refusal of a cut file.
+# tests/data holds both real-file corpora unless CORVALE_CORPUS_DIR or CORVALE_FORMATS_DIR
+# names others; a file found twice is linked once.
 find "$root/tests/hostile" "$root/tests/data" "$seeds" "$formats" -type f -size -1024k \
     \( -iname '*.png' -o -iname '*.apng' -o -iname '*.webp' -o -iname '*.heic' -o -iname '*.heif' \
     -o -iname '*.avif' -o -iname '*.jpg' -o -iname '*.jpeg' \) -exec ln -sf {} "$build/kept-seeds/" \;
