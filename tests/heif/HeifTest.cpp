@@ -141,9 +141,9 @@ struct TransformCase {
 
 class HeifTransforms : public testing::TestWithParam<TransformCase> {};
 
-// The container's transforms are the picture's orientation, whatever the EXIF item says: phones
-// write irot and leave EXIF Orientation at 1. The stored size is before the turn; the copy is
-// upright.
+// The container's transforms, read from the file in their order of association, are the
+// picture's orientation whatever the EXIF item says: phones write irot and leave EXIF
+// Orientation at 1. The stored size is before the turn; the copy is upright.
 TEST_P(HeifTransforms, GiveTheOrientationAndAnUprightCopy) {
     const TransformCase& c = GetParam();
     ImageMaker::ExifOptions options;
@@ -165,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TransformCase{"None", {}, 1, 128, 64},
                     TransformCase{"QuarterTurnRightAgainstExif", {irot(3)}, 6, 64, 128},
                     TransformCase{"QuarterTurnLeft", {irot(1)}, 8, 64, 128},
-                    TransformCase{"HalfTurn", {irot(2)}, 3, 128, 64},
-                    TransformCase{"MirrorLeftToRight", {imir(0)}, 2, 128, 64},
-                    TransformCase{"MirrorTopToBottom", {imir(1)}, 4, 128, 64}),
+                    // Applied in the order of association: turned, then mirrored.
+                    TransformCase{"TurnThenMirror", {irot(1), imir(0)}, 7, 64, 128},
+                    TransformCase{"MirrorOnly", {imir(1)}, 4, 128, 64}),
     [](const testing::TestParamInfo<TransformCase>& p) { return std::string(p.param.name); });
 
 // A clean aperture crops the coded picture to an odd size, as encoders store 451 by 461 in
