@@ -123,13 +123,13 @@ private:
     // only when the evidence is gathered. One finding per place: a place met twice (a store over
     // several segments, a word twice in one value) is told once.
     template <class Words>
-    void add(Field field, Words&& words) {
+    void add(Field field, Words&& words, std::optional<Coordinates> place = std::nullopt) {
         if (!wanted(field)) {
             return;
         }
         found_.fields.insert(field);
         if (!full_) {
-            found_.findings.push_back({field, {}, {}});
+            found_.findings.push_back({field, {}, {}, {}});
             return;
         }
         // Not a structured binding: clang before 16, which builds the fuzz target, cannot
@@ -140,7 +140,8 @@ private:
                 return f.field == field && f.where == said.first;
             });
         if (!known) {
-            found_.findings.push_back({field, std::move(said.first), std::move(said.second)});
+            found_.findings.push_back(
+                {field, std::move(said.first), std::move(said.second), place});
         }
     }
 
@@ -151,21 +152,28 @@ private:
         if (group == nullptr || group->empty()) {
             return;
         }
-        add(Field::gps, [&] {
-            return std::pair{(clues_.gpsFromText ? std::string("PNG text exif:GPS tags")
-                                                 : within() + "EXIF GPS group") +
-                                 (clues_.gpsAfterEnd ? afterEnd(c_.type) : ""),
-                             gpsDetail(*group)};
-        });
+        add(
+            Field::gps,
+            [&] {
+                return std::pair{(clues_.gpsFromText ? std::string("PNG text exif:GPS tags")
+                                                     : within() + "EXIF GPS group") +
+                                     (clues_.gpsAfterEnd ? afterEnd(c_.type) : ""),
+                                 gpsDetail(*group)};
+            },
+            full_ ? coordinates(*group) : std::nullopt);
     }
 
     // The GPS groups of a TIFF's later directories, each a place of its own.
     void laterGpsGroups() {
         for (const Clues::LaterExif& block : clues_.laterExif) {
             if (!block.gps.empty()) {
-                add(Field::gps, [&] {
-                    return std::pair{"EXIF GPS group (" + block.place + ")", gpsDetail(block.gps)};
-                });
+                add(
+                    Field::gps,
+                    [&] {
+                        return std::pair{"EXIF GPS group (" + block.place + ")",
+                                         gpsDetail(block.gps)};
+                    },
+                    full_ ? coordinates(block.gps) : std::nullopt);
             }
         }
     }
@@ -303,13 +311,18 @@ private:
             if (placesOf(Field::gps) >= placesAtMost) {
                 break;
             }
-            add(Field::gps, [&] {
-                return std::pair{assertionPlace(p.assertion),
-                                 p.latitude ? positionText(*p.latitude, *p.longitude)
-                                            : "no position (" +
-                                                  excerpt(p.key, Limits::evidenceNameCharacters) +
-                                                  " " + excerpt(p.value, 40) + ")"};
-            });
+            add(
+                Field::gps,
+                [&] {
+                    return std::pair{assertionPlace(p.assertion),
+                                     p.latitude
+                                         ? positionText(*p.latitude, *p.longitude)
+                                         : "no position (" +
+                                               excerpt(p.key, Limits::evidenceNameCharacters) +
+                                               " " + excerpt(p.value, 40) + ")"};
+                },
+                p.latitude && p.longitude ? std::optional(Coordinates{*p.latitude, *p.longitude})
+                                          : std::nullopt);
         }
         for (const std::string& label : reading.unreadableLocations) {
             add(Field::gps, [&] {

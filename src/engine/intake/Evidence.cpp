@@ -107,12 +107,13 @@ std::optional<double> degreesOf(const PropertyValue* value) {
     return numberOf(*value);
 }
 
-// "48.858400 N, 2.294500 E", or nothing when the group holds no usable position.
-std::string position(const PropertyMap& gps) {
+} // namespace
+
+std::optional<Coordinates> coordinates(const PropertyMap& gps) {
     std::optional<double> latitude = degreesOf(find(gps, "GPSLatitude"));
     std::optional<double> longitude = degreesOf(find(gps, "GPSLongitude"));
     if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude)) {
-        return {};
+        return std::nullopt;
     }
     const auto southOrWest = [&](std::string_view key, char negative) {
         const PropertyValue* ref = find(gps, key);
@@ -125,7 +126,15 @@ std::string position(const PropertyMap& gps) {
     if (southOrWest("GPSLongitudeRef", 'W')) {
         longitude = -std::fabs(*longitude);
     }
-    return positionText(*latitude, *longitude);
+    return Coordinates{*latitude, *longitude};
+}
+
+namespace {
+
+// "48.858400 N, 2.294500 E", or nothing when the group holds no usable position.
+std::string position(const PropertyMap& gps) {
+    const auto place = coordinates(gps);
+    return place ? positionText(place->latitude, place->longitude) : std::string();
 }
 
 std::string segmentName(std::uint8_t marker, ByteView body) {

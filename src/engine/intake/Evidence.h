@@ -8,6 +8,7 @@
 #include "provenance/ManifestStore.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ std::string nameAround(std::string_view text, std::size_t at, std::size_t length
 // What a GPS group says: "48.858400 N, 2.294500 E", or that it holds no position and what it
 // holds instead, as "no position (version only)".
 std::string gpsDetail(const PropertyMap& gps);
+// The position of a GPS group, with the signs of its references; none without a usable one.
+std::optional<Coordinates> coordinates(const PropertyMap& gps);
 
 // A property of image 0 by its group and key: "EXIF UserComment (UNICODE)", "IPTC Caption".
 std::string propertyPlace(std::string_view group, std::string_view key,

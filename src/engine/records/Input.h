@@ -31,6 +31,14 @@ struct ImageSource {
     std::shared_ptr<const HeifImage> heif;
 };
 
+// A position in decimal degrees, north and east positive.
+struct Coordinates {
+    double latitude = 0;
+    double longitude = 0;
+
+    friend bool operator==(const Coordinates&, const Coordinates&) = default;
+};
+
 // One place where the intake found a field, shown to the person who owns the file so that they
 // can find it there. Findings carry text and coordinates read from the file, which is why no
 // report ever holds one. For example GPS, "EXIF GPS group", "48.858400 N, 2.294500 E".
@@ -38,6 +46,9 @@ struct Finding {
     Field field = Field::gps;
     std::string where;  // the structure that holds it, named as a format's tools name it
     std::string detail; // a short excerpt, controls but line feeds escaped; may be empty
+    // The position a GPS finding states in numbers, when it states one, so that a view can hand
+    // it to a map without reading it back from `detail`.
+    std::optional<Coordinates> place;
 
     friend bool operator==(const Finding&, const Finding&) = default;
 };
