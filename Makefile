@@ -2,7 +2,7 @@
 PRESET ?= release
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test package format bench fuzz clean
+.PHONY: deps configure build run test package format translations bench fuzz clean
 
 deps:
 	@tools/install-deps
@@ -26,6 +26,10 @@ package: build
 
 format: configure
 	@cmake --build --preset $(PRESET) --target format
+
+# Brings translations/*.ts up to date with the window's texts in the sources, for translators.
+translations: configure
+	@cmake --build --preset $(PRESET) --target translations
 
 bench:
 	@tools/install-deps --extras

@@ -4,6 +4,7 @@
 #include "intake/FindingText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 
@@ -212,6 +213,33 @@ std::vector<std::string> itemLines(const Corvale& workspace, const PhotoAudit::I
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::string geoUri(const PhotoAudit::Coordinates& place) {
+    // to_chars, not printf: a locale that writes decimal commas must not make "geo:48,8,2,2".
+    const auto number = [](double value) {
+        char digits[32];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+        return std::string(digits, written.ptr);
+    };
+    return "geo:" + number(place.latitude) + "," + number(place.longitude);
+}
+
+std::vector<std::pair<std::string, std::string>> mapLinks(const Corvale& workspace,
+                                                          const AuditRow& row) {
+    std::vector<std::pair<std::string, std::string>> links;
+    const auto& detail = workspace.detail();
+    if (!detail || detail->id != row.id() || !detail->ready) {
+        return links;
+    }
+    for (const auto& finding : detail->evidence) {
+        if (finding.field == Field::gps && finding.place) {
+            links.emplace_back(std::string(rawValue(finding.field)) + separator + finding.where,
+                               geoUri(*finding.place));
+        }
+    }
+    return links;
 }
 
 std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& row) {

@@ -57,6 +57,14 @@ std::vector<std::string> detailLines(const AuditRow& row);
 // one.
 std::vector<std::string> itemLines(const Corvale& workspace, const PhotoAudit::Item& item);
 
+// "geo:48.858400,2.294500": a position as the URI that desktops hand to a map application, in
+// '.' decimals whatever the locale.
+std::string geoUri(const PhotoAudit::Coordinates& place);
+// The GPS findings of the selected row that state a position, once its file has been read again:
+// each finding's place ("GPS · EXIF GPS group") with its geo: URI.
+std::vector<std::pair<std::string, std::string>> mapLinks(const Corvale& workspace,
+                                                          const AuditRow& row);
+
 // "Since the prior manifest: GPS removed", or none when no comparison is on screen.
 std::optional<std::string> sinceLine(const Corvale& workspace, const AuditRow& row);
 

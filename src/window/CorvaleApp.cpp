@@ -4,6 +4,7 @@
 #include "CorvaleWindow.h"
 #include "FileDialogs.h"
 #include "KeyStore.h"
+#include "Translations.h"
 #include "Widgets.h"
 
 #include <QApplication>
@@ -54,16 +55,29 @@ int CorvaleApp::run(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("corvale"));
     QApplication::setWindowIcon(applicationIcon());
     // Read before anything else is set up: an unknown option is refused at once.
-    const auto items = openedItems(QCoreApplication::arguments());
+    QStringList arguments = QCoreApplication::arguments();
+    const auto language = Translations::takeLanguage(arguments);
+    const auto items = openedItems(arguments);
     if (!items) {
-        std::fprintf(stderr, "Usage: corvale [DIR | FILE]\nTry corvale --help.\n");
+        std::fprintf(stderr,
+                     "Usage: corvale [--language NAME] [DIR | FILE]\nTry corvale --help.\n");
         return 2;
     }
+
+    // The system's language, or the one asked for: a tester's way to see another one.
+    const QLocale locale = language ? QLocale(*language) : QLocale::system();
+    if (language) {
+        QLocale::setDefault(locale);
+    }
+    const auto resources = resourceDirectory();
+    Translations translations(resources ? QFile::decodeName((*resources / "translations").c_str())
+                                        : QString());
+    translations.install(locale);
 
     const auto keys = IdentifierKey::forInstallation(corvale_keychain);
     FileDialogs dialogs;
     Corvale workspace(
-        dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resourceDirectory());
+        dialogs, [&keys] { return IdentifierKey::obtain(*keys); }, resources);
     workspace.setSettings(std::make_shared<UserSettings>());
     workspace.setRemembered(PhotoAudit::rememberedFolder());
     CorvaleWindow window(workspace);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -337,6 +338,7 @@ QLayout* CorvaleWindow::buildMainRow() {
     table_->setObjectName(QStringLiteral("results"));
     table_->setAccessibleName(tr("Audit results"));
     table_->setModel(model_);
+    table_->setItemDelegateForColumn(RowsModel::item, new LeftToRightDelegate(table_));
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -409,7 +411,26 @@ QLayout* CorvaleWindow::buildMainRow() {
     preview_->setWordWrap(true);
     preview_->setFont(TextStyle::caption());
     TextStyle::makeSecondary(preview_);
-    detailLayout->addWidget(details_, 1, Qt::AlignTop);
+    // Each GPS finding that states a position, as a link that the desktop hands to the user's
+    // map application (a geo: URI); Corvale itself fetches nothing.
+    places_ = new QLabel(detailRow_);
+    places_->setObjectName(QStringLiteral("places"));
+    places_->setAccessibleName(tr("Positions of the GPS findings"));
+    places_->setTextFormat(Qt::RichText);
+    places_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    places_->setOpenExternalLinks(false);
+    places_->setFont(TextStyle::monospaced(TextStyle::caption()));
+    places_->setToolTip(tr("Opens the position in your map application, which may go online to "
+                           "show it. Corvale itself sends nothing."));
+    places_->hide();
+    connect(places_, &QLabel::linkActivated, this,
+            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    auto* findings = new QVBoxLayout;
+    findings->setContentsMargins(0, 0, 0, 0);
+    findings->addWidget(details_);
+    findings->addWidget(places_);
+    findings->addStretch(1);
+    detailLayout->addLayout(findings, 1);
     detailLayout->addWidget(preview_, 0, Qt::AlignTop);
     detailArea_->setWidget(detailRow_);
     // Six lines and most of the preview at the least, on any screen, beside the scroll bar that
@@ -495,9 +516,17 @@ QWidget* CorvaleWindow::buildSidePanel() {
             workspace_.setKeepFormat(on);
         }
     });
-    // Side by side: two choices of one kind, and the panel keeps its height.
-    auto* keepRow = new QHBoxLayout();
+    // Side by side: two choices of one kind, and the panel keeps its height; one over the other
+    // where a language's words for them do not fit the panel's width together.
+    auto* keepRow = new QBoxLayout(QBoxLayout::LeftToRight);
     keepRow->setContentsMargins(0, 0, 0, 0);
+    const int together =
+        keepJpeg_->sizeHint().width() + keepFormat_->sizeHint().width() +
+        style()->layoutSpacing(QSizePolicy::CheckBox, QSizePolicy::CheckBox, Qt::Horizontal);
+    if (together > sidePanelWidth) {
+        keepRow->setDirection(QBoxLayout::TopToBottom);
+        keepRow->setSpacing(panel->spacing());
+    }
     keepRow->addWidget(keepJpeg_);
     keepRow->addWidget(keepFormat_);
     keepRow->addStretch(1);
@@ -797,6 +826,8 @@ void CorvaleWindow::renderSelection() {
     if (selected == nullptr) {
         selection->clearSelection();
         details_->clear();
+        places_->clear();
+        places_->hide();
         preview_->clear();
         detailRow_->hide();
         detailArea_->hide();
@@ -820,6 +851,14 @@ void CorvaleWindow::renderSelection() {
         lines << text(detail);
     }
     details_->setText(lines.join(QLatin1Char('\n')));
+    QStringList places;
+    for (const auto& [where, uri] : Presentation::mapLinks(workspace_, selected->row)) {
+        places << QStringLiteral("%1  <a href=\"%2\">%3</a>")
+                      .arg(text(where).toHtmlEscaped(), text(uri).toHtmlEscaped(),
+                           tr("Open in map"));
+    }
+    places_->setText(places.join(QStringLiteral("<br>")));
+    places_->setVisible(!places.isEmpty());
     renderPreview();
     detailRow_->show();
     detailArea_->show();

@@ -119,6 +119,7 @@ private:
     QScrollArea* detailArea_ = nullptr;
     QWidget* detailRow_ = nullptr;
     QLabel* details_ = nullptr;
+    QLabel* places_ = nullptr;
     QLabel* preview_ = nullptr;
 
     // The side panel: what copies remove, and the reports.

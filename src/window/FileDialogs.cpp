@@ -2,6 +2,7 @@
 
 #include "PhotoAudit.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,9 @@
 namespace {
 
 QString nameFilter(ReportType type) {
-    return type == ReportType::json ? QObject::tr("JSON (*.json)")
-                                    : QObject::tr("Comma-separated values (*.csv)");
+    return type == ReportType::json
+               ? QCoreApplication::translate("FileDialogs", "JSON (*.json)")
+               : QCoreApplication::translate("FileDialogs", "Comma-separated values (*.csv)");
 }
 
 QString suffix(ReportType type) {
@@ -127,11 +129,14 @@ protected:
         if (info.isDir()) {
             return true;
         }
-        refuse(info.exists() || info.isSymLink()
-                   ? QObject::tr("\u201c%1\u201d is not a folder. Choose a folder to audit.")
-                         .arg(QDir::toNativeSeparators(path))
-                   : QObject::tr("There is no folder \u201c%1\u201d. Choose a folder to audit.")
-                         .arg(QDir::toNativeSeparators(path)));
+        refuse(
+            info.exists() || info.isSymLink()
+                ? QCoreApplication::translate(
+                      "FileDialogs", "\u201c%1\u201d is not a folder. Choose a folder to audit.")
+                      .arg(QDir::toNativeSeparators(path))
+                : QCoreApplication::translate(
+                      "FileDialogs", "There is no folder \u201c%1\u201d. Choose a folder to audit.")
+                      .arg(QDir::toNativeSeparators(path)));
         return false;
     }
 
@@ -181,9 +186,11 @@ private:
             }
             if (inside) {
                 refuse(
-                    QObject::tr("\u201c%1\u201d is inside the audited folder \u201c%2\u201d, so "
-                                "its copies would be audited with the photos next time. "
-                                "Choose a folder outside it.")
+                    QCoreApplication::translate(
+                        "FileDialogs",
+                        "\u201c%1\u201d is inside the audited folder \u201c%2\u201d, so "
+                        "its copies would be audited with the photos next time. "
+                        "Choose a folder outside it.")
                         .arg(QDir::toNativeSeparators(path), QFile::decodeName(audited_.c_str())));
                 return false;
             }
@@ -194,21 +201,26 @@ private:
         // Not exists() alone: it follows links, and a link, even a dangling one, is nothing to
         // make a folder through.
         if (info.exists() || info.isSymLink()) {
-            refuse(QObject::tr("\u201c%1\u201d is not a folder. Choose a folder, or type the name "
-                               "of a new one.")
+            refuse(QCoreApplication::translate(
+                       "FileDialogs",
+                       "\u201c%1\u201d is not a folder. Choose a folder, or type the name "
+                       "of a new one.")
                        .arg(info.fileName()));
             return false;
         }
         if (info.fileName().isEmpty() || !QFileInfo(info.path()).isDir()) {
-            refuse(QObject::tr("There is no folder \u201c%1\u201d to make \u201c%2\u201d in.")
-                       .arg(QDir::toNativeSeparators(info.path()), info.fileName()));
+            refuse(
+                QCoreApplication::translate(
+                    "FileDialogs", "There is no folder \u201c%1\u201d to make \u201c%2\u201d in.")
+                    .arg(QDir::toNativeSeparators(info.path()), info.fileName()));
             return false;
         }
         // mkdir never follows a link in the name it makes. The mode is the umask's, as for any
         // folder the user makes; the copies' own folder inside is made the same way.
         if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0777) != 0) {
             const int error = errno;
-            refuse(QObject::tr("Could not make the folder \u201c%1\u201d: %2.")
+            refuse(QCoreApplication::translate("FileDialogs",
+                                               "Could not make the folder \u201c%1\u201d: %2.")
                        .arg(info.fileName(), QString::fromLocal8Bit(std::strerror(error))));
             return false;
         }
@@ -223,7 +235,7 @@ private:
 std::optional<std::filesystem::path> FileDialogs::chooseDirectory() {
     FolderDialog dialog(window_);
     startWhereLastUsed(dialog, "audit");
-    dialog.setWindowTitle(QObject::tr("Choose a Folder to Audit"));
+    dialog.setWindowTitle(QCoreApplication::translate("FileDialogs", "Choose a Folder to Audit"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted) {
@@ -236,17 +248,20 @@ std::optional<std::filesystem::path>
 FileDialogs::chooseDestination(const std::filesystem::path& audited) {
     DestinationDialog dialog(window_, audited);
     startOutside(dialog, "copies", audited);
-    dialog.setWindowTitle(QObject::tr("Choose Where to Save Verified Copies"));
+    dialog.setWindowTitle(
+        QCoreApplication::translate("FileDialogs", "Choose Where to Save Verified Copies"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     // Our own dialog, so that it can say beforehand what will be made; it has a button for a
     // new folder, and the one chosen is never written into directly.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::Accept, QObject::tr("Save Here"));
+    dialog.setLabelText(QFileDialog::Accept,
+                        QCoreApplication::translate("FileDialogs", "Save Here"));
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         auto* note =
-            new QLabel(QObject::tr("A new folder \u201cVerified photos \u2026\u201d is made "
-                                   "inside the folder you choose."),
+            new QLabel(QCoreApplication::translate(
+                           "FileDialogs", "A new folder \u201cVerified photos \u2026\u201d is made "
+                                          "inside the folder you choose."),
                        &dialog);
         note->setObjectName(QStringLiteral("destinationNote"));
         note->setWordWrap(true);
@@ -283,13 +298,15 @@ bool FileDialogs::stopCopying() {
     QMessageBox question(window_);
     question.setIcon(QMessageBox::Warning);
     // Short, so that a title bar of any width shows it whole.
-    question.setWindowTitle(QObject::tr("Stop Copying?"));
-    question.setText(QObject::tr("Stop writing copies and close?"));
-    question.setInformativeText(
-        QObject::tr("The images not reached yet will have no copy, and the folder will be "
-                    "marked as interrupted."));
-    auto* stop = question.addButton(QObject::tr("Stop and Close"), QMessageBox::DestructiveRole);
-    auto* goOn = question.addButton(QObject::tr("Continue Copying"), QMessageBox::RejectRole);
+    question.setWindowTitle(QCoreApplication::translate("FileDialogs", "Stop Copying?"));
+    question.setText(QCoreApplication::translate("FileDialogs", "Stop writing copies and close?"));
+    question.setInformativeText(QCoreApplication::translate(
+        "FileDialogs", "The images not reached yet will have no copy, and the folder will be "
+                       "marked as interrupted."));
+    auto* stop = question.addButton(QCoreApplication::translate("FileDialogs", "Stop and Close"),
+                                    QMessageBox::DestructiveRole);
+    auto* goOn = question.addButton(QCoreApplication::translate("FileDialogs", "Continue Copying"),
+                                    QMessageBox::RejectRole);
     question.setDefaultButton(goOn);
     question.setEscapeButton(goOn);
     question.exec();

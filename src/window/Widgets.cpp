@@ -200,6 +200,12 @@ void ElidingLabel::updateToolTip() {
     setToolTip(elided() ? text() : QString());
 }
 
+void LeftToRightDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                          const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->direction = Qt::LeftToRight;
+}
+
 QWidget* divider(QWidget* parent) {
     auto* rule = new QFrame(parent);
     rule->setFrameShape(QFrame::HLine);
@@ -618,7 +624,9 @@ public:
         if (row < 0 || row >= rows()) {
             return false;
         }
-        view()->selectRow(row);
+        // Not QTableView::selectRow, which in a right-to-left table looks for the line's first
+        // cell one pixel past the viewport's edge, finds none and selects nothing.
+        view()->setCurrentIndex(view()->model()->index(row, 0));
         return true;
     }
     bool selectColumn(int) override { return false; }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
 
@@ -146,6 +147,16 @@ QIcon applicationIcon();
 
 // A thin horizontal rule.
 QWidget* divider(QWidget* parent = nullptr);
+
+// Draws its cells left to right whatever the window's direction: item IDs and digests are read
+// from the left, also in a window laid out right to left. The text itself stays as it is.
+class LeftToRightDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 // The results table. Its own class so that screen readers get its own accessible interface:
 // Qt's gives every cell a "Toggle" action, which a read-only cell has no use for; here the cells

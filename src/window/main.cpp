@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf(
-            "Usage: corvale [DIR | FILE]\n"
+            "Usage: corvale [--language NAME] [DIR | FILE]\n"
             "       corvale --help | --version\n"
             "\n"
             "Opens the window that audits a folder of photos for GPS locations, generative\n"
@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
             "the file's line. Without either, shows the example photos.\n"
             "For batches and scripts, see corvale-cli --help.\n"
             "\n"
-            "  -h, --help     Print this help and exit\n"
-            "      --version  Print the version and exit\n");
+            "  -h, --help           Print this help and exit\n"
+            "      --version        Print the version and exit\n"
+            "      --language NAME  Show the window in another language than the system's:\n"
+            "                       de, fr, es, pt_BR, uk, ru, zh_CN, ar, or C for English\n");
         return 0;
     }
     QCoreApplication::setApplicationVersion(QString::fromLatin1(corvaleVersion));

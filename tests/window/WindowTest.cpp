@@ -6,6 +6,7 @@
 #include "FileDialogs.h"
 #include "Presentation.h"
 #include "RowsModel.h"
+#include "Translations.h"
 #include "Widgets.h"
 #include "app/Harness.h"
 
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGraphicsEffect>
 #include <QHeaderView>
@@ -24,6 +26,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,10 +35,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <QXmlStreamReader>
 #include <QtGui/private/qguiapplication_p.h>
 #include <gmock/gmock.h>
 #include <qpa/qplatformaccessibility.h>
@@ -2125,3 +2130,333 @@ TEST_F(ScreenReaderTest, TheTablesCellsOfferNoActionAndSayTheirWords) {
         focus->name,
         table()->model()->index(1 - a, RowsModel::found).data(Qt::AccessibleTextRole).toString());
 }
+
+// ---- a GPS finding's place on a map
+
+namespace {
+
+// Takes the geo: URIs that the window hands to the desktop, as a map application would.
+class MapApplication : public QObject {
+    Q_OBJECT
+
+public:
+    MapApplication() { QDesktopServices::setUrlHandler(QStringLiteral("geo"), this, "open"); }
+    ~MapApplication() override { QDesktopServices::unsetUrlHandler(QStringLiteral("geo")); }
+    Q_INVOKABLE void open(const QUrl& url) { opened << url.toString(); }
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(WindowTest, AGpsFindingOffersItsPositionToTheMapApplication) {
+    MapApplication maps;
+    auditThroughTheButton();
+    table()->selectRow(PhotoFolder::lineOf(workspace, "trip/a.jpg"));
+    finishDetail(workspace);
+    auto* places = label("places");
+    ASSERT_TRUE(places->isVisible());
+    EXPECT_EQ(text(places),
+              "GPS \u00b7 EXIF GPS group  <a href=\"geo:48.858400,2.294500\">Open in map</a>");
+    EXPECT_THAT(places->toolTip().toStdString(), testing::HasSubstr("may go online"));
+    // Only the desktop goes further, through its handler of geo: links.
+    places->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(places, Qt::Key_Tab);
+    QTest::keyClick(places, Qt::Key_Return);
+    EXPECT_EQ(maps.opened, QStringList{QStringLiteral("geo:48.858400,2.294500")});
+
+    // A photo without a position has no link.
+    table()->selectRow(PhotoFolder::lineOf(workspace, "b.PNG"));
+    finishDetail(workspace);
+    EXPECT_TRUE(places->isHidden());
+    EXPECT_TRUE(places->text().isEmpty());
+}
+
+TEST(Presentation, AGeoUriHasPointDecimalsInEveryLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(Presentation::geoUri({-33.8568, 151.2153}), "geo:-33.856800,151.215300");
+    EXPECT_EQ(Presentation::geoUri({0, -0.5}), "geo:0.000000,-0.500000");
+    QLocale::setDefault(before);
+}
+
+// ---- the window in German and in Arabic
+
+namespace {
+
+// A text on screen that one of these matches whole was left in English: the source texts that
+// the translation changes, each split at " · " as the status line joins its parts, with each
+// placeholder standing for any text.
+std::vector<QRegularExpression> untranslatedPatterns(const QString& language) {
+    QFile ts(QStringLiteral(CORVALE_TS_DIR "/corvale_%1.ts").arg(language));
+    EXPECT_TRUE(ts.open(QIODevice::ReadOnly)) << ts.fileName().toStdString();
+    QXmlStreamReader xml(&ts);
+    std::vector<QRegularExpression> patterns;
+    QString source;
+    QStringList translated;
+    const QRegularExpression placeholder(QStringLiteral("%(L?[0-9]+|L?n|[vm])"));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.isStartElement() && (xml.name() == QLatin1String("translation") ||
+                                            xml.name() == QLatin1String("numerusform"))) {
+            translated << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
+            for (const QString& part : source.split(QStringLiteral(" \u00b7 "))) {
+                const bool kept = std::any_of(translated.begin(), translated.end(),
+                                              [&](const QString& t) { return t.contains(part); });
+                if (kept || QString(part).remove(placeholder).trimmed().isEmpty()) {
+                    continue; // the same in both languages: a name, a file type, a format
+                }
+                QStringList pieces = part.split(placeholder);
+                for (QString& piece : pieces) {
+                    piece = QRegularExpression::escape(piece);
+                }
+                patterns.emplace_back(
+                    QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".+"))));
+            }
+            translated.clear();
+        }
+    }
+    return patterns;
+}
+
+// Every text the window shows or says in its current state: labels, buttons, tooltips,
+// accessible names and descriptions, the table's headers and cells, the progress bar's words.
+QStringList shownTexts(QWidget& window) {
+    QStringList texts{window.windowTitle()};
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window)) {
+            continue;
+        }
+        texts << w->toolTip() << w->accessibleName() << w->accessibleDescription();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            texts << (label->textFormat() == Qt::RichText
+                          ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                          : label->text());
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            texts << button->text();
+        }
+        if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+            texts << bar->text();
+        }
+        if (auto* view = qobject_cast<QTableView*>(w)) {
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(); ++column) {
+                for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+                    texts << model->headerData(column, Qt::Horizontal, role).toString();
+                }
+                for (int row = 0; row < model->rowCount(); ++row) {
+                    for (const int role :
+                         {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole),
+                          int(Qt::AccessibleDescriptionRole)}) {
+                        texts << model->index(row, column).data(role).toString();
+                    }
+                }
+            }
+        }
+        for (const QAction* action : w->actions()) {
+            texts << action->text();
+        }
+    }
+    return texts;
+}
+
+// The side panel scrolls rather than squeeze, so the layout's own check passes over its
+// controls; a language's longer words must still fit its fixed width.
+void expectTheSidePanelsWordsToFit(QWidget& window, const std::string& state) {
+    for (auto* control :
+         window.findChild<QWidget*>("sidePanel")->findChildren<QAbstractButton*>()) {
+        EXPECT_GE(control->width(), control->sizeHint().width())
+            << state << ": " << control->text().toStdString() << " is cut off";
+    }
+}
+
+struct Installed {
+    explicit Installed(const char* language)
+        : translations(QStringLiteral(CORVALE_TRANSLATIONS_DIR)) {
+        EXPECT_TRUE(translations.install(QLocale(QString::fromLatin1(language)))) << language;
+    }
+    Translations translations;
+};
+struct German : Installed {
+    German() : Installed("de") {}
+    static constexpr const char* name = "de";
+};
+struct Arabic : Installed {
+    Arabic() : Installed("ar") {}
+    static constexpr const char* name = "ar";
+};
+
+// The window made while the language's translation is installed, as the application makes it.
+template <class Language>
+class TranslatedWindowTest : public Language, public WindowTest {
+protected:
+    // Finds the source texts still on screen.
+    void expectEveryTextTranslated(const std::string& state) {
+        static const auto patterns = untranslatedPatterns(QString::fromLatin1(Language::name));
+        ASSERT_GT(patterns.size(), 100u);
+        for (const QString& shown : shownTexts(window)) {
+            for (const QString& line : shown.split(QLatin1Char('\n'))) {
+                for (const QString& part : line.split(QStringLiteral(" \u00b7 "))) {
+                    for (const auto& pattern : patterns) {
+                        EXPECT_FALSE(pattern.match(part).hasMatch())
+                            << state << ": \u201c" << part.toStdString()
+                            << "\u201d is the source text " << pattern.pattern().toStdString();
+                    }
+                }
+            }
+        }
+    }
+
+    // The states that the layout test at the default size goes through, each checked by `check`.
+    void walkTheLayoutStates(const std::function<void(const std::string&)>& check) {
+        for (int i = 0; i < 12; ++i) {
+            ImageMaker::writeFile(folder.root / ("more" + std::to_string(i) + ".jpg"),
+                                  ImageMaker::jpeg({}));
+            ImageMaker::writeFile(folder.root / ("bad" + std::to_string(i) + ".png"),
+                                  ImageMaker::view(""));
+        }
+        check("a fresh window");
+        auditThroughTheButton();
+        // As a click on the line selects it: QTableView::selectRow finds no cell to start
+        // from in a right-to-left table.
+        table()->setCurrentIndex(
+            table()->model()->index(PhotoFolder::lineOf(workspace, "trip/a.jpg"), 0));
+        finishDetail(workspace);
+        check("a selected line");
+
+        QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+        check("a filter and a selected line");
+        QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+
+        dialogs.directories.push_back(folder.outside("copies"));
+        QTest::mouseClick(button("saveCopies"), Qt::LeftButton);
+        finishRun(workspace);
+        const fs::path reports = folder.outside("reports");
+        PhotoAudit::storeAtomically(reports / "other.json",
+                                    PhotoAudit::writeManifest({AuditRow({.id = "0"})}));
+        dialogs.opens.push_back(reports / "other.json");
+        QTest::mouseClick(button("compare"), Qt::LeftButton);
+        check("copies, a selected line, a comparison and its note");
+
+        QTest::mouseClick(button("problems"), Qt::LeftButton);
+        check("the problems list");
+        QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+        check("the problems list and a filter");
+        QTest::mouseClick(find<SummaryTile>("tileGPS"), Qt::LeftButton);
+
+        workspace.setRuns(auditHeldAtTheSecondFile());
+        workspace.scan(folder.root, false);
+        ASSERT_TRUE(waitUntil([&] { return find<QProgressBar>("progress")->isVisible(); }));
+        check("an audit under way");
+        workspace.cancel();
+        finishRun(workspace);
+    }
+};
+
+using GermanWindowTest = TranslatedWindowTest<German>;
+using ArabicWindowTest = TranslatedWindowTest<Arabic>;
+
+} // namespace
+
+TEST_F(GermanWindowTest, ShowsNoSourceTextAndHasRoomForItsLongerWords) {
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    walkTheLayoutStates([this](const std::string& state) {
+        expectEveryTextTranslated(state);
+        expectRoomForEverythingAtTheMinimum(state);
+        expectTheSidePanelsWordsToFit(window, state);
+    });
+}
+
+TEST_F(ArabicWindowTest, IsLaidOutRightToLeftWithItemIdsAndDigestsLeftToRight) {
+    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
+    walkTheLayoutStates([this](const std::string& state) {
+        expectEveryTextTranslated(state);
+        expectRoomForEverythingAtTheMinimum(state);
+        expectTheSidePanelsWordsToFit(window, state);
+        // Mirrored: the folder button at the left edge, the side panel left of the results.
+        const auto left = [this](QWidget* w) {
+            return w->mapTo(&window, QPoint(0, 0)).x();
+        };
+        EXPECT_LT(left(button("chooseDirectory")), left(label("title"))) << state;
+        EXPECT_LT(left(find<QWidget>("sidePanelArea")), left(table())) << state;
+    });
+    // The item IDs are drawn left to right; the model's text is the ID itself, no marks added.
+    auto* ids = qobject_cast<LeftToRightDelegate*>(table()->itemDelegateForColumn(RowsModel::item));
+    ASSERT_NE(ids, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(table());
+    ids->initStyleOption(&option, table()->model()->index(0, RowsModel::item));
+    EXPECT_EQ(option.direction, Qt::LeftToRight);
+    EXPECT_THAT(cell(0, RowsModel::item), MatchesRegex("[0-9a-f]{12}"));
+}
+
+struct ParameterLanguage : Installed {
+    ParameterLanguage() : Installed(testing::WithParamInterface<const char*>::GetParam()) {}
+};
+
+class EveryLanguageTest : public ParameterLanguage,
+                          public WindowTest,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(EveryLanguageTest, FitsItsWordsIntoTheWindowsMinimum) {
+    auditThroughTheButton();
+    table()->setCurrentIndex(
+        table()->model()->index(PhotoFolder::lineOf(workspace, "trip/a.jpg"), 0));
+    finishDetail(workspace);
+    QTest::mouseClick(button("problems"), Qt::LeftButton);
+    expectRoomForEverythingAtTheMinimum(GetParam());
+    expectTheSidePanelsWordsToFit(window, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLanguageTest,
+                         testing::Values("de", "fr", "es", "pt_BR", "uk", "ru", "zh_CN", "ar"));
+
+struct PluralCase {
+    const char* language;
+    std::vector<std::pair<std::size_t, const char*>> tiles; // count, the tile's words
+};
+
+TEST(TranslatedCounts, TakeTheLanguagesPluralForms) {
+    const PluralCase cases[] = {
+        {"C", {{0, "0 files"}, {1, "1 files"}, {2, "2 files"}, {5, "5 files"}, {21, "21 files"}}},
+        {"de",
+         {{0, "0 Dateien"},
+          {1, "1 Datei"},
+          {2, "2 Dateien"},
+          {5, "5 Dateien"},
+          {21, "21 Dateien"}}},
+        // Arabic has a form for none, one, two, a few (3 to 10) and many (11 to 99).
+        {"ar", {{0, "0 ملف"}, {1, "1 ملف"}, {2, "2 ملفان"}, {5, "5 ملفات"}, {21, "21 ملفًا"}}},
+        {"ru", {{0, "0 файлов"}, {1, "1 файл"}, {2, "2 файла"}, {5, "5 файлов"}, {21, "21 файл"}}},
+    };
+    for (const auto& c : cases) {
+        Translations translations(QStringLiteral(CORVALE_TRANSLATIONS_DIR));
+        translations.install(QLocale(QString::fromLatin1(c.language)));
+        for (const auto& [count, words] : c.tiles) {
+            EXPECT_EQ(Presentation::tileLabel(count), words) << c.language << " " << count;
+        }
+    }
+    // Under English, the status line is the command line's, "1 images audited" included.
+    Translations english(QStringLiteral(CORVALE_TRANSLATIONS_DIR));
+    EXPECT_FALSE(english.install(QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(Presentation::tileLabel(1), "1 files");
+}
+
+TEST(TranslatedCounts, TheLanguageOptionIsTakenOutOfTheArguments) {
+    QStringList arguments{"corvale", "--language", "ar", "photos"};
+    EXPECT_EQ(Translations::takeLanguage(arguments), QStringLiteral("ar"));
+    EXPECT_EQ(arguments, (QStringList{"corvale", "photos"}));
+    arguments = {"corvale", "--language=pt_BR"};
+    EXPECT_EQ(Translations::takeLanguage(arguments), QStringLiteral("pt_BR"));
+    EXPECT_EQ(arguments, QStringList{"corvale"});
+    // Without a name the option stays, and the program refuses it as unknown.
+    arguments = {"corvale", "--language"};
+    EXPECT_EQ(Translations::takeLanguage(arguments), std::nullopt);
+    EXPECT_EQ(CorvaleApp::openedItems(arguments), std::nullopt);
+}
+
+#include "WindowTest.moc"
