@@ -1,5 +1,7 @@
 // Prompts that generators hide in the low bits of a PNG's pixels.
 
+#include "intake/PixelBits.h"
+
 #include "PhotoAudit.h"
 #include "imagemaker/ImageMaker.h"
 #include "support/CaseName.h"
@@ -85,6 +87,105 @@ TEST(PixelBits, RandomLowBitsAreNoPrompt) {
         EXPECT_FALSE(input.fields.contains(Field::prompt)) << "picture " << picture;
     }
 }
+
+// The signature's bits in the order they are read, each byte's high bit first.
+std::vector<bool> bitsOf(std::string_view signature) {
+    std::vector<bool> bits;
+    for (const char c : signature) {
+        for (int bit = 7; bit >= 0; --bit) {
+            bits.push_back(((static_cast<unsigned char>(c) >> bit) & 1) != 0);
+        }
+    }
+    return bits;
+}
+
+// `bits` in the alpha low bits of the first column from row `from` on, the rows above holding
+// the opposite of the signature's first bit, in an opaque-looking picture of random colours.
+Bytes alphaColumn(int width, int height, const std::vector<bool>& bits, int from) {
+    Bytes pixels = ImageMaker::photoPixels(width, height, 4);
+    for (int y = 0; y < height; ++y) {
+        const auto at = static_cast<std::size_t>(y * width * 4 + 3);
+        const bool bit = y < from ? !bits.front()
+                         : y - from < static_cast<int>(bits.size())
+                             ? bits[static_cast<std::size_t>(y - from)]
+                             : false;
+        pixels[at] = static_cast<std::uint8_t>((pixels[at] & 0xfe) | (bit ? 1 : 0));
+    }
+    return pixels;
+}
+
+struct BoundCase {
+    const char* name;
+    Bytes file;
+    std::string_view type;
+    bool found;
+    std::uint32_t rows; // decoded from the top to know
+    friend void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SignatureBound : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(SignatureBound, IsReadRowByRowAndNoFurtherThanItsLastBit) {
+    const BoundCase& c = GetParam();
+    const PhotoAudit::detail::SignatureScan scan =
+        PhotoAudit::detail::signatureScan(c.file, c.type);
+    EXPECT_EQ(scan.found, c.found);
+    EXPECT_EQ(scan.rows, c.rows);
+}
+
+Bytes tallPng(const Bytes& pixels, int colorType = 6) {
+    return ImageMaker::png({.width = 8, .height = 300, .colorType = colorType, .pixels = pixels});
+}
+
+std::vector<bool> lastBitWrong() {
+    std::vector<bool> bits = bitsOf("stealth_pnginfo");
+    bits.back() = !bits.back();
+    return bits;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PixelBits, SignatureBound,
+    testing::Values(
+        // The alpha signature's last bit is in row 119 of the first column: the 120 rows are read,
+        // and not one more.
+        BoundCase{"EndingOnTheLastBitRead",
+                  tallPng(alphaColumn(8, 300, bitsOf("stealth_pnginfo"), 0)),
+                  PhotoAudit::ContentType::png, true, 120},
+        BoundCase{"AllButTheLastBit", tallPng(alphaColumn(8, 300, lastBitWrong(), 0)),
+                  PhotoAudit::ContentType::png, false, 120},
+        // One bit later it would end in row 120, which is never looked at: the first row's wrong
+        // bit settles it.
+        BoundCase{"OneBitLater", tallPng(alphaColumn(8, 300, bitsOf("stealth_pnginfo"), 1)),
+                  PhotoAudit::ContentType::png, false, 1},
+        // Three bits a pixel: the RGB signature ends in row 39. Without alpha nothing else is
+        // looked for.
+        BoundCase{"RgbWithoutAlpha",
+                  tallPng(ImageMaker::hideInLowBits(ImageMaker::photoPixels(8, 300, 4), 8, 300,
+                                                    "stealth_rgbinfo", {}, false),
+                          2),
+                  PhotoAudit::ContentType::png, true, 40},
+        // Lower than the signature is long: it runs on into the next columns, known only once
+        // every row is decoded.
+        BoundCase{"LowerThanTheSignature",
+                  ImageMaker::png(
+                      {.width = 8,
+                       .height = 50,
+                       .pixels = ImageMaker::hideInLowBits(ImageMaker::photoPixels(8, 50, 4), 8, 50,
+                                                           "stealth_pnginfo", {}, true)}),
+                  PhotoAudit::ContentType::png, true, 50},
+        // Grey without transparency: the alpha bits are all 1 and red, green and blue agree, so
+        // no signature can be there and nothing is decoded.
+        BoundCase{"GreyWithoutAlpha", tallPng(ImageMaker::photoPixels(8, 300, 4), 0),
+                  PhotoAudit::ContentType::png, false, 0},
+        // libwebp hands its rows over in batches; its crop still ends with row 119.
+        BoundCase{"LosslessWebp",
+                  ImageMaker::webp({.width = 8,
+                                    .height = 300,
+                                    .lossless = true,
+                                    .alpha = true,
+                                    .pixels = alphaColumn(8, 300, bitsOf("stealth_pngcomp"), 0)}),
+                  PhotoAudit::ContentType::webp, true, 120}),
+    CaseName());
 
 TEST(PixelBits, TheGeneratorsOwnFileCarriesAPrompt) {
     const auto file = TestCorpus::folder / "prompts" / "automatic1111_stealth.png";

@@ -60,4 +60,34 @@ std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows);
 Decoded decodeWebp(ByteView bytes);
 // The stored values of the first `rows` rows of a still WebP, as decodePngTop gives a PNG's.
 std::optional<Decoded> decodeWebpTop(ByteView bytes, std::uint32_t rows);
+
+// What a picture's header tells of its channels before a pixel is decoded.
+struct TopLayout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool alphaVaries = true;  // false: every alpha byte decodes to 255
+    bool colourVaries = true; // false: red, green and blue are equal in every pixel
+};
+
+// Takes a picture's rows from the top as they are decoded, and says when it has seen enough.
+class RowSink {
+public:
+    // How many rows from the top are wanted (0: none, nothing is decoded), once the header is read.
+    virtual std::uint32_t begin(const TopLayout& layout) = 0;
+    // Row `y` as straight RGBA, width * 4 bytes; false when no further row is wanted.
+    virtual bool row(std::uint32_t y, ByteView rgba) = 0;
+
+protected:
+    RowSink() = default;
+    RowSink(const RowSink&) = default;
+    RowSink& operator=(const RowSink&) = default;
+    ~RowSink() = default;
+};
+
+// The rows of a PNG (as decodePngTop gives them) or of a still WebP (as decodeWebpTop gives
+// them), handed to `sink` one after the other: nothing is inflated or decoded past the row at
+// which the sink stops or the last row it wants. False when the picture cannot be decoded as far
+// as the sink wanted it.
+bool decodePngRows(ByteView bytes, RowSink& sink);
+bool decodeWebpRows(ByteView bytes, RowSink& sink);
 } // namespace PhotoAudit::Copies

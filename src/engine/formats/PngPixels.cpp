@@ -169,6 +169,72 @@ std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows) {
     return image;
 }
 
+bool decodePngRows(ByteView bytes, RowSink& sink) {
+    Context ctx(spng_ctx_new(0), &spng_ctx_free);
+    if (!ctx) {
+        throw std::bad_alloc();
+    }
+    spng_ihdr ihdr{};
+    if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
+        spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(Limits::side),
+                              static_cast<std::uint32_t>(Limits::side)) != 0 ||
+        spng_set_chunk_limits(ctx.get(), Limits::pngChunkBytes, Limits::pngCacheBytes) != 0 ||
+        spng_get_ihdr(ctx.get(), &ihdr) != 0 || ihdr.bit_depth > 8) {
+        return false;
+    }
+    // tRNS comes before IDAT: asking for it reads no pixel data. Without it, a picture with no
+    // alpha channel decodes every alpha byte to 255; a grey one has red = green = blue.
+    spng_trns trns{};
+    const int trnsStatus = spng_get_trns(ctx.get(), &trns);
+    if (trnsStatus != 0 && trnsStatus != SPNG_ECHUNKAVAIL) {
+        return false;
+    }
+    const TopLayout layout{
+        .width = ihdr.width,
+        .height = ihdr.height,
+        .alphaVaries = trnsStatus == 0 || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                       ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA,
+        .colourVaries = ihdr.color_type != SPNG_COLOR_TYPE_GRAYSCALE &&
+                        ihdr.color_type != SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
+    };
+    const std::uint32_t wanted = std::min(sink.begin(layout), ihdr.height);
+    if (wanted == 0) {
+        return true;
+    }
+    const std::size_t rowBytes = std::size_t{ihdr.width} * bytesPerPixel;
+    // Interlaced rows arrive pass by pass, so the top of the picture is only known at the end.
+    if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        Bytes whole = Scratch::take(pixelBytes(ihdr.width, ihdr.height));
+        const bool decoded = spng_decode_image(ctx.get(), whole.data(), whole.size(),
+                                               SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0;
+        for (std::uint32_t y = 0; decoded && y < wanted; ++y) {
+            if (!sink.row(y, ByteView(whole).subspan(std::size_t{y} * rowBytes, rowBytes))) {
+                break;
+            }
+        }
+        Scratch::give(std::move(whole));
+        return decoded;
+    }
+    if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                          SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) {
+        return false;
+    }
+    Bytes row = Scratch::take(rowBytes);
+    bool decoded = true;
+    for (std::uint32_t y = 0; y < wanted; ++y) {
+        const int status = spng_decode_row(ctx.get(), row.data(), row.size());
+        if (status != 0 && !(status == SPNG_EOI && y + 1 == ihdr.height)) {
+            decoded = false;
+            break;
+        }
+        if (!sink.row(y, row)) {
+            break;
+        }
+    }
+    Scratch::give(std::move(row));
+    return decoded;
+}
+
 Decoded decodePng(ByteView bytes) {
     try {
         return decodeStrictly(bytes);

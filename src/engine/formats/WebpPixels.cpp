@@ -117,6 +117,82 @@ std::optional<Decoded> decodeWebpTop(ByteView bytes, std::uint32_t rows) {
     return image;
 }
 
+struct IncrementalDelete {
+    void operator()(WebPIDecoder* d) const noexcept { WebPIDelete(d); }
+};
+
+bool decodeWebpRows(ByteView bytes, RowSink& sink) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) ||
+        WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK ||
+        config.input.has_animation != 0 || config.input.width < 1 || config.input.height < 1 ||
+        config.input.width > Limits::side || config.input.height > Limits::side) {
+        return false;
+    }
+    const auto width = static_cast<std::uint32_t>(config.input.width);
+    const auto height = static_cast<std::uint32_t>(config.input.height);
+    // A lossy picture without an ALPH chunk decodes every alpha byte to 255. A lossless one may
+    // store alpha whatever its header's hint says, so its alpha is read.
+    const TopLayout layout{.width = width,
+                           .height = height,
+                           .alphaVaries = config.input.has_alpha != 0 || config.input.format != 1,
+                           .colourVaries = true};
+    const std::uint32_t wanted = std::min(sink.begin(layout), height);
+    if (wanted == 0) {
+        return true;
+    }
+    if (wanted < height) {
+        // libwebp stops decoding below the crop: the top rows cost what they hold.
+        config.options.use_cropping = 1;
+        config.options.crop_width = config.input.width;
+        config.options.crop_height = static_cast<int>(wanted);
+    }
+    const std::size_t rowBytes = std::size_t{width} * bytesPerPixel;
+    Bytes pixels = Scratch::take(pixelBytes(width, wanted));
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels.data();
+    config.output.u.RGBA.stride = static_cast<int>(rowBytes);
+    config.output.u.RGBA.size = pixels.size();
+    bool decoded = false;
+    {
+        const std::unique_ptr<WebPIDecoder, IncrementalDelete> decoder(
+            WebPIDecode(nullptr, 0, &config));
+        if (decoder) {
+            // The file is handed over in growing prefixes, in place, and each prefix decodes the
+            // rows its bytes complete; decoding stops with the first prefix after which the sink
+            // wants no more. Doubling the prefix keeps the bytes looked at within twice those
+            // the rows need.
+            std::size_t given = std::min<std::size_t>(bytes.size(), std::size_t{64} << 10);
+            std::uint32_t handed = 0;
+            for (bool more = true; more;) {
+                const VP8StatusCode status = WebPIUpdate(decoder.get(), bytes.data(), given);
+                if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) {
+                    break;
+                }
+                int lastY = 0;
+                if (WebPIDecGetRGB(decoder.get(), &lastY, nullptr, nullptr, nullptr) != nullptr) {
+                    for (; more && handed < static_cast<std::uint32_t>(lastY); ++handed) {
+                        more = sink.row(handed, ByteView(pixels).subspan(
+                                                    std::size_t{handed} * rowBytes, rowBytes));
+                    }
+                }
+                if (status == VP8_STATUS_OK || !more) {
+                    decoded = status == VP8_STATUS_OK || !more;
+                    break;
+                }
+                if (given == bytes.size()) {
+                    break; // the file ends before the rows do
+                }
+                given = bytes.size() - given < given ? bytes.size() : given * 2;
+            }
+        }
+    }
+    WebPFreeDecBuffer(&config.output); // frees nothing of ours: the memory is external
+    Scratch::give(std::move(pixels));
+    return decoded;
+}
+
 Decoded decodeWebp(ByteView bytes) {
     const WebPData data{bytes.data(), bytes.size()};
     const std::unique_ptr<WebPDemuxer, DemuxDelete> demux(WebPDemux(&data));

@@ -11,8 +11,11 @@
 //   "stealth_pnginfo"  alpha, plain      "stealth_rgbinfo"  red, green, blue, plain
 //   "stealth_pngcomp"  alpha, gzip       "stealth_rgbcomp"  red, green, blue, gzip
 //
-// Only the signature is read first: random low bits match it with a chance of 2^-120, and a
-// picture that does not start with it costs the decoding of its first 120 rows.
+// Only the signature is read first, and each of its bits as soon as the row that holds it is
+// decoded: random low bits match it with a chance of 2^-120, and a picture that does not start
+// with it costs the decoding of the rows up to its first wrong bit, mostly its first row. A
+// channel that the header shows to be constant (no alpha, or red = green = blue) cannot spell a
+// signature and is not decoded for one.
 
 #include "intake/PixelBits.h"
 
@@ -67,14 +70,6 @@ public:
         return out;
     }
 
-    // Whether the decoded rows hold bit `index`: with the top rows only, a column is complete
-    // only when all of the picture's rows were decoded.
-    bool covers(const Copies::Decoded& top, std::size_t index) const {
-        const std::size_t pixel = index / perPixel_;
-        return pixel < static_cast<std::size_t>(top.height) ||
-               static_cast<std::uint32_t>(top.height) == height_;
-    }
-
 private:
     const Copies::Decoded& image_;
     std::uint32_t height_;
@@ -95,46 +90,133 @@ constexpr std::array<Signature, 4> signatures{{
     {"stealth_rgbcomp", Channels::rgb, true},
 }};
 
-std::optional<Signature> signatureIn(const Copies::Decoded& top, std::uint32_t height) {
-    for (const Signature& s : signatures) {
-        const BitStream bits(top, height, s.channels);
-        if (!bits.covers(top, signatureBits - 1) || bits.available() < signatureBits) {
-            continue;
-        }
-        const Bytes read = bits.bytes(0, signatureBytes);
-        if (std::string_view(reinterpret_cast<const char*>(read.data()), read.size()) == s.text) {
-            return s;
-        }
-    }
-    return std::nullopt;
+std::size_t perPixel(Channels channels) {
+    return channels == Channels::alpha ? 1 : 3;
 }
+
+// The signatures' bits as the rows arrive. Bit `i` of a stream is in pixel i / perPixel, which
+// lies in column pixel / height: a bit in the first column is known once its row is decoded, a
+// bit in a later one (a picture lower than the signature is long) only with every row.
+class SignatureWatch final : public Copies::RowSink {
+public:
+    std::uint32_t begin(const Copies::TopLayout& layout) override {
+        width_ = layout.width;
+        height_ = layout.height;
+        std::size_t pixels = 0; // of the longest signature still possible
+        for (std::size_t i = 0; i < signatures.size(); ++i) {
+            const Channels channels = signatures[i].channels;
+            const bool varies =
+                channels == Channels::alpha ? layout.alphaVaries : layout.colourVaries;
+            const std::size_t bits = std::size_t{width_} * height_ * perPixel(channels);
+            state_[i] = varies && bits >= signatureBits ? State::open : State::ruledOut;
+            if (state_[i] == State::open) {
+                pixels = std::max(pixels, signatureBits / perPixel(channels));
+            }
+        }
+        if (pixels == 0 || height_ == 0) {
+            return 0;
+        }
+        columns_ = static_cast<std::uint32_t>(
+            std::min<std::size_t>(width_, (pixels + height_ - 1) / height_));
+        const auto rows = static_cast<std::uint32_t>(std::min<std::size_t>(pixels, height_));
+        strip_.resize(std::size_t{columns_} * rows * Copies::bytesPerPixel);
+        return rows;
+    }
+
+    bool row(std::uint32_t y, ByteView rgba) override {
+        const std::size_t stripRow = std::size_t{columns_} * Copies::bytesPerPixel;
+        std::copy_n(rgba.begin(), stripRow,
+                    strip_.begin() + static_cast<std::ptrdiff_t>(y * stripRow));
+        rows_ = y + 1;
+        bool open = false;
+        for (std::size_t i = 0; i < signatures.size(); ++i) {
+            if (state_[i] == State::open) {
+                advance(i);
+                open = open || state_[i] == State::open;
+            }
+        }
+        return open;
+    }
+
+    // The first of the signatures, in the table's order, that the rows spell.
+    std::optional<Signature> found() const {
+        for (std::size_t i = 0; i < signatures.size(); ++i) {
+            if (state_[i] == State::found) {
+                return signatures[i];
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::uint32_t rowsSeen() const { return rows_; }
+
+private:
+    enum class State { open, ruledOut, found };
+
+    void advance(std::size_t i) {
+        const Signature& s = signatures[i];
+        const std::size_t each = perPixel(s.channels);
+        for (std::size_t& bit = next_[i]; bit < signatureBits; ++bit) {
+            const std::size_t pixel = bit / each;
+            const std::size_t x = pixel / height_;
+            const std::size_t y = pixel % height_;
+            if (y >= rows_ || (x > 0 && rows_ != height_)) {
+                return;
+            }
+            const std::size_t channel = s.channels == Channels::alpha ? 3 : bit % each;
+            const std::uint8_t value = strip_[(y * columns_ + x) * Copies::bytesPerPixel + channel];
+            const auto letter = static_cast<std::uint8_t>(s.text[bit / 8]);
+            if ((value & 1) != ((letter >> (7 - bit % 8)) & 1)) {
+                state_[i] = State::ruledOut;
+                return;
+            }
+        }
+        state_[i] = State::found;
+    }
+
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::uint32_t columns_ = 0; // kept of each row: those that the signatures reach
+    std::uint32_t rows_ = 0;    // decoded so far
+    Bytes strip_;               // the kept columns of the decoded rows
+    std::array<State, signatures.size()> state_{};
+    std::array<std::size_t, signatures.size()> next_{};
+};
 
 std::optional<Copies::Decoded> topRows(ByteView bytes, std::string_view type, std::uint32_t rows) {
     return type == ContentType::webp ? Copies::decodeWebpTop(bytes, rows)
                                      : Copies::decodePngTop(bytes, rows);
 }
 
+// The signature the picture starts with, and how many rows it took to know.
+SignatureScan watch(ByteView bytes, std::string_view type, std::optional<Signature>& signature) {
+    SignatureWatch watcher;
+    const bool decoded = type == ContentType::webp ? Copies::decodeWebpRows(bytes, watcher)
+                                                   : Copies::decodePngRows(bytes, watcher);
+    signature = decoded ? watcher.found() : std::nullopt;
+    return SignatureScan{.rows = watcher.rowsSeen(), .found = signature.has_value()};
+}
+
 } // namespace
+
+SignatureScan signatureScan(ByteView bytes, std::string_view type) {
+    std::optional<Signature> signature;
+    return watch(bytes, type, signature);
+}
 
 std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
                                         std::uint32_t height) {
     if (height == 0) {
         return std::nullopt;
     }
-    // The alpha signature ends in pixel 120 of the first column, the RGB one in pixel 40.
-    const std::optional<Copies::Decoded> top =
-        topRows(bytes, type, static_cast<std::uint32_t>(signatureBits));
-    if (!top) {
-        return std::nullopt;
-    }
-    const std::optional<Signature> signature = signatureIn(*top, height);
+    std::optional<Signature> signature;
+    watch(bytes, type, signature);
     if (!signature) {
         return std::nullopt;
     }
 
     // The payload runs on through the columns: it needs the whole picture.
-    std::optional<Copies::Decoded> whole =
-        static_cast<std::uint32_t>(top->height) == height ? top : topRows(bytes, type, height);
+    const std::optional<Copies::Decoded> whole = topRows(bytes, type, height);
     if (!whole || static_cast<std::uint32_t>(whole->height) != height) {
         return std::nullopt;
     }

@@ -22,4 +22,12 @@ struct PixelPayload {
 std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
                                         std::uint32_t height);
 
+// How far the look for a signature decodes a picture: the rows from the top it took to know, and
+// whether a signature starts its low bits (the payload after it is not read).
+struct SignatureScan {
+    std::uint32_t rows = 0;
+    bool found = false;
+};
+SignatureScan signatureScan(ByteView bytes, std::string_view type);
+
 } // namespace PhotoAudit::detail
