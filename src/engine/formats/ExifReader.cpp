@@ -39,19 +39,18 @@ bool skipped(const Exiv2::Exifdatum& d) {
 
 // UserComment belongs in the Exif sub-IFD, yet generators also write it into IFD0, where exiv2
 // knows it by number only.
-bool userComment(const Exiv2::Exifdatum& d) {
-    const std::string group = d.groupName();
+// `group` is the datum's exiv2 group name, asked for once per datum: each asking builds a string.
+bool userComment(const Exiv2::Exifdatum& d, std::string_view group) {
     return (group == "Photo" || group == "Image") && d.tag() == 0x9286;
 }
 
-bool charsetTag(const Exiv2::Exifdatum& d) {
-    const std::string group = d.groupName();
-    return userComment(d) ||
+bool charsetTag(const Exiv2::Exifdatum& d, std::string_view group) {
+    return userComment(d, group) ||
            (group == "GPSInfo" && (d.tag() == 0x001B || d.tag() == 0x001C)); // method, area
 }
 
-bool windowsTextTag(const Exiv2::Exifdatum& d) {
-    return d.groupName() == "Image" && d.tag() >= 0x9C9B && d.tag() <= 0x9C9F;
+bool windowsTextTag(const Exiv2::Exifdatum& d, std::string_view group) {
+    return group == "Image" && d.tag() >= 0x9C9B && d.tag() <= 0x9C9F;
 }
 
 std::string stripNul(std::string s) {
@@ -125,16 +124,16 @@ PropertyValue number(const Exiv2::Exifdatum& d, long i) {
 constexpr long longestByteList = Limits::exifByteList;
 constexpr long longestNumberList = Limits::exifNumberList;
 
-PropertyValue convert(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
+PropertyValue convert(const Exiv2::Exifdatum& d, std::string_view group, Exiv2::ByteOrder order) {
     const bool bigEndian = order == Exiv2::bigEndian;
-    if (charsetTag(d)) {
+    if (charsetTag(d, group)) {
         return {commentText(rawBytes(d, order), bigEndian)};
     }
-    if (windowsTextTag(d)) {
+    if (windowsTextTag(d, group)) {
         // Windows Explorer's tags hold UTF-16LE text in a BYTE array.
         return {stripNul(utf16ToUtf8(rawBytes(d, order), false))};
     }
-    if (d.groupName() == "Image" && d.tag() == 0x02BC) { // XMLPacket: XMP text in TIFF
+    if (group == "Image" && d.tag() == 0x02BC) { // XMLPacket: XMP text in TIFF
         const Bytes raw = rawBytes(d, order);
         return {std::string(raw.begin(), raw.end())};
     }
@@ -358,20 +357,20 @@ ExifGroups groupsOf(const Exiv2::ExifData& data, Exiv2::ByteOrder order, Metadat
         }
     };
     for (const Exiv2::Exifdatum& d : data) {
+        const std::string group = d.groupName();
         // Text is converted whole, so a text too large for the budget is refused before that.
         const bool text = d.typeId() == Exiv2::asciiString || d.typeId() == Exiv2::string ||
-                          d.typeId() == Exiv2::comment || charsetTag(d) || windowsTextTag(d) ||
-                          d.tag() == 0x02BC;
+                          d.typeId() == Exiv2::comment || charsetTag(d, group) ||
+                          windowsTextTag(d, group) || d.tag() == 0x02BC;
         if (text && static_cast<std::size_t>(std::max<long>(d.size(), 0)) > budget.propertyBytes) {
             budget.stop(MetadataLimit::properties);
         }
         if (budget.stopped == MetadataLimit::properties) {
             break;
         }
-        if (skipped(d) || (xmpApart && d.groupName() == "Image" && d.tag() == 0x02BC)) {
+        if (skipped(d) || (xmpApart && group == "Image" && d.tag() == 0x02BC)) {
             continue;
         }
-        const std::string group = d.groupName();
         PropertyMap* target = nullptr;
         if (group == "Image") {
             target = &groups.tiff;
@@ -385,14 +384,14 @@ ExifGroups groupsOf(const Exiv2::ExifData& data, Exiv2::ByteOrder order, Metadat
         } else {
             continue; // thumbnail IFD and maker notes
         }
-        if (userComment(d)) {
+        if (userComment(d, group)) {
             if (groups.commentCode.empty()) {
                 groups.commentCode = commentCode(rawBytes(d, order));
             }
-            add(*target, "UserComment", convert(d, order));
+            add(*target, "UserComment", convert(d, group, order));
             continue;
         }
-        add(*target, d.tagName(), convert(d, order));
+        add(*target, d.tagName(), convert(d, group, order));
     }
     return groups;
 }

@@ -492,8 +492,10 @@ private:
         if (!location && !wanted(Field::prompt) && !provenance && !comment) {
             return;
         }
+        rendered_.clear();
+        describeEntry(entry, rendered_);
         folded_.clear();
-        appendFolded(describe(PropertyMap{entry}), folded_);
+        appendFolded(rendered_, folded_);
         const auto words = [&] {
             const std::string* value = entry.second.text();
             const bool exifGroup = group == Key::tiff || group == Key::exif;
@@ -683,6 +685,7 @@ private:
     Bytes joined_;               // a store joined from the pieces it was split into
     bool provenanceNamed_ = false;
     const Clues::LaterExif* later_ = nullptr; // the later EXIF block being searched, if any
+    std::string rendered_;                    // one property as the word search reads it
     std::string folded_;
 };
 

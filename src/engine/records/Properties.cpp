@@ -7,20 +7,26 @@ namespace {
 
 void render(const PropertyValue& value, std::string& out);
 
+void renderEntry(const PropertyEntry& entry, std::string& out) {
+    out += entry.first;
+    out += " = ";
+    render(entry.second, out);
+    out += "; ";
+}
+
 void renderMap(const PropertyMap& map, std::string& out) {
     out += '{';
-    for (const auto& [key, value] : map) {
-        out += key;
-        out += " = ";
-        render(value, out);
-        out += "; ";
+    for (const PropertyEntry& entry : map) {
+        renderEntry(entry, out);
     }
     out += '}';
 }
 
 void render(const PropertyValue& value, std::string& out) {
     if (const auto* i = std::get_if<std::int64_t>(&value.value)) {
-        out += std::to_string(*i);
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, *i);
+        out.append(buffer, result.ptr);
     } else if (const auto* d = std::get_if<double>(&value.value)) {
         char buffer[32];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, *d);
@@ -60,6 +66,12 @@ std::string describe(const PropertyMap& map) {
     std::string out;
     renderMap(map, out);
     return out;
+}
+
+void describeEntry(const PropertyEntry& entry, std::string& out) {
+    out += '{';
+    renderEntry(entry, out);
+    out += '}';
 }
 
 } // namespace PhotoAudit

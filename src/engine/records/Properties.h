@@ -63,5 +63,8 @@ inline constexpr std::string_view iptc = "IPTC";
 
 // Every key and every value at every depth, so that a word is found wherever it occurs.
 std::string describe(const PropertyMap& map);
+// describe() of a group of this one entry, appended to `out`: what a search of one entry reads,
+// without copying the entry into a group of its own.
+void describeEntry(const PropertyEntry& entry, std::string& out);
 
 } // namespace PhotoAudit
