@@ -1,6 +1,7 @@
 #include "formats/ExifReader.h"
 
 #include "formats/Container.h"
+#include "formats/Scratch.h"
 #include "text/Unicode.h"
 
 #include <algorithm>
@@ -872,7 +873,9 @@ void readDirectories(ByteView bytes, const TiffDirectories& d, std::string_view 
     if (!any) {
         return;
     }
-    Bytes copy(bytes.begin(), bytes.end());
+    // A buffer kept for the thread: a fresh copy of a large file faults in every page of it.
+    Bytes copy = Scratch::take(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), copy.begin());
     const bool big = copy[0] == 'M';
     const auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (std::size_t i = 0; i < 4; ++i) {
@@ -940,6 +943,7 @@ void readDirectories(ByteView bytes, const TiffDirectories& d, std::string_view 
             read(d.chain[i].subIfds[k], page + " SubIFD " + std::to_string(k + 1));
         }
     }
+    Scratch::give(std::move(copy));
     if (d.cut) {
         c.budget.stop(MetadataLimit::directories);
     }

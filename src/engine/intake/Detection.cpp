@@ -78,12 +78,31 @@ bool isManifestLabel(std::string_view label) {
     return label == "c2pa" || label == "cai";
 }
 
+// The detection's working buffers, kept for the thread from one file to the next: a manifest
+// store joined from its pieces and a thumbnail's folded text run to megabytes, and fresh ones
+// for each file would fault in their pages every time.
+struct WorkBuffers {
+    Bytes joined;
+    std::string rendered;
+    std::string folded;
+};
+thread_local WorkBuffers spareBuffers;
+
 class Detector {
 public:
     Detector(ByteView bytes, const Container& c, const PropertyMap& properties, const Clues& clues,
              Gather gather)
         : b_(bytes), c_(c), properties_(properties), clues_(clues),
-          full_(gather == Gather::evidence), parts_(bytes, c) {}
+          full_(gather == Gather::evidence), parts_(bytes, c),
+          joined_(std::move(spareBuffers.joined)), rendered_(std::move(spareBuffers.rendered)),
+          folded_(std::move(spareBuffers.folded)) {}
+    ~Detector() {
+        spareBuffers.joined = std::move(joined_);
+        spareBuffers.rendered = std::move(rendered_);
+        spareBuffers.folded = std::move(folded_);
+    }
+    Detector(const Detector&) = delete;
+    Detector& operator=(const Detector&) = delete;
 
     Detection run() {
         gpsGroup();
@@ -286,7 +305,12 @@ private:
         if (store.box.size() == 1) {
             return b_.subspan(store.box[0].begin, store.box[0].end - store.box[0].begin);
         }
+        std::size_t total = 0;
+        for (const Range& r : store.box) {
+            total += r.end - r.begin;
+        }
         joined_.clear();
+        joined_.reserve(total);
         for (const Range& r : store.box) {
             joined_.insert(joined_.end(), b_.begin() + static_cast<std::ptrdiff_t>(r.begin),
                            b_.begin() + static_cast<std::ptrdiff_t>(r.end));
@@ -753,18 +777,31 @@ std::size_t XmpText::foldedOffset(std::size_t at) const {
 
 void appendFolded(std::string_view in, std::string& out) {
     out.reserve(out.size() + in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        if (c >= 'A' && c <= 'Z') {
-            out.push_back(static_cast<char>(c + ('a' - 'A')));
-        } else if (c == 0xE2 && in.substr(i, 3) == "\xE2\x84\xAA") { // KELVIN SIGN
+    for (std::size_t i = 0; i < in.size();) {
+        // Runs without the lead bytes of the two letters whose folded form has another length
+        // are appended whole and lowered in place.
+        const std::size_t stop = std::min(in.find('\xE2', i), in.find('\xC4', i));
+        const std::size_t end = std::min(stop, in.size());
+        const std::size_t at = out.size();
+        out.append(in, i, end - i);
+        for (auto c = out.begin() + static_cast<std::ptrdiff_t>(at); c != out.end(); ++c) {
+            if (*c >= 'A' && *c <= 'Z') {
+                *c = static_cast<char>(*c + ('a' - 'A'));
+            }
+        }
+        i = end;
+        if (i == in.size()) {
+            break;
+        }
+        if (in.substr(i, 3) == "\xE2\x84\xAA") { // KELVIN SIGN
             out.push_back('k');
-            i += 2;
-        } else if (c == 0xC4 && in.substr(i, 2) == "\xC4\xB0") { // LATIN CAPITAL I WITH DOT
+            i += 3;
+        } else if (in.substr(i, 2) == "\xC4\xB0") { // LATIN CAPITAL I WITH DOT
             out += "i\xCC\x87";
-            i += 1;
+            i += 2;
         } else {
-            out.push_back(static_cast<char>(c));
+            out.push_back(in[i]);
+            ++i;
         }
     }
 }

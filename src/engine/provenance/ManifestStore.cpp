@@ -569,9 +569,18 @@ private:
     // Content that could not be decoded may still name a location key or hold a prompt in its
     // bytes; the prompt words are the intake's, which searches them.
     void undecoded(const std::string& label, ByteView bytes) {
-        const std::string t = folded(textOf(bytes));
-        if (t.find("gpslatitude") != std::string::npos ||
-            t.find("gpslongitude") != std::string::npos) {
+        // Folded into a buffer kept for the thread: a thumbnail runs to megabytes, and a fresh
+        // copy of each would fault in its pages.
+        thread_local std::string lowered;
+        lowered.assign(textOf(bytes));
+        for (char& c : lowered) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c + ('a' - 'A'));
+            }
+        }
+        const bool location = lowered.find("gpslatitude") != std::string::npos ||
+                              lowered.find("gpslongitude") != std::string::npos;
+        if (location) {
             out_.unreadableLocations.push_back(label);
         }
         out_.undecoded.push_back({label, std::string(textOf(bytes))});
