@@ -3,7 +3,6 @@
 #include "support/Corpus.h"
 
 #include "PhotoAudit.h"
-#include "formats/Container.h"
 #include "heif/HeifWalk.h"
 #include "heif/Libheif.h"
 #include "imagemaker/ImageMaker.h"

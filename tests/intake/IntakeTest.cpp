@@ -4,6 +4,7 @@
 #include "PhotoAudit.h"
 #include "Signs.h"
 #include "copies/Raster.h"
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 #include "heif/HeifWalk.h"
 #include "imagemaker/ImageMaker.h"

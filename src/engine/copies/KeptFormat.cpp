@@ -16,7 +16,9 @@
 #include "copies/KeptFormat.h"
 
 #include "compression/Deflate.h"
-#include "formats/Container.h"
+#include "formats/ByteOrder.h"
+#include "formats/PngWalk.h"
+#include "formats/WebpWalk.h"
 
 #include <algorithm>
 #include <array>

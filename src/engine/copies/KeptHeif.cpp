@@ -21,7 +21,7 @@
 // metadata of its own. The copy shows the primary picture as the source does.
 
 #include "copies/KeptFormat.h"
-#include "formats/Container.h"
+#include "formats/ByteOrder.h"
 #include "heif/BoxFields.h"
 
 #include <algorithm>

@@ -13,7 +13,9 @@
 
 #include "copies/KeptJpeg.h"
 
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
+#include "formats/JpegWalk.h"
 
 #include <cstring>
 #include <string_view>

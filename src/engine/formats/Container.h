@@ -1,8 +1,9 @@
 #pragma once
 
 // What the container walkers learn about a file before any field is detected: the format's
-// header facts, the metadata blocks they found, and where the compressed pixels lie. The walkers
-// of JPEG, PNG, WebP and the audit-only formats are here; HEIF's is heif/HeifWalk.h.
+// header facts, the metadata blocks they found, and where the compressed pixels lie. Each format's
+// walk has a header of its own beside its source (JpegWalk.h, PngWalk.h…); HEIF's is
+// heif/HeifWalk.h.
 
 #include "Limits.h"
 #include "formats/ExifReader.h"
@@ -139,169 +140,10 @@ inline constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/ext
 // file broke its format's rules or one of our limits.
 [[noreturn]] void refuse(PhotoFault::Kind kind = PhotoFault::Kind::malformed);
 
-inline std::uint16_t be16(ByteView b, std::size_t at) {
-    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
-}
-inline std::uint32_t be32(ByteView b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
-}
-inline std::uint64_t be64(ByteView b, std::size_t at) {
-    return (std::uint64_t{be32(b, at)} << 32) | be32(b, at + 4);
-}
-inline std::uint32_t le32(ByteView b, std::size_t at) {
-    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
-           (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-inline std::string_view text(ByteView b) {
-    return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-inline bool startsWith(ByteView b, std::string_view prefix) {
-    return b.size() >= prefix.size() && text(b.first(prefix.size())) == prefix;
-}
-
-// One chunk of a PNG file: `offset` is where its length field starts.
-struct PngChunk {
-    std::size_t offset = 0;
-    std::string_view type;
-    ByteView data;
-    std::size_t end() const noexcept { return offset + data.size() + 12; }
-};
-
-// Calls `visit` with each whole chunk after the signature, in file order, up to and including
-// IEND. CRCs are not checked. Returns false when a chunk's length runs past the end of `b`,
-// which then ends the walk.
-template <class Visit>
-bool forEachPngChunk(ByteView b, Visit&& visit) {
-    std::size_t pos = 8;
-    while (pos + 12 <= b.size()) {
-        const std::size_t length = be32(b, pos);
-        if (length > b.size() - pos - 12) {
-            return false;
-        }
-        const PngChunk chunk{pos, text(b.subspan(pos + 4, 4)), b.subspan(pos + 8, length)};
-        visit(chunk);
-        pos += length + 12;
-        if (chunk.type == "IEND") {
-            break;
-        }
-    }
-    return true;
-}
-
-// Calls `visit` with each whole chunk from `pos` on (after IEND), until one runs past the end
-// of `b`, which ends the walk quietly: what follows a PNG's end need not be chunks at all.
-template <class Visit>
-void forEachTrailingPngChunk(ByteView b, std::size_t pos, Visit&& visit) {
-    while (pos + 12 <= b.size()) {
-        const std::size_t length = be32(b, pos);
-        if (length > b.size() - pos - 12) {
-            return;
-        }
-        visit(PngChunk{pos, text(b.subspan(pos + 4, 4)), b.subspan(pos + 8, length)});
-        pos += length + 12;
-    }
-}
-
-// One chunk of a WebP file: `offset` is where its four-character code starts.
-struct WebpChunk {
-    std::size_t offset = 0;
-    std::string_view type;
-    ByteView data;
-    std::size_t end() const noexcept { return offset + 8 + data.size(); } // before any padding
-};
-
-// The RIFF header of a WebP file: "RIFF", the little-endian size of what follows it, "WEBP".
-inline constexpr std::size_t webpHeaderSize = 12;
-
-// Calls `visit` with each chunk in `b[pos, end)` (the RIFF body, or the chunks inside an
-// animation frame), in file order. A chunk's data of odd length is followed by one padding
-// byte, which the last chunk of a file may lack. Fewer than 8 bytes after the last chunk end
-// the walk quietly, as in a PNG. Returns false when a chunk's length runs past `end`, which
-// then ends the walk.
-template <class Visit>
-bool forEachWebpChunk(ByteView b, std::size_t pos, std::size_t end, Visit&& visit) {
-    while (pos + 8 <= end) {
-        const std::size_t length = le32(b, pos + 4);
-        if (length > end - pos - 8) {
-            return false;
-        }
-        const WebpChunk chunk{pos, text(b.subspan(pos, 4)), b.subspan(pos + 8, length)};
-        visit(chunk);
-        pos = chunk.end() + (length & 1);
-    }
-    return true;
-}
-
-// Where the RIFF body of a WebP file ends: the size its header declares, which must lie within
-// the file; bytes after it are no part of the picture. None for a header that cannot be right.
-std::optional<std::size_t> webpEnd(ByteView b);
-
-// The content type recognised from the first bytes, or none for anything we do not take. The
-// first few hundred bytes of a file are enough: that is all the walk reads of a file whose name
-// does not say it is a picture.
-std::optional<std::string_view> recognise(ByteView bytes);
-
-// A picture or video that no reader here opens (BMP, an icon, SVG, AVI…), by its first bytes:
-// the format's name as a sentence gives it, or none.
-std::optional<std::string_view> unreadPicture(ByteView bytes);
-
-// How many of a file's first bytes `recognise` and `unreadPicture` need.
-inline constexpr std::size_t sniffedBytes = 512;
-
-// PNG text chunks whose keyword makes them metadata stores that the walk reads (XMP, ImageMagick's
-// raw profiles and GPS text) rather than free text.
-bool isMetadataKeyword(std::string_view keyword);
-
-// The data of a PNG text or profile chunk (tEXt, zTXt, iTXt, iCCP) split where its keyword ends:
-// each opens with "keyword\0". Without a zero byte the keyword is all of the data and nothing
-// follows it.
-struct PngKeyword {
-    std::string_view keyword;
-    bool ended = false; // a zero byte ends the keyword
-    ByteView rest;      // what follows the zero byte
-};
-PngKeyword pngKeyword(ByteView data);
-
-// The text of a tEXt, zTXt or iTXt chunk from what follows its keyword (`PngKeyword::rest`): a
-// view into it when the text is stored plainly, else inflated into `inflated` within `budget`,
-// which the attempt spends. None when it cannot be read.
-std::optional<ByteView> pngText(std::string_view type, ByteView afterKeyword, std::size_t& budget,
-                                Bytes& inflated);
-
-// Where the JPEG entropy-coded data that starts at `at` ends: at the 0xFF of the marker that
-// ends it, past stuffed zeros, restart markers and fill bytes, or at the end of `b`.
-std::size_t jpegScanEnd(ByteView b, std::size_t at);
-
 // Marks everything from `end` on as lying after the container's declared end (Container::
 // declaredEnd) and reads what it holds outside the format's own structures: XMP packets and
 // "Exif\0\0" blocks as they stand; `read` are the ranges after `end` that a walker has read as
 // the format's structures already (in file order), the rest is searched for the words.
 void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, Container& c);
-
-// Walkers: each checks its format's header and throws PhotoFault for a file it refuses.
-Container walkJpeg(ByteView bytes);
-Container walkPng(ByteView bytes);
-Container walkWebp(ByteView bytes);
-
-// GIF: its comments and XMP packets, and each image as a frame (GifWalk.cpp).
-Container walkGif(ByteView bytes);
-
-// Matroska and WebM: their Info title and Tags, around clusters that are never read
-// (MatroskaWalk.cpp).
-Container walkMatroska(ByteView bytes, std::string_view type);
-
-// BigTIFF through libtiff (Libtiff.cpp): the first directory's size, XMP and text tags, and its
-// GPS directory.
-Container walkBigTiff(ByteView bytes);
-
-// An XMP sidecar: the file is one packet.
-Container walkXmpSidecar(ByteView bytes);
-
-// An audit-only file read through exiv2 (ExifReader.cpp): its size where the metadata states
-// it (0 where not), its metadata, and the strips and tiles of its pictures as payload. `type`
-// is what `recognise` saw; a TIFF may come back as DNG or camera raw. Throws PhotoFault for a
-// file that exiv2 cannot read.
-Container walkAuditOnly(ByteView bytes, std::string_view type);
 
 } // namespace PhotoAudit::detail

@@ -1,5 +1,7 @@
 #include "formats/ExifReader.h"
 
+#include "formats/AuditOnlyWalk.h"
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 #include "formats/Scratch.h"
 #include "text/Unicode.h"

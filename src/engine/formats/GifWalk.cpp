@@ -12,6 +12,9 @@
 // is stored as it is, not cut into sub-blocks: its own bytes read as lengths, and a "magic
 // trailer" of 257 bytes that counts down from 0xFF to 0 brings any such walk to the chain's end.
 
+#include "formats/GifWalk.h"
+
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 
 #include <algorithm>

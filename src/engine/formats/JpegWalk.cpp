@@ -5,6 +5,9 @@
 // at EOI; cameras append more complete JPEG streams after it (MPF secondary images, gain
 // maps), which are not further frames of the picture.
 
+#include "formats/JpegWalk.h"
+
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 
 #include <algorithm>

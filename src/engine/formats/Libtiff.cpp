@@ -4,6 +4,8 @@
 // is said in our words. What is read: the first directory's size, its XMP packet (tag 700) and
 // its text tags, and the GPS directory that tag 34853 points to.
 
+#include "formats/Libtiff.h"
+
 #include "formats/Container.h"
 
 #include <array>

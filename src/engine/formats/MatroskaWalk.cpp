@@ -9,6 +9,9 @@
 // hold AttachedFile elements: a file's name, description, media type and data, where a workflow
 // can be attached as a JSON or text file.
 
+#include "formats/MatroskaWalk.h"
+
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 
 #include <algorithm>

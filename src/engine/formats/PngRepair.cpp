@@ -4,7 +4,8 @@
 
 #include "Limits.h"
 #include "compression/Deflate.h"
-#include "formats/Container.h"
+#include "formats/ByteOrder.h"
+#include "formats/PngWalk.h"
 
 #include <algorithm>
 #include <string_view>

@@ -6,7 +6,8 @@
 
 #include "Limits.h"
 #include "compression/Deflate.h"
-#include "formats/Container.h"
+#include "formats/ByteOrder.h"
+#include "formats/PngWalk.h"
 #include "formats/Scratch.h"
 
 #include <algorithm>

@@ -5,8 +5,11 @@
 // stream) and iTXt (keyword, zero, compression flag, method, language, zero, translated
 // keyword, zero, UTF-8 text, zlib-compressed when the flag is set).
 
+#include "formats/PngWalk.h"
+
 #include "Limits.h"
 #include "compression/Deflate.h"
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 
 #include <algorithm>

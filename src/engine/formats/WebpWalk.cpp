@@ -10,6 +10,9 @@
 // The sizes live in the bitstreams' first bytes and, for an extended file, in VP8X as well;
 // both are read here, before any pixel is decoded, and must agree.
 
+#include "formats/WebpWalk.h"
+
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 
 #include <optional>

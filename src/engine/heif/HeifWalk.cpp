@@ -13,6 +13,7 @@
 #include "heif/HeifWalk.h"
 
 #include "Limits.h"
+#include "formats/ByteOrder.h"
 #include "formats/Container.h"
 #include "heif/BoxFields.h"
 #include "heif/Libheif.h"

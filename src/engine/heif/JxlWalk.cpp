@@ -9,6 +9,7 @@
 
 #include "Limits.h"
 #include "compression/Brotli.h"
+#include "formats/ByteOrder.h"
 #include "heif/BoxFields.h"
 #include "heif/HeifWalk.h"
 

@@ -4,7 +4,6 @@
 #include "heif/Libheif.h"
 
 #include "Limits.h"
-#include "formats/Container.h"
 #include "formats/Pixels.h"
 #include "formats/Scratch.h"
 #include "heif/BoxFields.h"

@@ -17,6 +17,7 @@
 //     items are read as a HEIF file's are.
 
 #include "Limits.h"
+#include "formats/ByteOrder.h"
 #include "heif/BoxFields.h"
 #include "heif/HeifWalk.h"
 

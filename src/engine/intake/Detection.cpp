@@ -1,6 +1,8 @@
 #include "intake/Detection.h"
 
 #include "Limits.h"
+#include "formats/ByteOrder.h"
+#include "formats/PngWalk.h"
 #include "intake/Evidence.h"
 #include "intake/PixelBits.h"
 #include "provenance/ManifestStore.h"

@@ -1,6 +1,9 @@
 #include "intake/Evidence.h"
 
 #include "Limits.h"
+#include "formats/ByteOrder.h"
+#include "formats/PngWalk.h"
+#include "formats/WebpWalk.h"
 #include "intake/FindingText.h"
 #include "text/Unicode.h"
 

@@ -5,6 +5,7 @@
 // the detection (Detection.h) does, and calls these only when it gathers evidence.
 
 #include "formats/Container.h"
+#include "formats/PngWalk.h"
 #include "provenance/ManifestStore.h"
 
 #include <cstddef>

@@ -21,7 +21,7 @@
 
 #include "Limits.h"
 #include "compression/Deflate.h"
-#include "formats/Container.h"
+#include "formats/ByteOrder.h"
 #include "formats/Pixels.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "Limits.h"
 #include "files/Descriptor.h"
-#include "formats/Container.h"
+#include "formats/Recognise.h"
 #include "records/ContentType.h"
 #include "records/PhotoFault.h"
 #include "text/Sentence.h"
