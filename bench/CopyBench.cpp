@@ -218,7 +218,7 @@ void step2Decode(benchmark::State& state) {
     }
     const PhotoAudit::Input& input = source(state.range(0));
     for (auto _ : state) {
-        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
+        PhotoAudit::Formats::Decoded image = PhotoAudit::Copies::decode(input);
         benchmark::DoNotOptimize(image.pixels.data());
         PhotoAudit::Scratch::give(std::move(image.pixels));
     }
@@ -231,7 +231,7 @@ void colour(benchmark::State& state, bool secondCore) {
     const PhotoAudit::Input& input = source(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
+        PhotoAudit::Formats::Decoded image = PhotoAudit::Copies::decode(input);
         state.ResumeTiming();
         PhotoAudit::Threads::Cores cores(2);
         PhotoAudit::Copies::convertToSrgb(image, secondCore ? &cores : nullptr);
@@ -259,7 +259,7 @@ void step4UprightPremultiply(benchmark::State& state) {
     const PhotoAudit::Input& input = source(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
+        PhotoAudit::Formats::Decoded image = PhotoAudit::Copies::decode(input);
         PhotoAudit::Copies::convertToSrgb(image);
         state.ResumeTiming();
         PhotoAudit::Rendition r = PhotoAudit::Copies::render(image, orientationOf(input));
@@ -447,7 +447,7 @@ void floorColour(benchmark::State& state) {
         return;
     }
     const PhotoAudit::Input& input = source(state.range(0));
-    PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decode(input);
+    PhotoAudit::Formats::Decoded image = PhotoAudit::Copies::decode(input);
     if (image.colour.profile.empty()) {
         state.SkipWithError("untagged: no transform");
         return;

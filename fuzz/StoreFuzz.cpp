@@ -8,9 +8,9 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PhotoAudit::detail::StoreBudget budget;
-    const PhotoAudit::detail::StoreReading reading =
-        PhotoAudit::detail::readManifestStore(PhotoAudit::ByteView(data, size), budget);
+    PhotoAudit::Provenance::StoreBudget budget;
+    const PhotoAudit::Provenance::StoreReading reading =
+        PhotoAudit::Provenance::readManifestStore(PhotoAudit::ByteView(data, size), budget);
     // A position is read whole or not at all, and always within the globe.
     for (const auto& p : reading.positions) {
         if (p.latitude.has_value() != p.longitude.has_value() ||

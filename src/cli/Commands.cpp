@@ -323,7 +323,7 @@ std::string keywordOf(const PhotoAudit::Bytes& chunk) {
     while (end + 4 < chunk.size() && chunk[end] != 0) {
         ++end;
     }
-    return PhotoAudit::unicode::latin1ToUtf8(
+    return PhotoAudit::Text::latin1ToUtf8(
         {reinterpret_cast<const char*>(chunk.data()) + dataStart, end - dataStart});
 }
 

@@ -5,6 +5,11 @@
 // header gathers them for the application, the command line and the tests, and no layer of the
 // engine includes it. The window and the command line include nothing of the engine but this
 // (tools/Fence.cmake holds them to it), so what they need of a layer is gathered here.
+//
+// Namespaces follow the layers: the records and this interface are PhotoAudit itself; what a
+// layer keeps to itself and to the layers above it lives in the layer's own namespace
+// (PhotoAudit::Compression, Formats, Heif, Provenance, Intake, Copies, Reports, Runs, Files,
+// Text), so a qualified name says which folder it comes from.
 
 #include "Limits.h"
 #include "copies/Copies.h"

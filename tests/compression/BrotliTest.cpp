@@ -10,7 +10,7 @@
 namespace {
 
 using PhotoAudit::Bytes;
-using PhotoAudit::detail::unbrotli;
+using PhotoAudit::Compression::unbrotli;
 
 Bytes compress(const Bytes& input) {
     std::size_t size = BrotliEncoderMaxCompressedSize(input.size());

@@ -16,7 +16,7 @@ namespace {
 
 using PhotoAudit::Bytes;
 using PhotoAudit::ByteView;
-using PhotoAudit::detail::ZlibCompressor;
+using PhotoAudit::Compression::ZlibCompressor;
 
 enum class Content { zeros, noise, photo };
 
@@ -65,7 +65,7 @@ TEST_P(Walk, FindsTheFinalBlockAndTheEndOfEveryLevelsStream) {
         SCOPED_TRACE(level);
         const Bytes raw = rawDeflate(input, level);
         ASSERT_FALSE(raw.empty());
-        const auto blocks = PhotoAudit::detail::deflateBlocks(raw);
+        const auto blocks = PhotoAudit::Compression::deflateBlocks(raw);
         ASSERT_TRUE(blocks.has_value());
         EXPECT_EQ((blocks->end + 7) / 8, raw.size());
         EXPECT_LT(blocks->lastHeader, blocks->end);
@@ -86,13 +86,13 @@ TEST(Walk, RefusesStreamsThatAreCutShortOrMalformed) {
     for (const std::size_t keep :
          {std::size_t{0}, std::size_t{1}, raw.size() / 2, raw.size() - 1}) {
         SCOPED_TRACE(keep);
-        EXPECT_FALSE(PhotoAudit::detail::deflateBlocks(ByteView(raw.data(), keep)));
+        EXPECT_FALSE(PhotoAudit::Compression::deflateBlocks(ByteView(raw.data(), keep)));
     }
     const Bytes zeros(64, 0x00); // a stored block whose length and complement disagree
     const Bytes reserved{0x07};  // block type 3
     const Bytes ones(64, 0xff);
     for (const Bytes* bad : {&zeros, &reserved, &ones}) {
-        EXPECT_FALSE(PhotoAudit::detail::deflateBlocks(*bad));
+        EXPECT_FALSE(PhotoAudit::Compression::deflateBlocks(*bad));
     }
 }
 
@@ -127,7 +127,7 @@ TEST_P(Stream, InflatesToItsInputAndIsTheSameOnOneOrTwoThreads) {
     EXPECT_EQ(one, partly);
 
     Bytes back(input.size());
-    EXPECT_TRUE(PhotoAudit::detail::inflateExactly(one, back.data(), back.size()));
+    EXPECT_TRUE(PhotoAudit::Compression::inflateExactly(one, back.data(), back.size()));
     EXPECT_EQ(back, input);
 }
 

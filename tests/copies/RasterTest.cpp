@@ -577,12 +577,12 @@ TEST_P(MatrixShaper, ConvertsEveryColourAsLcmsDoes) {
             }
         }
     }
-    PhotoAudit::Copies::Decoded one;
+    PhotoAudit::Formats::Decoded one;
     one.width = static_cast<int>(rgba.size() / 4);
     one.height = 1;
     one.pixels = rgba;
     one.colour.profile = profile;
-    PhotoAudit::Copies::Decoded two = one;
+    PhotoAudit::Formats::Decoded two = one;
     PhotoAudit::Copies::convertToSrgb(one);
     PhotoAudit::Threads::Cores cores(2);
     PhotoAudit::Copies::convertToSrgb(two, &cores);

@@ -32,7 +32,7 @@ TEST(Source, HeifFileOutlivesTheBytesItWasOpenedOn) {
         file = copy.source.heif;
     }
     ASSERT_NE(file, nullptr);
-    EXPECT_GT(PhotoAudit::Copies::decodeHeif(*file).pixels.size(), 0u);
+    EXPECT_GT(PhotoAudit::Heif::decodeHeif(*file).pixels.size(), 0u);
 }
 
 // What the intake makes of a file, for comparing two ways of reading it.

@@ -136,7 +136,7 @@ std::pair<std::int64_t, std::int64_t> pictureCounts(const PhotoAudit::Bytes& byt
     if (!PhotoAudit::Heif::open(bytes, false, primary)) {
         return {-1, -1}; // libheif cannot read it: refused as a type, counted by nobody
     }
-    return {PhotoAudit::detail::walkHeif(bytes, PhotoAudit::ContentType::heif, false).frames,
+    return {PhotoAudit::Heif::walkHeif(bytes, PhotoAudit::ContentType::heif, false).frames,
             static_cast<std::int64_t>(primary.topLevelImages.size())};
 }
 

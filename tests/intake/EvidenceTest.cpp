@@ -682,18 +682,18 @@ TEST(DigitalSourceType, GeneratedKindsAreANoteAndNoField) {
 
 TEST(Excerpt, CutsAfterAHundredAndTwentyCharactersWithAnEllipsis) {
     const std::string longText(200, 'a');
-    EXPECT_EQ(PhotoAudit::detail::excerpt(longText), std::string(120, 'a') + "\u2026");
-    EXPECT_EQ(PhotoAudit::detail::excerpt(std::string(120, 'a')), std::string(120, 'a'));
+    EXPECT_EQ(PhotoAudit::Intake::excerpt(longText), std::string(120, 'a') + "\u2026");
+    EXPECT_EQ(PhotoAudit::Intake::excerpt(std::string(120, 'a')), std::string(120, 'a'));
     // Characters, not bytes: a cut never splits a sequence.
     const std::string wide = std::string(119, 'a') + "\u5199\u771f";
-    EXPECT_EQ(PhotoAudit::detail::excerpt(wide), std::string(119, 'a') + "\u5199\u2026");
-    EXPECT_EQ(PhotoAudit::detail::excerpt("\xc2\x9b C1"), "\\u009b C1");
+    EXPECT_EQ(PhotoAudit::Intake::excerpt(wide), std::string(119, 'a') + "\u5199\u2026");
+    EXPECT_EQ(PhotoAudit::Intake::excerpt("\xc2\x9b C1"), "\\u009b C1");
 }
 
 // A prompt on several lines keeps its line breaks for the window, CR LF as one and a lone CR
 // escaped; the one-line form marks each break so that the line stays one line.
 TEST(Excerpt, KeepsLineBreaksWhichTheOneLineFormMarks) {
-    EXPECT_EQ(PhotoAudit::detail::excerpt("a\r\nb\nc\rd"), "a\nb\nc\\rd");
+    EXPECT_EQ(PhotoAudit::Intake::excerpt("a\r\nb\nc\rd"), "a\nb\nc\\rd");
     const PhotoAudit::Finding finding{Field::prompt, "PNG tEXt \"parameters\"", "a\nb"};
     EXPECT_EQ(PhotoAudit::findingText(finding),
               "Prompt \u00b7 PNG tEXt \"parameters\" \u00b7 a\nb");

@@ -1022,7 +1022,7 @@ TEST(Orientation, HeifIgnoresExifOrientation) {
 
 struct TurnCase {
     const char* name;
-    std::vector<PhotoAudit::detail::Transform> transforms; // in association order
+    std::vector<PhotoAudit::Heif::Transform> transforms; // in association order
     std::int64_t code;
     friend void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -1030,13 +1030,13 @@ struct TurnCase {
 class HeifTurns : public testing::TestWithParam<TurnCase> {};
 
 TEST_P(HeifTurns, ReportAsTheEquivalentExifCode) {
-    EXPECT_EQ(PhotoAudit::detail::orientationCode(GetParam().transforms), GetParam().code);
+    EXPECT_EQ(PhotoAudit::Heif::orientationCode(GetParam().transforms), GetParam().code);
 }
 
-constexpr PhotoAudit::detail::Transform turn(int quarters) {
+constexpr PhotoAudit::Heif::Transform turn(int quarters) {
     return {false, quarters};
 }
-constexpr PhotoAudit::detail::Transform mirror(int axis) {
+constexpr PhotoAudit::Heif::Transform mirror(int axis) {
     return {true, axis};
 }
 

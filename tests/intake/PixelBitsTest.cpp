@@ -127,8 +127,8 @@ class SignatureBound : public testing::TestWithParam<BoundCase> {};
 
 TEST_P(SignatureBound, IsReadRowByRowAndNoFurtherThanItsLastBit) {
     const BoundCase& c = GetParam();
-    const PhotoAudit::detail::SignatureScan scan =
-        PhotoAudit::detail::signatureScan(c.file, c.type);
+    const PhotoAudit::Intake::SignatureScan scan =
+        PhotoAudit::Intake::signatureScan(c.file, c.type);
     EXPECT_EQ(scan.found, c.found);
     EXPECT_EQ(scan.rows, c.rows);
 }

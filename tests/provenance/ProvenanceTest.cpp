@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace PhotoAudit::detail;
+using namespace PhotoAudit::Provenance;
 using nlohmann::json;
 namespace tm = TestManifests;
 

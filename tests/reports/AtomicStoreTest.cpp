@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using PhotoAudit::detail::StoreStep;
+using PhotoAudit::Reports::StoreStep;
 
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -93,7 +93,7 @@ TEST_F(AtomicStore, WritesTheTemporaryFileInTheTargetsFolder) {
     for (const bool unnamed : {true, false}) {
         std::set<std::string> during;
         dev_t device = 0;
-        PhotoAudit::detail::StoreOptions options;
+        PhotoAudit::Reports::StoreOptions options;
         options.unnamed = unnamed;
         options.probe = [&](StoreStep step, const fs::path& temporary) {
             struct stat info {};
@@ -104,7 +104,7 @@ TEST_F(AtomicStore, WritesTheTemporaryFileInTheTargetsFolder) {
                 during.erase("audit.json");
             }
         };
-        PhotoAudit::detail::storeAtomically(folder / "audit.json", "[]", options);
+        PhotoAudit::Reports::storeAtomically(folder / "audit.json", "[]", options);
         struct stat inFolder {};
         ASSERT_EQ(::stat(folder.c_str(), &inFolder), 0);
         EXPECT_EQ(device, inFolder.st_dev);
@@ -112,7 +112,7 @@ TEST_F(AtomicStore, WritesTheTemporaryFileInTheTargetsFolder) {
             EXPECT_EQ(during, std::set<std::string>{});
         } else {
             ASSERT_EQ(during.size(), 1u);
-            EXPECT_TRUE(PhotoAudit::detail::isTemporaryName(*during.begin())) << *during.begin();
+            EXPECT_TRUE(PhotoAudit::Reports::isTemporaryName(*during.begin())) << *during.begin();
         }
         EXPECT_EQ(entries(folder), std::set<std::string>{"audit.json"});
     }
@@ -156,7 +156,7 @@ class AtomicStoreFailure : public AtomicStore, public testing::WithParamInterfac
 TEST_P(AtomicStoreFailure, LeavesTargetAndFolderAsTheyWere) {
     const FailureCase& c = GetParam();
     fs::path target = folder / "audit.json";
-    PhotoAudit::detail::StoreOptions options;
+    PhotoAudit::Reports::StoreOptions options;
     options.unnamed = c.unnamed;
     auto& probe = options.probe;
     switch (c.failure) {
@@ -180,7 +180,7 @@ TEST_P(AtomicStoreFailure, LeavesTargetAndFolderAsTheyWere) {
     const std::set<std::string> before = entries(folder);
 
     try {
-        PhotoAudit::detail::storeAtomically(target, "new content", options);
+        PhotoAudit::Reports::storeAtomically(target, "new content", options);
         ADD_FAILURE() << "store reported success";
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::make_error_code(c.expected));
@@ -248,9 +248,9 @@ TEST_F(AtomicStore, ALaterRunRemovesTheLeftoversOfAKilledStoreAndNothingElse) {
     }
     age(underWay, seconds(1));
 
-    PhotoAudit::detail::StoreOptions options;
+    PhotoAudit::Reports::StoreOptions options;
     options.leftoversBefore = now - minutes(1);
-    PhotoAudit::detail::storeAtomically(folder / "audit.json", "[]", options);
+    PhotoAudit::Reports::storeAtomically(folder / "audit.json", "[]", options);
     EXPECT_EQ(entries(folder),
               (std::set<std::string>{"audit.json", underWay, linked, folderLike, notOurs}));
 }
@@ -266,13 +266,13 @@ TEST_P(AtomicStoreKilled, LeavesTheOldReportOrTheNewOneAndNoOtherFile) {
     const fs::path target = folder / "audit.json";
     const std::string before(1 << 18, 'o');
     const std::string after((1 << 18) + 7, 'n');
-    PhotoAudit::detail::StoreOptions options;
+    PhotoAudit::Reports::StoreOptions options;
     options.unnamed = unnamed;
     const auto storeInChild = [&] {
         const pid_t child = ::fork();
         if (child == 0) {
             try {
-                PhotoAudit::detail::storeAtomically(target, after, options);
+                PhotoAudit::Reports::storeAtomically(target, after, options);
             } catch (...) {
                 ::_exit(1);
             }
@@ -308,7 +308,7 @@ TEST_P(AtomicStoreKilled, LeavesTheOldReportOrTheNewOneAndNoOtherFile) {
         oldKept += found == before ? 1 : 0;
         for (const auto& name : entries(folder)) {
             if (name != "audit.json") {
-                ASSERT_TRUE(PhotoAudit::detail::isTemporaryName(name)) << name;
+                ASSERT_TRUE(PhotoAudit::Reports::isTemporaryName(name)) << name;
                 leftovers.insert(name);
             }
         }
@@ -317,7 +317,7 @@ TEST_P(AtomicStoreKilled, LeavesTheOldReportOrTheNewOneAndNoOtherFile) {
     RecordProperty("leftoversSeen", static_cast<int>(leftovers.size()));
 
     options.leftoversBefore = system_clock::now();
-    PhotoAudit::detail::storeAtomically(target, after, options);
+    PhotoAudit::Reports::storeAtomically(target, after, options);
     EXPECT_EQ(entries(folder), std::set<std::string>{"audit.json"});
     EXPECT_EQ(contents(target), after);
 }

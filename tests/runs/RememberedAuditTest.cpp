@@ -65,7 +65,7 @@ protected:
     }
 
     fs::path store(PhotoAudit::ByteView withKey = key) const {
-        return PhotoAudit::detail::RememberedStore(cache, photos, withKey).file();
+        return PhotoAudit::Runs::RememberedStore(cache, photos, withKey).file();
     }
 
     TempTree tree;
@@ -320,7 +320,7 @@ TEST_F(RememberedAudit, AStoreThatCannotBeReadIsIgnoredAndReplaced) {
         };
         int failures = 0;
         run();
-        const auto file = PhotoAudit::detail::RememberedStore(own, photos, key).file();
+        const auto file = PhotoAudit::Runs::RememberedStore(own, photos, key).file();
         ::chmod(file.c_str(), 0);
         const auto second = run();
         failures += second.unchanged ? 1 : 0;

@@ -146,28 +146,28 @@ TEST(SystemReason, FollowsAColonInLowerCaseButKeepsWordsInCapitals) {
 }
 
 TEST(Unicode, NfcComposesAndRefusesMalformedUtf8) {
-    EXPECT_EQ(PhotoAudit::unicode::nfc("cafe\xCC\x81"), "caf\xC3\xA9");
-    EXPECT_EQ(PhotoAudit::unicode::nfc("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(PhotoAudit::unicode::nfc(std::string("a\0b", 3)), std::string("a\0b", 3));
-    EXPECT_EQ(PhotoAudit::unicode::nfc("caf\xC3"), std::nullopt);
+    EXPECT_EQ(PhotoAudit::Text::nfc("cafe\xCC\x81"), "caf\xC3\xA9");
+    EXPECT_EQ(PhotoAudit::Text::nfc("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(PhotoAudit::Text::nfc(std::string("a\0b", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(PhotoAudit::Text::nfc("caf\xC3"), std::nullopt);
 }
 
 TEST(Unicode, CodePointsOutsideTheRangeBecomeTheReplacementCharacter) {
     std::string out;
-    PhotoAudit::unicode::appendUtf8(0x41, out);
-    PhotoAudit::unicode::appendUtf8(0x20AC, out);
-    PhotoAudit::unicode::appendUtf8(0xD800, out);
-    PhotoAudit::unicode::appendUtf8(0x110000, out);
+    PhotoAudit::Text::appendUtf8(0x41, out);
+    PhotoAudit::Text::appendUtf8(0x20AC, out);
+    PhotoAudit::Text::appendUtf8(0xD800, out);
+    PhotoAudit::Text::appendUtf8(0x110000, out);
     EXPECT_EQ(out, "A\xE2\x82\xAC\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(Unicode, Utf8PrefixStopsAtTheFirstMalformedByte) {
-    EXPECT_EQ(PhotoAudit::unicode::utf8Prefix("caf\xC3\xA9"), 5u);
-    EXPECT_EQ(PhotoAudit::unicode::utf8Prefix("caf\xC3"), 3u);
-    EXPECT_EQ(PhotoAudit::unicode::utf8Prefix("ab\xFF"
-                                              "cd"),
+    EXPECT_EQ(PhotoAudit::Text::utf8Prefix("caf\xC3\xA9"), 5u);
+    EXPECT_EQ(PhotoAudit::Text::utf8Prefix("caf\xC3"), 3u);
+    EXPECT_EQ(PhotoAudit::Text::utf8Prefix("ab\xFF"
+                                           "cd"),
               2u);
-    EXPECT_EQ(PhotoAudit::unicode::latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(PhotoAudit::Text::latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Compression {
 namespace {
 
 struct FreeDecoder {
@@ -62,4 +62,4 @@ std::optional<Bytes> unbrotli(ByteView stream, std::size_t limit, std::size_t& w
     }
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Compression

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Compression {
 
 // The decompressed stream, or none when it is malformed, stops short, has bytes after its end,
 // or would exceed `limit` bytes. `work` grows by the output space the attempt used, so that a
@@ -17,4 +17,4 @@ namespace PhotoAudit::detail {
 std::optional<Bytes> unbrotli(ByteView stream, std::size_t limit, std::size_t& work,
                               bool* overLimit = nullptr);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Compression

@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Compression {
 namespace {
 
 struct FreeDecompressor {
@@ -248,4 +248,4 @@ std::size_t ZlibCompressor::compress(ByteView input, std::uint8_t* output, std::
     return length + sizeof trailer;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Compression

@@ -13,7 +13,7 @@
 
 struct libdeflate_compressor;
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Compression {
 
 // CRC-32 as PNG chunks use it (ISO 3309), continued from `crc` (0 to start).
 std::uint32_t crc32(ByteView bytes, std::uint32_t crc = 0) noexcept;
@@ -62,4 +62,4 @@ private:
     libdeflate_compressor* compressor_;
 };
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Compression

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Compression {
 namespace {
 
 constexpr unsigned longestCode = 15;
@@ -386,4 +386,4 @@ std::optional<DeflateBlocks> deflateBlocks(ByteView raw) {
     }
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Compression

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Compression {
 
 struct DeflateBlocks {
     // Bit offset of the last block's header, whose first bit is the final flag.
@@ -21,4 +21,4 @@ struct DeflateBlocks {
 // None when the stream is malformed, runs past its bytes, or has no final block.
 std::optional<DeflateBlocks> deflateBlocks(ByteView raw);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Compression

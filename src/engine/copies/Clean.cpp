@@ -45,17 +45,17 @@ struct Encoded {
 // decoder gives them; none for any other picture.
 struct DeepPicture {
     std::string digest;
-    Copies::PlanesSize size;
+    Heif::PlanesSize size;
 };
 
 std::optional<DeepPicture> deepPicture(const Input& input) {
     if (!ContentType::decodedByLibheif(input.source.type) || !input.source.heif ||
-        Copies::storedDepth(*input.source.heif) <= 8) {
+        Heif::storedDepth(*input.source.heif) <= 8) {
         return std::nullopt;
     }
     DigestStream hash;
-    const Copies::PlanesSize size =
-        Copies::decodeHeifPlanes(*input.source.heif, [&hash](ByteView row) { hash.update(row); });
+    const Heif::PlanesSize size =
+        Heif::decodeHeifPlanes(*input.source.heif, [&hash](ByteView row) { hash.update(row); });
     return DeepPicture{hash.finish(), size};
 }
 
@@ -74,7 +74,7 @@ Encoded encode(const Input& source, const FieldSet& kept, Threads::Cores* cores)
         if (find(source.properties, Key::gps) == nullptr) {
             throw PhotoFault(PhotoFault::Kind::refused, Fault::xmpOnlyLocation);
         }
-        exif = detail::gpsOnlyTiff(source.gpsExif);
+        exif = Formats::gpsOnlyTiff(source.gpsExif);
     }
 
     Encoded out;
@@ -82,7 +82,7 @@ Encoded encode(const Input& source, const FieldSet& kept, Threads::Cores* cores)
     out.width = rendition.width;
     out.height = rendition.height;
     out.pixelDigest = pixelDigest.get();
-    Scratch::give(std::move(rendition.pixels));
+    Formats::Scratch::give(std::move(rendition.pixels));
 
     if (kept.contains(Field::prompt)) {
         // The prompt chunks go in unchanged, in source order, directly ahead of IEND: the last
@@ -193,10 +193,10 @@ Encoded encodeKept(const Input& source, const FieldSet& kept, Kept format) {
     const bool comment = kept.contains(Field::prompt) && format != Kept::png;
     Bytes exif;
     try {
-        exif = detail::copyExif(format == Kept::heif ? 1 : keptOrientation(source.orientation),
-                                kept.contains(Field::gps) ? ByteView(source.gpsExif) : ByteView{},
-                                comment && source.promptInComment ? ByteView(source.exif)
-                                                                  : ByteView{});
+        exif = Formats::copyExif(format == Kept::heif ? 1 : keptOrientation(source.orientation),
+                                 kept.contains(Field::gps) ? ByteView(source.gpsExif) : ByteView{},
+                                 comment && source.promptInComment ? ByteView(source.exif)
+                                                                   : ByteView{});
     } catch (const PhotoFault& fault) {
         if (format == Kept::jpeg) {
             throw;
@@ -242,7 +242,7 @@ Shown shownPicture(const Input& input, Threads::Cores* cores) {
     }
     auto [rendition, pixelDigest] = Copies::raster(input, cores);
     Shown shown{rendition.width, rendition.height, std::move(pixelDigest), std::nullopt};
-    Scratch::give(std::move(rendition.pixels));
+    Formats::Scratch::give(std::move(rendition.pixels));
     return shown;
 }
 
@@ -393,12 +393,12 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         // folder descriptor, so a file or folder swapped in meanwhile is refused, not read.
         readBytes(sourceFile, again);
         const bool sourceUnchanged = digest(again) == originalHash;
-        Scratch::give(std::move(again));
+        Formats::Scratch::give(std::move(again));
         if (!sourceUnchanged) {
             throw PhotoFault(PhotoFault::Kind::unverified, Fault::readbackMismatch);
         }
         std::string copyDigest = copyHash.get();
-        Scratch::give(std::move(copy.bytes));
+        Formats::Scratch::give(std::move(copy.bytes));
 
         // Everything that could still fail is done before the name is given, so that a copy
         // under its final name always comes with a row.

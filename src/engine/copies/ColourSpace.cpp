@@ -48,7 +48,7 @@ Profile openEmbedded(const Bytes& bytes) {
 }
 
 // A PNG without iCCP but with gAMA and/or cHRM: the missing half is taken from sRGB.
-Profile fromPngChunks(const ColourSource& colour) {
+Profile fromPngChunks(const Formats::ColourSource& colour) {
     if (!colour.gamma && !colour.chromaticities) {
         return Profile();
     }
@@ -231,7 +231,7 @@ struct MatrixShaper {
     std::array<std::array<std::uint8_t, 16385>, 3> encode{}; // 1.14, clipped, to 8 bits
 
     void apply(std::uint8_t* p, std::size_t pixels) const {
-        for (std::size_t i = 0; i < pixels; ++i, p += bytesPerPixel) {
+        for (std::size_t i = 0; i < pixels; ++i, p += Formats::bytesPerPixel) {
             const std::int32_t r = linear[0][p[0]];
             const std::int32_t g = linear[1][p[1]];
             const std::int32_t b = linear[2][p[2]];
@@ -344,7 +344,7 @@ void apply(void* transform, std::uint8_t* pixels, std::size_t count) {
     constexpr std::size_t slice = std::size_t{1} << 24;
     for (std::size_t first = 0; first < count; first += slice) {
         const std::size_t n = count - first < slice ? count - first : slice;
-        std::uint8_t* at = pixels + first * bytesPerPixel;
+        std::uint8_t* at = pixels + first * Formats::bytesPerPixel;
         // Input and output share one buffer: lcms allows it when both layouts have the same size.
         cmsDoTransform(transform, at, at, static_cast<cmsUInt32Number>(n));
     }
@@ -358,11 +358,11 @@ constexpr std::size_t pixelsWorthSharing = std::size_t{1} << 18;
 // without a helper this thread does all of it.
 template <class Convert>
 void acrossCores(Bytes& pixels, Threads::Cores* cores, Convert convert) {
-    const std::size_t count = pixels.size() / bytesPerPixel;
+    const std::size_t count = pixels.size() / Formats::bytesPerPixel;
     std::size_t lent = cores != nullptr && count >= pixelsWorthSharing ? count / 2 : 0;
     Threads::Cores::Helper helper;
     if (lent > 0) {
-        helper = cores->lend([&convert, at = pixels.data() + (count - lent) * bytesPerPixel, lent] {
+        helper = cores->lend([&convert, at = pixels.data() + (count - lent) * Formats::bytesPerPixel, lent] {
             convert(at, lent);
         });
         if (!helper.started()) {
@@ -438,9 +438,9 @@ Conversion greyConversion(const Profile& source) {
 
 // RGB pixels (grey ones expanded to R = G = B included) described by `source`, which may be
 // none.
-Conversion rgbConversion(Profile source, PixelKind kind) {
+Conversion rgbConversion(Profile source, Formats::PixelKind kind) {
     const cmsColorSpaceSignature space = source ? cmsGetColorSpace(source.get()) : cmsSigRgbData;
-    if (source && space == cmsSigGrayData && kind == PixelKind::greyAsRgba) {
+    if (source && space == cmsSigGrayData && kind == Formats::PixelKind::greyAsRgba) {
         return greyConversion(source);
     }
     // A profile of another colour space than the pixels' cannot describe them; it is ignored.
@@ -468,7 +468,7 @@ Conversion rgbConversion(Profile source, PixelKind kind) {
     Conversion c;
     if (noted) {
         std::vector<std::uint8_t> ours = probeColours();
-        noted->apply(ours.data(), ours.size() / bytesPerPixel);
+        noted->apply(ours.data(), ours.size() / Formats::bytesPerPixel);
         if (sameColours(ours, expected)) {
             c.step = Conversion::Step::matrixShaper;
             c.shaper = std::move(noted);
@@ -509,21 +509,21 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<const Conversion>>> entries_;
 };
 
-std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile, PixelKind kind) {
+std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile, Formats::PixelKind kind) {
     static Conversions known;
     std::string key = digest(profile);
-    key += kind == PixelKind::cmyk ? 'c' : kind == PixelKind::greyAsRgba ? 'g' : 'r';
+    key += kind == Formats::PixelKind::cmyk ? 'c' : kind == Formats::PixelKind::greyAsRgba ? 'g' : 'r';
     if (auto found = known.find(key)) {
         return found;
     }
     auto made = std::make_shared<const Conversion>(
-        kind == PixelKind::cmyk ? cmykConversion(profile)
+        kind == Formats::PixelKind::cmyk ? cmykConversion(profile)
                                 : rgbConversion(openEmbedded(profile), kind));
     known.keep(std::move(key), made);
     return made;
 }
 
-void applyConversion(const Conversion& c, Decoded& image, Threads::Cores* cores) {
+void applyConversion(const Conversion& c, Formats::Decoded& image, Threads::Cores* cores) {
     switch (c.step) {
     case Conversion::Step::none:
         return;
@@ -564,15 +564,15 @@ void applyConversion(const Conversion& c, Decoded& image, Threads::Cores* cores)
 
 } // namespace
 
-void convertToSrgb(Decoded& image, Threads::Cores* cores) {
-    const PixelKind kind = image.kind;
-    image.kind = PixelKind::rgba;
+void convertToSrgb(Formats::Decoded& image, Threads::Cores* cores) {
+    const Formats::PixelKind kind = image.kind;
+    image.kind = Formats::PixelKind::rgba;
     // Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
     static const bool srgbAvailable = Profile(cmsCreate_sRGBProfile()) != nullptr;
     if (!srgbAvailable) {
         throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
     }
-    if (kind == PixelKind::cmyk) {
+    if (kind == Formats::PixelKind::cmyk) {
         applyConversion(*embeddedConversion(image.colour.profile, kind), image, nullptr);
         // CMYK has no alpha; the fourth byte held black ink.
         for (std::size_t i = 3; i < image.pixels.size(); i += 4) {

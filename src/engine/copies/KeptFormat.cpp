@@ -29,10 +29,10 @@
 namespace PhotoAudit::Copies {
 namespace {
 
-using detail::be32;
-using detail::le32;
-using detail::startsWith;
-using detail::text;
+using Formats::be32;
+using Formats::le32;
+using Formats::startsWith;
+using Formats::text;
 
 void append(Bytes& out, ByteView bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -79,7 +79,7 @@ PngPicture pngPicture(ByteView b) {
     if (!startsWith(b, pngSignature)) {
         return p;
     }
-    detail::forEachPngChunk(b, [&](const detail::PngChunk& chunk) {
+    Formats::forEachPngChunk(b, [&](const Formats::PngChunk& chunk) {
         if (isPicture(chunk.type)) {
             p.chunks.push_back(b.subspan(chunk.offset, chunk.end() - chunk.offset));
         }
@@ -100,7 +100,7 @@ void pngChunk(Bytes& out, std::string_view type, ByteView data) {
     append(out, ByteView(length, 4));
     append(out, type);
     append(out, data);
-    const std::uint32_t crc = detail::crc32(ByteView(out).subspan(start + 4));
+    const std::uint32_t crc = Compression::crc32(ByteView(out).subspan(start + 4));
     const std::uint8_t check[4] = {
         static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
         static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
@@ -126,13 +126,13 @@ struct WebpPicture {
 // them. Nothing found for an animation, whose frames are another matter.
 WebpPicture webpPicture(ByteView b) {
     WebpPicture p;
-    const std::optional<std::size_t> end = detail::webpEnd(b);
+    const std::optional<std::size_t> end = Formats::webpEnd(b);
     if (!end) {
         return p;
     }
     bool first = true;
     bool animated = false;
-    detail::forEachWebpChunk(b, detail::webpHeaderSize, *end, [&](const detail::WebpChunk& c) {
+    Formats::forEachWebpChunk(b, Formats::webpHeaderSize, *end, [&](const Formats::WebpChunk& c) {
         if (first && c.type == "VP8X" && c.data.size() >= 10) {
             p.vp8x = c.data;
             animated = (c.data[0] & animationFlag) != 0;
@@ -253,7 +253,7 @@ bool pngKeepsPicture(ByteView source, ByteView copy, ByteView exif) {
     }
     bool onlyKnown = true;
     int exifChunks = 0;
-    detail::forEachPngChunk(copy, [&](const detail::PngChunk& chunk) {
+    Formats::forEachPngChunk(copy, [&](const Formats::PngChunk& chunk) {
         const std::string_view t = chunk.type;
         if (t == "eXIf") {
             ++exifChunks;
@@ -294,7 +294,7 @@ Bytes keptWebp(ByteView source, ByteView exif) {
     }
 
     Bytes out;
-    out.reserve(detail::webpHeaderSize + 18 + (picture.iccp ? picture.iccp->size() + 9 : 0) +
+    out.reserve(Formats::webpHeaderSize + 18 + (picture.iccp ? picture.iccp->size() + 9 : 0) +
                 (picture.alph ? picture.alph->size() + 9 : 0) + picture.bitstream.size() + 9 +
                 exif.size() + 9);
     append(out, std::string_view("RIFF\0\0\0\0WEBP", 12));
@@ -322,7 +322,7 @@ Bytes keptWebp(ByteView source, ByteView exif) {
 bool webpKeepsPicture(ByteView source, ByteView copy, ByteView exif) {
     const WebpPicture expected = webpPicture(source);
     const WebpPicture found = webpPicture(copy);
-    const std::optional<std::size_t> end = detail::webpEnd(copy);
+    const std::optional<std::size_t> end = Formats::webpEnd(copy);
     if (!expected.found || !found.found || !end || *end != copy.size()) {
         return false;
     }
@@ -330,16 +330,17 @@ bool webpKeepsPicture(ByteView source, ByteView copy, ByteView exif) {
     bool onlyKnown = true;
     bool first = true;
     int exifChunks = 0;
-    detail::forEachWebpChunk(copy, detail::webpHeaderSize, *end, [&](const detail::WebpChunk& c) {
-        const std::string_view t = c.type;
-        if (t == "EXIF") {
-            ++exifChunks;
-            onlyKnown = onlyKnown && equal(c.data, exif);
-        }
-        onlyKnown = onlyKnown && ((t == "VP8X" && first) || t == "ICCP" || t == "ALPH" ||
-                                  t == "VP8 " || t == "VP8L" || t == "EXIF");
-        first = false;
-    });
+    Formats::forEachWebpChunk(
+        copy, Formats::webpHeaderSize, *end, [&](const Formats::WebpChunk& c) {
+            const std::string_view t = c.type;
+            if (t == "EXIF") {
+                ++exifChunks;
+                onlyKnown = onlyKnown && equal(c.data, exif);
+            }
+            onlyKnown = onlyKnown && ((t == "VP8X" && first) || t == "ICCP" || t == "ALPH" ||
+                                      t == "VP8 " || t == "VP8L" || t == "EXIF");
+            first = false;
+        });
     if (!onlyKnown || exifChunks != (exif.empty() ? 0 : 1) ||
         found.bitstreamType != expected.bitstreamType ||
         !equal(found.bitstream, expected.bitstream) ||

@@ -55,7 +55,7 @@ std::vector<Box> boxesOf(ByteView file, std::size_t from, std::size_t to, bool& 
         }
         BoxFields f{file, from, to};
         std::uint64_t size = f.take(4);
-        const std::string_view type = detail::text(file.subspan(from + 4, 4));
+        const std::string_view type = Formats::text(file.subspan(from + 4, 4));
         f.take(4);
         if (size == 1) {
             size = f.take(8);
@@ -130,7 +130,7 @@ void readItems(ByteView file, const Box& iinf, Heif& h) {
         e.take(2); // protection index
         std::string type;
         if (v >= 2 && e.ok && e.end - e.at >= 4) {
-            type = std::string(detail::text(file.subspan(e.at, 4)));
+            type = std::string(Formats::text(file.subspan(e.at, 4)));
         }
         if (!e.ok || h.items.count(id) != 0) {
             h.ok = false;
@@ -228,7 +228,7 @@ bool pictureProperty(ByteView property) {
         "irot", "imir", "clap", "auxC", "clli", "mdcv", "cclv", "amve",
         "pasp", "lsel", "a1op", "a1lx", "rloc", "iscl", "cmin"};
     return property.size() >= 8 &&
-           std::find(kept.begin(), kept.end(), detail::text(property.subspan(4, 4))) != kept.end();
+           std::find(kept.begin(), kept.end(), Formats::text(property.subspan(4, 4))) != kept.end();
 }
 
 void readAssociations(ByteView file, const Box& ipma, Heif& h) {
@@ -260,7 +260,7 @@ void readAssociations(ByteView file, const Box& ipma, Heif& h) {
                 // A description changes no pixel, whatever its flag says; a property we do not
                 // know, marked essential, may.
                 const ByteView p = h.properties[index - 1u];
-                const bool description = p.size() >= 8 && detail::text(p.subspan(4, 4)) == "udes";
+                const bool description = p.size() >= 8 && Formats::text(p.subspan(4, 4)) == "udes";
                 found->second.dropsEssential =
                     found->second.dropsEssential || (essential && !description);
                 continue;
@@ -341,10 +341,10 @@ ByteView property(const Heif& h, std::uint16_t index) {
 bool isAlpha(const Heif& h, const Item& item) {
     for (const auto& [essential, index] : item.properties) {
         const ByteView p = property(h, index);
-        if (p.size() < 12 || detail::text(p.subspan(4, 4)) != "auxC") {
+        if (p.size() < 12 || Formats::text(p.subspan(4, 4)) != "auxC") {
             continue;
         }
-        const std::string_view urn = detail::text(p.subspan(12));
+        const std::string_view urn = Formats::text(p.subspan(12));
         const std::string_view name = urn.substr(0, urn.find('\0'));
         return name == "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha" ||
                name == "urn:mpeg:hevc:2015:auxid:1";
@@ -490,7 +490,7 @@ Bytes keptFtyp(ByteView ftyp, const Heif& h, const std::set<std::uint32_t>& kept
     const ByteView head = ftyp.first(std::min<std::size_t>(ftyp.size(), 16));
     Bytes out(head.begin(), head.end());
     for (std::size_t at = 16; at + 4 <= ftyp.size(); at += 4) {
-        if (toneMap || detail::text(ftyp.subspan(at, 4)) != "tmap") {
+        if (toneMap || Formats::text(ftyp.subspan(at, 4)) != "tmap") {
             out.insert(out.end(), ftyp.begin() + static_cast<std::ptrdiff_t>(at),
                        ftyp.begin() + static_cast<std::ptrdiff_t>(at + 4));
         }

@@ -24,8 +24,8 @@
 namespace PhotoAudit::Copies {
 namespace {
 
-using detail::exifHeader;
-using detail::startsWith;
+using Formats::exifHeader;
+using Formats::startsWith;
 
 constexpr std::uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, TEM = 0x01;
 constexpr std::uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE, APP15 = 0xEF;
@@ -85,7 +85,7 @@ std::vector<Piece> piecesOf(ByteView b) {
             {marker, b.subspan(start, 2 + length), b.subspan(pos + 2, length - 2), true});
         pos += length;
         if (marker == SOS) {
-            const std::size_t end = detail::jpegScanEnd(b, pos);
+            const std::size_t end = Formats::jpegScanEnd(b, pos);
             if (end > pos) {
                 pieces.push_back({entropyCoded, b.subspan(pos, end - pos), {}, true});
             }

@@ -39,7 +39,7 @@ public:
         u32(static_cast<std::uint32_t>(size));
         bytes(type.data(), 4);
         at_ += size;
-        u32(detail::crc32(ByteView(head + 4, 4 + size)));
+        u32(Compression::crc32(ByteView(head + 4, 4 + size)));
     }
     void chunk(std::string_view type, ByteView data) {
         // IEND's empty data may come with a null pointer, which memcpy must not be given.
@@ -75,7 +75,7 @@ void filterRows(const Rendition& r, bool rgb, Bytes& out) {
     std::uint8_t* current = rows.data() + rowBytes;
     std::uint8_t* o = out.data();
     for (std::size_t y = 0; y < static_cast<std::size_t>(r.height); ++y) {
-        const std::uint8_t* in = r.pixels.data() + y * w * bytesPerPixel;
+        const std::uint8_t* in = r.pixels.data() + y * w * Formats::bytesPerPixel;
         if (rgb) {
             for (std::size_t x = 0; x < w; ++x) {
                 current[3 * x] = in[4 * x];
@@ -105,7 +105,7 @@ void filterRows(const Rendition& r, bool rgb, Bytes& out) {
 Bytes PngWriter::encode(const Rendition& r, ByteView exif, Threads::Cores* cores) const {
     if (r.width < 1 || r.height < 1 ||
         r.pixels.size() !=
-            pixelBytes(static_cast<std::uint64_t>(r.width), static_cast<std::uint64_t>(r.height))) {
+            Formats::pixelBytes(static_cast<std::uint64_t>(r.width), static_cast<std::uint64_t>(r.height))) {
         throw PhotoFault(PhotoFault::Kind::unverified, Fault::writeFailed);
     }
     const bool rgb = opaque(r.pixels);
@@ -118,13 +118,13 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif, Threads::Cores* cores
         throw PhotoFault(PhotoFault::Kind::unverified, Fault::writeFailed);
     }
 
-    Bytes filtered = Scratch::take(filteredSize);
+    Bytes filtered = Formats::Scratch::take(filteredSize);
     filterRows(r, rgb, filtered);
 
     const std::size_t bound = compressor_.bound(filteredSize);
     const std::size_t fixed =
         sizeof signature + (12 + 13) + (12 + 1) + (exif.empty() ? 0 : 12 + exif.size()) + 12 + 12;
-    Bytes png = Scratch::take(fixed + bound);
+    Bytes png = Formats::Scratch::take(fixed + bound);
     ChunkOut out(png.data());
     out.bytes(signature, sizeof signature);
 
@@ -151,9 +151,9 @@ Bytes PngWriter::encode(const Rendition& r, ByteView exif, Threads::Cores* cores
         out.chunk("eXIf", exif);
     }
     const std::size_t stream = compressor_.compress(filtered, out.data(), bound, cores);
-    Scratch::give(std::move(filtered));
+    Formats::Scratch::give(std::move(filtered));
     if (stream == 0 || stream > Limits::pngChunkLength) {
-        Scratch::give(std::move(png));
+        Formats::Scratch::give(std::move(png));
         throw PhotoFault(PhotoFault::Kind::unverified, Fault::writeFailed);
     }
     out.close("IDAT", stream);

@@ -22,7 +22,7 @@ public:
     Bytes encode(const Rendition& rendition, ByteView exif, Threads::Cores* cores = nullptr) const;
 
 private:
-    detail::ZlibCompressor compressor_;
+    Compression::ZlibCompressor compressor_;
 };
 
 } // namespace PhotoAudit::Copies

@@ -19,19 +19,19 @@
 namespace PhotoAudit {
 namespace Copies {
 
-Decoded decode(const Input& input) {
+Formats::Decoded decode(const Input& input) {
     const std::string_view type = input.source.type;
     if (type == ContentType::jpeg) {
-        return decodeJpeg(input.bytes);
+        return Formats::decodeJpeg(input.bytes);
     }
     if (type == ContentType::png) {
-        return decodePng(input.bytes);
+        return Formats::decodePng(input.bytes);
     }
     if (type == ContentType::webp) {
-        return decodeWebp(input.bytes);
+        return Formats::decodeWebp(input.bytes);
     }
     if (ContentType::decodedByLibheif(type) && input.source.heif) {
-        return decodeHeif(*input.source.heif);
+        return Heif::decodeHeif(*input.source.heif);
     }
     if (auditOnly(type)) {
         throw PhotoFault(PhotoFault::Kind::notRebuilt, Fault::notDecoded(formatName(type)));
@@ -79,7 +79,7 @@ inline void premultiplyPixel(const std::uint8_t* in, std::uint8_t* out, bool sto
 
 } // namespace
 
-Rendition render(Decoded& image, std::int64_t orientation) {
+Rendition render(Formats::Decoded& image, std::int64_t orientation) {
     Rendition r;
     const bool stored = image.colour.premultiplied;
     if (orientation < 2 || orientation > 8) {
@@ -100,7 +100,7 @@ Rendition render(Decoded& image, std::int64_t orientation) {
     const std::ptrdiff_t h = image.height;
     r.width = Orientation::swapsSides(orientation) ? image.height : image.width;
     r.height = Orientation::swapsSides(orientation) ? image.width : image.height;
-    r.pixels = Scratch::take(image.pixels.size());
+    r.pixels = Formats::Scratch::take(image.pixels.size());
     const Mapping m = mapping(orientation, w, h);
     const std::uint8_t* in = image.pixels.data();
     std::uint8_t* out = r.pixels.data();
@@ -110,14 +110,14 @@ Rendition render(Decoded& image, std::int64_t orientation) {
             premultiplyPixel(in + at * 4, out, stored);
         }
     }
-    Scratch::give(std::move(image.pixels));
+    Formats::Scratch::give(std::move(image.pixels));
     return r;
 }
 
 } // namespace Copies
 
 Rendition Copies::renditionWithoutDigest(const Input& input, Threads::Cores* cores) {
-    Copies::Decoded image = Copies::decode(input);
+    Formats::Decoded image = Copies::decode(input);
     Copies::convertToSrgb(image, cores);
     // HEIF and AVIF pictures come out of libheif already turned by the container's own
     // transforms; the orientation that the intake reports for them describes those and must

@@ -12,13 +12,13 @@
 namespace PhotoAudit::Copies {
 
 // Image 0 of an accepted input, by its content type.
-Decoded decode(const Input& input);
+Formats::Decoded decode(const Input& input);
 
 // Turns the decoded pixels into sRGB RGBA in place: afterwards `kind` is rgba. One fixed
 // rendering intent and fixed flags, so the same pixels always give the same bytes. A second
 // helper of `cores` converts half of a large picture when a core is free; the bytes are the same
 // either way.
-void convertToSrgb(Decoded& image, Threads::Cores* cores = nullptr);
+void convertToSrgb(Formats::Decoded& image, Threads::Cores* cores = nullptr);
 
 // PhotoAudit::renditionWithoutDigest and PhotoAudit::raster on a thread that already holds a seat
 // of `cores` (a copy's), taking a helper of it when one is free.
@@ -27,6 +27,6 @@ std::pair<Rendition, std::string> raster(const Input& input, Threads::Cores* cor
 
 // The upright picture with alpha premultiplied: orientation 2 to 8 applied exactly (no
 // resampling), any other value taken as upright. Takes the decoded pixels over.
-Rendition render(Decoded& image, std::int64_t orientation);
+Rendition render(Formats::Decoded& image, std::int64_t orientation);
 
 } // namespace PhotoAudit::Copies

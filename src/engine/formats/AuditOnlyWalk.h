@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // An audit-only file read through exiv2 (ExifReader.cpp): its size where the metadata states
 // it (0 where not), its metadata, and the strips and tiles of its pictures as payload. `type`
@@ -15,4 +15,4 @@ namespace PhotoAudit::detail {
 // file that exiv2 cannot read.
 Container walkAuditOnly(ByteView bytes, std::string_view type);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 inline std::uint16_t be16(ByteView b, std::size_t at) {
     return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
@@ -31,4 +31,4 @@ inline bool startsWith(ByteView b, std::string_view prefix) {
     return b.size() >= prefix.size() && text(b.first(prefix.size())) == prefix;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 void refuse(PhotoFault::Kind kind) {
     throw PhotoFault(kind, Fault::notSingleImage);
@@ -137,4 +137,4 @@ std::string jumbfLabel(ByteView box) {
     return std::string(text(label.first(static_cast<std::size_t>(zero - label.begin()))));
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // A half-open byte range [begin, end) of the file.
 struct Range {
@@ -146,4 +146,4 @@ inline constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/ext
 // the format's structures already (in file order), the rest is searched for the words.
 void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, Container& c);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <unordered_set>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 namespace {
 
 // exiv2 reports damaged metadata on stderr; we treat such metadata as absent instead, and
@@ -437,12 +437,12 @@ std::string utf16ToUtf8(ByteView raw, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 3 < raw.size()) {
             const std::uint32_t low = unit(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                unicode::appendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+                Text::appendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
                 i += 2;
                 continue;
             }
         }
-        unicode::appendUtf8(u >= 0xD800 && u <= 0xDFFF ? replacement : u, out);
+        Text::appendUtf8(u >= 0xD800 && u <= 0xDFFF ? replacement : u, out);
     }
     return out;
 }
@@ -1076,4 +1076,4 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 struct ExifGroups {
     PropertyMap tiff;                        // IFD0
@@ -73,4 +73,4 @@ std::string commentText(ByteView raw, bool bigEndianDefault);
 // UTF-16 in the given byte order as UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(ByteView raw, bool bigEndian);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 namespace {
 
 constexpr std::string_view xmpApplication = "XMP DataXMP";
@@ -166,4 +166,4 @@ Container walkXmpSidecar(ByteView bytes) {
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -5,7 +5,7 @@
 #include "formats/Container.h"
 #include "records/Bytes.h"
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // GIF: its comments and XMP packets, and each image as a frame (GifWalk.cpp).
 Container walkGif(ByteView bytes);
@@ -13,4 +13,4 @@ Container walkGif(ByteView bytes);
 // An XMP sidecar: the file is one packet.
 Container walkXmpSidecar(ByteView bytes);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

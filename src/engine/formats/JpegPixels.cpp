@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 #include <memory>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 namespace {
 
 struct ErrorManager {
@@ -178,4 +178,4 @@ Decoded decodeJpeg(ByteView bytes) {
     return image;
 }
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

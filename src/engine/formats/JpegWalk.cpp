@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 namespace {
 
 constexpr std::string_view photoshopHeader{"Photoshop 3.0\0", 14};
@@ -264,4 +264,4 @@ Container walkJpeg(ByteView bytes) {
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // Checks the header and throws PhotoFault for a file it refuses.
 Container walkJpeg(ByteView bytes);
@@ -16,4 +16,4 @@ Container walkJpeg(ByteView bytes);
 // ends it, past stuffed zeros, restart markers and fill bytes, or at the end of `b`.
 std::size_t jpegScanEnd(ByteView b, std::size_t at);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

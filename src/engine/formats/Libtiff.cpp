@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 namespace {
 
 struct Memory {
@@ -165,4 +165,4 @@ Container walkBigTiff(ByteView bytes) {
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -5,10 +5,10 @@
 #include "formats/Container.h"
 #include "records/Bytes.h"
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // BigTIFF through libtiff (Libtiff.cpp): the first directory's size, XMP and text tags, and its
 // GPS directory.
 Container walkBigTiff(ByteView bytes);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -18,7 +18,7 @@
 #include <array>
 #include <optional>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 namespace {
 
 constexpr std::uint32_t segmentId = 0x18538067;
@@ -273,4 +273,4 @@ Container walkMatroska(ByteView bytes, std::string_view type) {
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

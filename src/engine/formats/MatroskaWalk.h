@@ -7,10 +7,10 @@
 
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // Matroska and WebM: their Info title and Tags, around clusters that are never read
 // (MatroskaWalk.cpp).
 Container walkMatroska(ByteView bytes, std::string_view type);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

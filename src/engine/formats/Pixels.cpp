@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 
 std::size_t pixelBytes(std::uint64_t width, std::uint64_t height) {
     constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
@@ -15,4 +15,4 @@ std::size_t pixelBytes(std::uint64_t width, std::uint64_t height) {
     return static_cast<std::size_t>(width * height * bytesPerPixel);
 }
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 
 // Every rendition pixel is red, green, blue, alpha at 8 bits each.
 inline constexpr std::size_t bytesPerPixel = 4;
@@ -90,4 +90,4 @@ protected:
 // as the sink wanted it.
 bool decodePngRows(ByteView bytes, RowSink& sink);
 bool decodeWebpRows(ByteView bytes, RowSink& sink);
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

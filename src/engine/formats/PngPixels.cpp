@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 namespace {
 
 [[noreturn]] void refuse() {
@@ -249,4 +249,4 @@ Decoded decodePng(ByteView bytes) {
     }
 }
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

@@ -11,11 +11,8 @@
 #include <string_view>
 #include <vector>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 namespace {
-
-using detail::be32;
-using detail::PngChunk;
 
 // A PNG keyword: 1 to 79 printable Latin-1 characters, no space at either end or twice.
 bool validKeyword(std::string_view keyword) {
@@ -57,13 +54,13 @@ bool wellFormed(std::string_view type, ByteView data, std::uint8_t colorType,
     }
     if (type == "iCCP") {
         // The keyword, then a compression method byte that must be 0 (zlib).
-        const detail::PngKeyword split = detail::pngKeyword(data);
+        const Formats::PngKeyword split = Formats::pngKeyword(data);
         if (!split.ended || !validKeyword(split.keyword) || split.rest.empty() ||
             split.rest[0] != 0) {
             return false;
         }
         std::size_t work = 0;
-        return detail::inflate(split.rest.subspan(1), Limits::profileBytes, work).has_value();
+        return Compression::inflate(split.rest.subspan(1), Limits::profileBytes, work).has_value();
     }
     if (type == "tRNS") {
         switch (colorType) {
@@ -99,7 +96,7 @@ Bytes pictureChunks(ByteView bytes) {
     bool done = false;
     std::vector<std::string_view> kept;
     // A chunk cut short ends the walk: what it held is lost.
-    detail::forEachPngChunk(bytes, [&](const PngChunk& chunk) {
+    Formats::forEachPngChunk(bytes, [&](const PngChunk& chunk) {
         done = done || chunk.type == "IEND" || (idat && chunk.type != "IDAT");
         if (done) {
             return;
@@ -116,7 +113,7 @@ Bytes pictureChunks(ByteView bytes) {
             keep = colorType == 3;
             paletteEntries = data.size() / 3;
         } else if (std::find(kept.begin(), kept.end(), chunk.type) == kept.end()) {
-            keep = detail::crc32(bytes.subspan(chunk.offset + 4, data.size() + 4)) ==
+            keep = Compression::crc32(bytes.subspan(chunk.offset + 4, data.size() + 4)) ==
                        be32(bytes, chunk.end() - 4) &&
                    wellFormed(chunk.type, data, colorType, paletteEntries);
         }
@@ -134,4 +131,4 @@ Bytes pictureChunks(ByteView bytes) {
     return out;
 }
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

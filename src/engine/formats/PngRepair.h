@@ -5,10 +5,10 @@
 
 #include "records/Bytes.h"
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 
 // The file cut down to the chunks that make its picture, with an IEND of our own; empty when it
 // has no image data at all.
 Bytes pictureChunks(ByteView bytes);
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

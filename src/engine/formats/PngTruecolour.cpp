@@ -15,11 +15,8 @@
 #include <cstring>
 #include <vector>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 namespace {
-
-using detail::be32;
-using detail::PngChunk;
 
 // Undoes one row's filter in place; `above` is the row above, already undone (zeros for the
 // first row). False for a filter type that does not exist.
@@ -82,14 +79,14 @@ bool decodeTruecolour(ByteView bytes, std::uint32_t width, std::uint32_t height,
     std::size_t streamSize = 0;
     bool plain = true;
     bool ended = false;
-    const bool whole = detail::forEachPngChunk(bytes, [&](const PngChunk& chunk) {
+    const bool whole = Formats::forEachPngChunk(bytes, [&](const PngChunk& chunk) {
         const ByteView data = chunk.data;
         if (!plain || (parts.empty() && chunk.type != "IDAT")) {
             return;
         }
         if (chunk.type == "IDAT" && !ended) {
             plain = data.size() <= Limits::pngChunkLength &&
-                    detail::crc32(bytes.subspan(chunk.offset + 4, data.size() + 4)) ==
+                    Compression::crc32(bytes.subspan(chunk.offset + 4, data.size() + 4)) ==
                         be32(bytes, chunk.end() - 4);
             parts.push_back(data);
             streamSize += data.size();
@@ -125,7 +122,7 @@ bool decodeTruecolour(ByteView bytes, std::uint32_t width, std::uint32_t height,
         stream = joined;
     }
     Bytes filtered = Scratch::take(filteredSize);
-    const bool inflated = detail::inflateExactly(stream, filtered.data(), filtered.size());
+    const bool inflated = Compression::inflateExactly(stream, filtered.data(), filtered.size());
     Scratch::give(std::move(joined));
     if (!inflated) {
         Scratch::give(std::move(filtered));
@@ -160,4 +157,4 @@ bool decodeTruecolour(ByteView bytes, std::uint32_t width, std::uint32_t height,
     return true;
 }
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

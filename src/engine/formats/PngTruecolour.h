@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 
 // The pixels of an 8-bit RGB (`alpha` false) or RGBA PNG of the given size, not interlaced and
 // without tRNS, whose chunks before the image data libspng has already accepted, as straight
@@ -16,4 +16,4 @@ namespace PhotoAudit::Copies {
 bool decodeTruecolour(ByteView bytes, std::uint32_t width, std::uint32_t height, bool alpha,
                       Bytes& pixels);
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

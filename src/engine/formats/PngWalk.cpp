@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 namespace {
 
 constexpr std::size_t signatureSize = 8;
@@ -43,7 +43,7 @@ bool validSampleFormat(std::uint8_t colorType, std::uint8_t depth) {
 // multiply the work.
 std::optional<Bytes> inflateWithin(ByteView zlib, std::size_t& budget) {
     std::size_t work = 0;
-    std::optional<Bytes> out = inflate(zlib, budget, work);
+    std::optional<Bytes> out = Compression::inflate(zlib, budget, work);
     budget -= std::min(budget, work);
     return out;
 }
@@ -237,7 +237,7 @@ Container walkPng(ByteView b) {
     // IHDR must be the first chunk, 13 bytes long, with a correct CRC: a damaged header means
     // that no decoder can be trusted with the rest.
     if (b.size() < signatureSize + 25 || be32(b, 8) != 13 || !startsWith(b.subspan(12), "IHDR") ||
-        crc32(b.subspan(12, 17)) != be32(b, 29)) {
+        Compression::crc32(b.subspan(12, 17)) != be32(b, 29)) {
         refuse();
     }
     const std::uint8_t depth = b[24], colorType = b[25];
@@ -280,4 +280,4 @@ Container walkPng(ByteView b) {
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

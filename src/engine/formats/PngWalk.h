@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // One chunk of a PNG file: `offset` is where its length field starts.
 struct PngChunk {
@@ -79,4 +79,4 @@ std::optional<ByteView> pngText(std::string_view type, ByteView afterKeyword, st
 // Checks the signature and throws PhotoFault for a file it refuses.
 Container walkPng(ByteView bytes);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

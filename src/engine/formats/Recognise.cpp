@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 namespace {
 
@@ -245,4 +245,4 @@ std::optional<std::string_view> unreadPicture(ByteView b) {
     return std::nullopt;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

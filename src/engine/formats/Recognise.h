@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // The content type recognised from the first bytes, or none for anything we do not take. The
 // first few hundred bytes of a file are enough: that is all the walk reads of a file whose name
@@ -22,4 +22,4 @@ std::optional<std::string_view> unreadPicture(ByteView bytes);
 // How many of a file's first bytes `recognise` and `unreadPicture` need.
 inline constexpr std::size_t sniffedBytes = 512;
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <vector>
 
-namespace PhotoAudit::Scratch {
+namespace PhotoAudit::Formats::Scratch {
 namespace {
 
 // Per thread, so that no lock is needed and no buffer is shared by two images at once.
@@ -75,4 +75,4 @@ void give(Bytes&& buffer) noexcept {
     }
 }
 
-} // namespace PhotoAudit::Scratch
+} // namespace PhotoAudit::Formats::Scratch

@@ -8,7 +8,7 @@
 // 48 MB buffer costs more in page faults than decoding a 12-megapixel JPEG; a reused one has
 // its pages already mapped. Reuse never changes a result: every byte a caller reads is one
 // it wrote first, and `take` hands out buffers of the exact size asked for.
-namespace PhotoAudit::Scratch {
+namespace PhotoAudit::Formats::Scratch {
 
 // A buffer of `size` bytes whose content is unspecified.
 Bytes take(std::size_t size);
@@ -16,4 +16,4 @@ Bytes take(std::size_t size);
 // Hands a buffer back for a later `take` on this thread.
 void give(Bytes&& buffer) noexcept;
 
-} // namespace PhotoAudit::Scratch
+} // namespace PhotoAudit::Formats::Scratch

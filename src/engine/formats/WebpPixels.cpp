@@ -13,7 +13,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Formats {
 namespace {
 
 [[noreturn]] void refuse() {
@@ -234,4 +234,4 @@ Decoded decodeWebp(ByteView bytes) {
     return image;
 }
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Formats

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 namespace {
 
 // VP8X feature flags.
@@ -270,4 +270,4 @@ Container walkWebp(ByteView bytes) {
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Formats {
 
 // One chunk of a WebP file: `offset` is where its four-character code starts.
 struct WebpChunk {
@@ -50,4 +50,4 @@ std::optional<std::size_t> webpEnd(ByteView b);
 // Checks the RIFF header and throws PhotoFault for a file it refuses.
 Container walkWebp(ByteView bytes);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Formats

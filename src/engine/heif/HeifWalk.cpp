@@ -23,11 +23,8 @@
 #include <array>
 #include <set>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Heif {
 namespace {
-
-using Heif::Box;
-using Heif::forEachBox;
 
 using Orientation::Matrix;
 
@@ -59,9 +56,6 @@ struct Meta {
     std::vector<std::pair<std::uint32_t, Location>> locations;       // from iloc
     ByteView idat;
 };
-
-using Heif::BoxFields;
-using Heif::fieldsOf;
 
 void readReferences(ByteView body, Meta& meta) {
     if (body.size() < 4) {
@@ -130,10 +124,10 @@ void readItemTypes(ByteView body, Meta& meta) {
         const std::uint32_t id = c.take32(version == 2 ? 2 : 4);
         c.take(2); // protection index
         if (c.ok && c.at + 4 <= entry.body.size()) {
-            const std::string type(text(entry.body.subspan(c.at, 4)));
+            const std::string type(Formats::text(entry.body.subspan(c.at, 4)));
             if (type == "mime") {
                 // The item's name, then its content type, each up to a zero byte.
-                const std::string_view rest = text(entry.body.subspan(c.at + 4));
+                const std::string_view rest = Formats::text(entry.body.subspan(c.at + 4));
                 const std::size_t name = rest.find('\0');
                 if (name != std::string_view::npos) {
                     const std::string_view after = rest.substr(name + 1);
@@ -305,13 +299,13 @@ ByteView tiffOf(ByteView item) {
     if (item.size() < 4) {
         return {};
     }
-    const std::size_t skip = be32(item, 0);
+    const std::size_t skip = Formats::be32(item, 0);
     if (skip > item.size() - 4) {
         return {};
     }
     ByteView tiff = item.subspan(4 + skip);
-    if (startsWith(tiff, exifHeader)) {
-        tiff = tiff.subspan(exifHeader.size());
+    if (Formats::startsWith(tiff, Formats::exifHeader)) {
+        tiff = tiff.subspan(Formats::exifHeader.size());
     }
     return tiff;
 }
@@ -329,7 +323,7 @@ bool av1Coded(const Meta& meta) {
     });
 }
 
-void readMetadata(std::vector<Heif::MetadataBlock>& blocks, Container& c) {
+void readMetadata(std::vector<Heif::MetadataBlock>& blocks, Formats::Container& c) {
     const std::string format = c.type == ContentType::avif ? "AVIF " : "HEIF ";
     for (Heif::MetadataBlock& block : blocks) {
         Bytes& data = block.data;
@@ -378,7 +372,7 @@ std::int64_t framesOf(const Meta& meta, const std::vector<std::uint32_t>& topLev
 // Where the manifest store lies in a C2PA uuid box: after its 16-byte type, a version and flags
 // (4 bytes), the purpose as text up to its zero byte, and for the purpose "manifest" the 8-byte
 // offset of a later Merkle box. Empty for another UUID or purpose.
-std::vector<Range> storeIn(const Heif::Box& box) {
+std::vector<Formats::Range> storeIn(const Heif::Box& box) {
     static constexpr std::uint8_t c2paUuid[16] = {0xd8, 0xfe, 0xc3, 0xd6, 0x1b, 0x0e, 0x48, 0x3c,
                                                   0x92, 0x97, 0x58, 0x28, 0x87, 0x7e, 0xc4, 0x81};
     const ByteView b = box.body;
@@ -391,7 +385,7 @@ std::vector<Range> storeIn(const Heif::Box& box) {
         return {};
     }
     const auto purposeEnd = static_cast<std::size_t>(zero - b.begin());
-    if (text(b.subspan(4, purposeEnd - 4)) != "manifest") {
+    if (Formats::text(b.subspan(4, purposeEnd - 4)) != "manifest") {
         return {};
     }
     const std::size_t start = purposeEnd + 1 + 8;
@@ -401,7 +395,7 @@ std::vector<Range> storeIn(const Heif::Box& box) {
     return {{box.offset + start, box.offset + b.size()}};
 }
 
-void readMetaItems(ByteView file, ByteView metaBody, Container& c) {
+void readMetaItems(ByteView file, ByteView metaBody, Formats::Container& c) {
     const Meta meta = readMeta(metaBody);
     std::vector<Heif::MetadataBlock> blocks;
     for (const auto& [id, type] : meta.itemTypes) {
@@ -455,7 +449,7 @@ std::int64_t orientationCode(std::span<const Transform> transforms) {
 // A user description property (udes): after its version and flags, four NUL-ended UTF-8
 // strings, the language, a name, a description and tags, which any item may carry. They are
 // free text that a writer fills as it likes, so they are searched like a container's own tags.
-void readDescriptions(const Meta& meta, Container& c) {
+void readDescriptions(const Meta& meta, Formats::Container& c) {
     for (const Box& property : meta.properties) {
         if (property.type != "udes" || property.body.size() < 4) {
             continue;
@@ -467,7 +461,7 @@ void readDescriptions(const Meta& meta, Container& c) {
             const std::size_t end = std::min(text.find('\0', at), text.size());
             const std::string_view value = text.substr(at, end - at);
             if (std::string_view(part) != "lang" &&
-                !keepTag(c, c.textTags, std::string("HEIF udes ") + part, value)) {
+                !Formats::keepTag(c, c.textTags, std::string("HEIF udes ") + part, value)) {
                 return;
             }
             if (end == text.size()) {
@@ -478,8 +472,8 @@ void readDescriptions(const Meta& meta, Container& c) {
     }
 }
 
-Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
-    Container c;
+Formats::Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
+    Formats::Container c;
     c.type = type;
     Meta meta;
     std::size_t lastBoxEnd = 0;
@@ -491,8 +485,9 @@ Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
             meta = readMeta(box.body);
         } else if (box.type == "uuid") {
             // C2PA keeps its manifest store in a top-level uuid box.
-            c.jumbf.push_back(
-                {{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body), storeIn(box)});
+            c.jumbf.push_back({{{box.offset, box.offset + box.body.size()}},
+                               Formats::jumbfLabel(box.body),
+                               storeIn(box)});
         }
     });
 
@@ -509,7 +504,7 @@ Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
     Heif::Primary primary;
     std::shared_ptr<const HeifImage> file = Heif::open(bytes, scanOnly, primary);
     if (!file) {
-        refuse();
+        Formats::refuse();
     }
 
     c.frames = framesOf(meta, primary.topLevelImages);
@@ -531,9 +526,9 @@ Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly) {
     // What follows the last box that the walk could read is in no box libheif reads.
     c.trailingExif = c.exif.size();
     c.trailingXmp = c.xmp.size();
-    readTrailing(bytes, lastBoxEnd, {}, c);
+    Formats::readTrailing(bytes, lastBoxEnd, {}, c);
     c.heif = std::move(file);
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Heif

@@ -17,15 +17,12 @@
 #include <memory>
 #include <optional>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Heif {
 namespace {
-
-using Heif::Box;
-using Heif::forEachBox;
 
 class Walk {
 public:
-    Walk(ByteView bytes, Container& c) : b_(bytes), c_(c) {}
+    Walk(ByteView bytes, Formats::Container& c) : b_(bytes), c_(c) {}
 
     void run() {
         if (b_.size() >= 2 && b_[0] == 0xFF && b_[1] == 0x0A) {
@@ -37,11 +34,11 @@ public:
             if (box.type == "jxlc" || box.type == "jxlp") {
                 c_.payload.push_back({box.offset, box.offset + box.body.size()});
             } else if (box.type == "brob" && box.body.size() >= 4) {
-                compressed(text(box.body.first(4)), box.body.subspan(4));
+                compressed(Formats::text(box.body.first(4)), box.body.subspan(4));
             } else if (box.type == "jumb") {
-                const Range whole{start, box.offset + box.body.size()};
+                const Formats::Range whole{start, box.offset + box.body.size()};
                 c_.jumbf.push_back(
-                    {{whole}, jumbfLabel(b_.subspan(start, whole.end - start)), {whole}});
+                    {{whole}, Formats::jumbfLabel(b_.subspan(start, whole.end - start)), {whole}});
             } else {
                 metadata(box.type, box.body, box.offset);
             }
@@ -53,13 +50,13 @@ private:
     // that were decompressed and are not the file's bytes.
     void metadata(std::string_view type, ByteView body, std::optional<std::size_t> offset) {
         if (type == "Exif" && body.size() >= 4) {
-            const std::size_t skip = be32(body, 0);
+            const std::size_t skip = Formats::be32(body, 0);
             if (skip <= body.size() - 4) {
                 const ByteView tiff = body.subspan(4 + skip);
                 c_.exif.emplace_back(tiff.begin(), tiff.end());
             }
         } else if (type == "xml ") {
-            std::vector<Range> pieces;
+            std::vector<Formats::Range> pieces;
             if (offset) {
                 pieces.push_back({*offset, *offset + body.size()});
             }
@@ -73,7 +70,7 @@ private:
         }
         std::size_t work = 0;
         const std::size_t left = c_.inflateBudget;
-        std::optional<Bytes> box = unbrotli(stream, left, work);
+        std::optional<Bytes> box = Compression::unbrotli(stream, left, work);
         c_.inflateBudget -= std::min(work, left);
         if (!box) {
             // What a stream holds that does not decompress is not known: over the budget the
@@ -96,7 +93,7 @@ private:
             std::copy_n("jumb", 4, whole.begin() + 4);
             whole.insert(whole.end(), box->begin(), box->end());
             auto inflated = std::make_shared<const Bytes>(std::move(whole));
-            std::string label = jumbfLabel(*inflated);
+            std::string label = Formats::jumbfLabel(*inflated);
             if (label != "c2pa" && label != "cai") {
                 c_.searched.push_back(std::move(*box));
                 c_.searchedNames.emplace_back("JPEG XL brob jumb box");
@@ -112,16 +109,16 @@ private:
     }
 
     ByteView b_;
-    Container& c_;
+    Formats::Container& c_;
 };
 
 } // namespace
 
-Container walkJpegXl(ByteView bytes) {
-    Container c;
+Formats::Container walkJpegXl(ByteView bytes) {
+    Formats::Container c;
     c.type = ContentType::jpegXl;
     Walk(bytes, c).run();
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Heif

@@ -461,9 +461,9 @@ std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& pr
 
 } // namespace Heif
 
-namespace Copies {
+namespace Heif {
 
-Decoded decodeHeif(const HeifImage& file) {
+Formats::Decoded decodeHeif(const HeifImage& file) {
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(file.context.get(), &rawHandle).code !=
         heif_error_Ok) {
@@ -509,10 +509,10 @@ Decoded decodeHeif(const HeifImage& file) {
         refuseRendition();
     }
 
-    Decoded image;
+    Formats::Decoded image;
     image.width = width;
     image.height = height;
-    image.kind = PixelKind::rgba;
+    image.kind = Formats::PixelKind::rgba;
     image.colour.premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get());
     image.opaque = !alpha;
     const heif_color_profile_type profileType =
@@ -530,10 +530,11 @@ Decoded decodeHeif(const HeifImage& file) {
     }
 
     const std::size_t w = static_cast<std::size_t>(width);
-    image.pixels = Scratch::take(pixelBytes(w, static_cast<std::uint64_t>(height)));
+    image.pixels =
+        Formats::Scratch::take(Formats::pixelBytes(w, static_cast<std::uint64_t>(height)));
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
         const std::uint8_t* in = plane + y * static_cast<std::size_t>(stride);
-        std::uint8_t* out = image.pixels.data() + y * w * bytesPerPixel;
+        std::uint8_t* out = image.pixels.data() + y * w * Formats::bytesPerPixel;
         if (alpha) {
             std::memcpy(out, in, w * 4);
         } else {
@@ -624,5 +625,5 @@ PlanesSize decodeHeifPlanes(const HeifImage& file, const std::function<void(Byte
     return size;
 }
 
-} // namespace Copies
+} // namespace Heif
 } // namespace PhotoAudit

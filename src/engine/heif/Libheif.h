@@ -45,10 +45,10 @@ void warmUp() noexcept;
 
 } // namespace PhotoAudit::Heif
 
-namespace PhotoAudit::Copies {
+namespace PhotoAudit::Heif {
 
 // The primary image with its container transforms (irot, imir, clap) already applied.
-Decoded decodeHeif(const HeifImage& file);
+Formats::Decoded decodeHeif(const HeifImage& file);
 
 // The most bits per sample that the primary image stores, luma or chroma; 0 when unknown.
 int storedDepth(const HeifImage& file);
@@ -65,4 +65,4 @@ struct PlanesSize {
 };
 PlanesSize decodeHeifPlanes(const HeifImage& file, const std::function<void(ByteView)>& rows);
 
-} // namespace PhotoAudit::Copies
+} // namespace PhotoAudit::Heif

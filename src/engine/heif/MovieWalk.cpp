@@ -25,13 +25,8 @@
 #include <cmath>
 #include <cstdio>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Heif {
 namespace {
-
-using Heif::Box;
-using Heif::BoxFields;
-using Heif::fieldsOf;
-using Heif::forEachBox;
 
 constexpr std::array<std::uint8_t, 16> xmpUuid{0xBE, 0x7A, 0xCF, 0xCB, 0x97, 0xA9, 0x42, 0xE8,
                                                0x9C, 0x71, 0x99, 0x94, 0x91, 0xE3, 0xAF, 0xAC};
@@ -55,7 +50,7 @@ std::string iso6709(double latitude, double longitude) {
 
 class Walk {
 public:
-    Walk(ByteView bytes, Container& c)
+    Walk(ByteView bytes, Formats::Container& c)
         : b_(bytes), c_(c), prefix_(std::string(formatName(c.type)) + " ") {}
 
     void run() {
@@ -88,8 +83,9 @@ private:
             return;
         }
         // C2PA keeps its manifest store in a uuid box; the detection tells it by its label.
-        c_.jumbf.push_back(
-            {{{box.offset, box.offset + box.body.size()}}, jumbfLabel(box.body), storeIn(box)});
+        c_.jumbf.push_back({{{box.offset, box.offset + box.body.size()}},
+                            Formats::jumbfLabel(box.body),
+                            storeIn(box)});
     }
 
 public:
@@ -98,7 +94,7 @@ public:
         std::string_view found;
         forEachBox(children(body), [&](const Box& box) {
             if (box.type == "hdlr" && box.body.size() >= 12) {
-                found = text(box.body.subspan(8, 4));
+                found = Formats::text(box.body.subspan(8, 4));
             }
         });
         return found;
@@ -147,8 +143,8 @@ private:
                 // volume and matrix, then width and height as 16.16 fixed-point numbers.
                 const std::size_t at = 4 + (box.body[0] == 1 ? 32 : 20) + 52;
                 if (at + 8 <= box.body.size()) {
-                    width = be32(box.body, at) >> 16;
-                    height = be32(box.body, at + 4) >> 16;
+                    width = Formats::be32(box.body, at) >> 16;
+                    height = Formats::be32(box.body, at + 4) >> 16;
                 }
             } else if (box.type == "udta") {
                 userData(box.body);
@@ -159,7 +155,7 @@ private:
                 std::int64_t samples = 0;
                 forEachBox(box.body, [&](const Box& part) {
                     if (part.type == "hdlr" && part.body.size() >= 12) {
-                        kind = text(part.body.subspan(8, 4));
+                        kind = Formats::text(part.body.subspan(8, 4));
                     } else if (part.type == "minf") {
                         samples = sampleCount(part.body);
                     }
@@ -185,7 +181,7 @@ private:
                 // stsz: version and flags, a sample size for all, then the count; stz2 keeps
                 // the count in the same place.
                 if ((table.type == "stsz" || table.type == "stz2") && table.body.size() >= 12) {
-                    count = be32(table.body, 8);
+                    count = Formats::be32(table.body, 8);
                 }
             });
         });
@@ -207,7 +203,7 @@ private:
                        box.type == "kywd") {
                 // 3GPP text: version and flags, a 16-bit language, the text.
                 if (box.body.size() > 6) {
-                    textTag("udta " + name, text(box.body.subspan(6)));
+                    textTag("udta " + name, Formats::text(box.body.subspan(6)));
                 }
             } else if (!box.type.empty() && static_cast<std::uint8_t>(box.type[0]) == 0xA9) {
                 quickTimeText("udta " + name, box.body, box.type == "\xA9xyz");
@@ -218,17 +214,17 @@ private:
     // QuickTime's text tags: entries of a 16-bit length, a 16-bit language and the text. An
     // iTunes-style tag keeps a `data` box instead.
     void quickTimeText(const std::string& name, ByteView body, bool place) {
-        if (body.size() >= 8 && text(body.subspan(4, 4)) == "data") {
+        if (body.size() >= 8 && Formats::text(body.subspan(4, 4)) == "data") {
             items(name, body, place);
             return;
         }
         std::size_t pos = 0;
         while (pos + 4 <= body.size()) {
-            const std::size_t length = be16(body, pos);
+            const std::size_t length = Formats::be16(body, pos);
             if (length > body.size() - pos - 4) {
                 break;
             }
-            const std::string_view value = text(body.subspan(pos + 4, length));
+            const std::string_view value = Formats::text(body.subspan(pos + 4, length));
             place ? position(name, value) : textTag(name, value);
             pos += 4 + length;
         }
@@ -240,7 +236,7 @@ private:
         if (body.size() < 6) {
             return;
         }
-        const std::string_view rest = text(body.subspan(6));
+        const std::string_view rest = Formats::text(body.subspan(6));
         const std::size_t zero = rest.find('\0');
         if (zero == std::string_view::npos) {
             return;
@@ -250,7 +246,8 @@ private:
             return;
         }
         const auto fixed = [&](std::size_t at) {
-            return static_cast<double>(static_cast<std::int32_t>(be32(body, at))) / 65536.0;
+            return static_cast<double>(static_cast<std::int32_t>(Formats::be32(body, at))) /
+                   65536.0;
         };
         position("udta loci", iso6709(fixed(numbers + 4), fixed(numbers)));
     }
@@ -259,7 +256,7 @@ private:
     // An ISO meta box is a full box (version and flags first); QuickTime's is not, and starts
     // with its first child.
     static ByteView children(ByteView meta) {
-        if (meta.size() >= 8 && text(meta.subspan(4, 4)) == "hdlr") {
+        if (meta.size() >= 8 && Formats::text(meta.subspan(4, 4)) == "hdlr") {
             return meta;
         }
         return meta.size() >= 4 ? meta.subspan(4) : ByteView{};
@@ -285,7 +282,7 @@ private:
                     c_.budget.stop(MetadataLimit::containerTags);
                     break;
                 }
-                keys.emplace_back(text(box.body.subspan(f.at + 4, size - 8)));
+                keys.emplace_back(Formats::text(box.body.subspan(f.at + 4, size - 8)));
                 f.at += size - 4;
             }
         });
@@ -296,7 +293,7 @@ private:
             forEachBox(box.body, [&](const Box& item) {
                 // A keyed item's type is the 1-based index of its key, as a 32-bit number.
                 const auto type = reinterpret_cast<const std::uint8_t*>(item.type.data());
-                const std::uint32_t index = be32(ByteView(type, 4), 0);
+                const std::uint32_t index = Formats::be32(ByteView(type, 4), 0);
                 std::string name;
                 if (index >= 1 && index <= keys.size()) {
                     name = "key " + keys[index - 1];
@@ -315,32 +312,32 @@ private:
     void items(std::string name, ByteView body, bool place) {
         forEachBox(body, [&](const Box& box) {
             if (box.type == "name" && box.body.size() >= 4) {
-                name = "ilst " + std::string(text(box.body.subspan(4)));
+                name = "ilst " + std::string(Formats::text(box.body.subspan(4)));
             }
         });
         forEachBox(body, [&](const Box& box) {
             if (box.type != "data" || box.body.size() < 8) {
                 return;
             }
-            const std::uint32_t kind = be32(box.body, 0) & 0xFFFFFF;
+            const std::uint32_t kind = Formats::be32(box.body, 0) & 0xFFFFFF;
             if (kind != 1 && kind != 0) {
                 return; // numbers and pictures hold no words
             }
-            const std::string_view value = text(box.body.subspan(8));
+            const std::string_view value = Formats::text(box.body.subspan(8));
             place ? position(name, value) : textTag(name, value);
         });
     }
 
     void position(const std::string& name, std::string_view value) {
-        keepTag(c_, c_.positions, prefix_ + name, value);
+        Formats::keepTag(c_, c_.positions, prefix_ + name, value);
     }
 
     void textTag(const std::string& name, std::string_view value) {
-        keepTag(c_, c_.textTags, prefix_ + name, value);
+        Formats::keepTag(c_, c_.textTags, prefix_ + name, value);
     }
 
     ByteView b_;
-    Container& c_;
+    Formats::Container& c_;
     std::string prefix_;
     std::int64_t frames_ = 0;
 };
@@ -355,11 +352,11 @@ bool holdsStillPart(ByteView boxes) {
     return found;
 }
 
-Container walkMovie(ByteView bytes, std::string_view type) {
-    Container c;
+Formats::Container walkMovie(ByteView bytes, std::string_view type) {
+    Formats::Container c;
     c.type = type;
     Walk(bytes, c).run();
     return c;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Heif

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <utility>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 namespace {
 
 // Keywords under which image generators keep their prompt or their settings in a PNG text chunk
@@ -92,7 +92,7 @@ thread_local WorkBuffers spareBuffers;
 
 class Detector {
 public:
-    Detector(ByteView bytes, const Container& c, const PropertyMap& properties, const Clues& clues,
+    Detector(ByteView bytes, const Formats::Container& c, const PropertyMap& properties, const Clues& clues,
              Gather gather)
         : b_(bytes), c_(c), properties_(properties), clues_(clues),
           full_(gather == Gather::evidence), parts_(bytes, c),
@@ -206,7 +206,7 @@ private:
             if (!wanted(Field::gps) && !wanted(Field::prompt) && !wanted(Field::c2pa)) {
                 return;
             }
-            const std::string_view t = text(c_.xmp[i].bytes);
+            const std::string_view t = Formats::text(c_.xmp[i].bytes);
             const XmpText folded(t);
             if (full_ && found_.notes.empty()) {
                 if (std::string note = generatedNote(folded.folded()); !note.empty()) {
@@ -257,8 +257,8 @@ private:
     // a store pays nothing.
     void stores() {
         const bool ownType = c_.type == ContentType::png || c_.type == ContentType::webp;
-        StoreBudget budget;
-        for (const Jumbf& store : c_.jumbf) {
+        Provenance::StoreBudget budget;
+        for (const Formats::Jumbf& store : c_.jumbf) {
             if (!ownType && !isManifestLabel(store.label)) {
                 continue;
             }
@@ -271,23 +271,23 @@ private:
                 add(Field::c2pa, [&] { return std::pair{place, older}; });
                 continue;
             }
-            const StoreReading reading = readManifestStore(
-                storeBytes(store), budget, full_ ? StoreDetail::claims : StoreDetail::assertions);
-            if (reading.outcome != StoreOutcome::read) {
+            const Provenance::StoreReading reading = readManifestStore(
+                storeBytes(store), budget, full_ ? Provenance::StoreDetail::claims : Provenance::StoreDetail::assertions);
+            if (reading.outcome != Provenance::StoreOutcome::read) {
                 // What was read before the fault still counts, but the store's rest is unknown:
                 // a position or a prompt may stand there, so the file is not read whole.
                 add(Field::c2pa, [&] { return std::pair{place, unreadStore(reading.outcome)}; });
                 if (!found_.stopped) {
-                    found_.stopped = reading.outcome == StoreOutcome::overLimit
+                    found_.stopped = reading.outcome == Provenance::StoreOutcome::overLimit
                                          ? MetadataLimit::storeLimits
                                          : MetadataLimit::storeUnread;
                 }
             }
-            if (reading.manifests.empty() && reading.outcome == StoreOutcome::read) {
+            if (reading.manifests.empty() && reading.outcome == Provenance::StoreOutcome::read) {
                 add(Field::c2pa, [&] { return std::pair{place, older}; });
             }
             for (std::size_t i = 0; i < reading.manifests.size() && i < placesAtMost; ++i) {
-                const ManifestClaim& m = reading.manifests[i];
+                const Provenance::ManifestClaim& m = reading.manifests[i];
                 add(Field::c2pa, [&] {
                     return std::pair{place + ", manifest " +
                                          excerpt(m.label, Limits::evidenceNameCharacters),
@@ -300,7 +300,7 @@ private:
 
     // The store's superbox as one run of bytes: a view into the file where it lies in one
     // piece, else joined from its pieces.
-    ByteView storeBytes(const Jumbf& store) {
+    ByteView storeBytes(const Formats::Jumbf& store) {
         if (store.inflated) {
             return *store.inflated;
         }
@@ -308,12 +308,12 @@ private:
             return b_.subspan(store.box[0].begin, store.box[0].end - store.box[0].begin);
         }
         std::size_t total = 0;
-        for (const Range& r : store.box) {
+        for (const Formats::Range& r : store.box) {
             total += r.end - r.begin;
         }
         joined_.clear();
         joined_.reserve(total);
-        for (const Range& r : store.box) {
+        for (const Formats::Range& r : store.box) {
             joined_.insert(joined_.end(), b_.begin() + static_cast<std::ptrdiff_t>(r.begin),
                            b_.begin() + static_cast<std::ptrdiff_t>(r.end));
         }
@@ -332,8 +332,8 @@ private:
 
     // Positions and prompts that the manifests' assertions state, every manifest alike: a
     // camera's position often stands in the manifest of an ingredient, not the active one.
-    void manifestFields(const StoreReading& reading) {
-        for (const ManifestPosition& p : reading.positions) {
+    void manifestFields(const Provenance::StoreReading& reading) {
+        for (const Provenance::ManifestPosition& p : reading.positions) {
             if (placesOf(Field::gps) >= placesAtMost) {
                 break;
             }
@@ -356,13 +356,13 @@ private:
                                  std::string("could not be read; its bytes name a GPS position")};
             });
         }
-        for (const ManifestBytes& packet : reading.xmp) {
+        for (const Provenance::ManifestBytes& packet : reading.xmp) {
             const XmpText folded(packet.bytes);
             const std::string where = assertionPlace(packet.assertion) + ", XMP";
             xmpWords(folded, packet.bytes, Field::gps, locationWords, false, where, "");
             xmpWords(folded, packet.bytes, Field::prompt, promptWords, true, where, "");
         }
-        for (const ManifestBytes& content : reading.undecoded) {
+        for (const Provenance::ManifestBytes& content : reading.undecoded) {
             if (!wanted(Field::prompt)) {
                 break;
             }
@@ -376,7 +376,7 @@ private:
                 });
             }
         }
-        for (const ManifestText& t : reading.texts) {
+        for (const Provenance::ManifestText& t : reading.texts) {
             if (!wanted(Field::prompt) || placesOf(Field::prompt) >= placesAtMost) {
                 break;
             }
@@ -416,13 +416,13 @@ private:
         if (!wanted(Field::c2pa)) {
             return;
         }
-        std::vector<Range> skipped = c_.payload;
+        std::vector<Formats::Range> skipped = c_.payload;
         skipped.insert(skipped.end(), covered_.begin(), covered_.end());
-        for (const XmpPacket& packet : c_.xmp) {
+        for (const Formats::XmpPacket& packet : c_.xmp) {
             skipped.insert(skipped.end(), packet.pieces.begin(), packet.pieces.end());
         }
         std::sort(skipped.begin(), skipped.end(),
-                  [](const Range& x, const Range& y) { return x.begin < y.begin; });
+                  [](const Formats::Range& x, const Formats::Range& y) { return x.begin < y.begin; });
         std::size_t hits = 0;
         const auto search = [&](std::size_t begin, std::size_t end) {
             while (begin < end && hits < placesAtMost && wanted(Field::c2pa)) {
@@ -450,7 +450,7 @@ private:
             }
         };
         std::size_t from = 0;
-        for (const Range& skip : skipped) {
+        for (const Formats::Range& skip : skipped) {
             if (skip.begin > from) {
                 search(from, std::min(skip.begin, b_.size()));
             }
@@ -575,19 +575,19 @@ private:
     // The bytes after the container's end that no structure explains, searched for the location
     // and prompt words as they stand (the raw search has looked for the provenance word).
     void trailingWords() {
-        for (const Range& r : c_.trailingText) {
+        for (const Formats::Range& r : c_.trailingText) {
             if (!wanted(Field::gps) && !wanted(Field::prompt)) {
                 return;
             }
             folded_.clear();
-            appendFolded(text(b_.subspan(r.begin, r.end - r.begin)), folded_);
+            appendFolded(Formats::text(b_.subspan(r.begin, r.end - r.begin)), folded_);
             trailingWord(r, Field::gps, locationWords);
             trailingWord(r, Field::prompt, promptWords);
         }
     }
 
     template <std::size_t N>
-    void trailingWord(const Range& r, Field field, const std::array<std::string_view, N>& words) {
+    void trailingWord(const Formats::Range& r, Field field, const std::array<std::string_view, N>& words) {
         const std::size_t begin = r.begin;
         for (std::string_view word : words) {
             const std::size_t at = folded_.find(word);
@@ -597,7 +597,7 @@ private:
                     return std::pair{
                         "bytes \"" + std::string(word) + "\" at offset " +
                             std::to_string(begin + at) + afterEnd(c_.type),
-                        excerpt(text(
+                        excerpt(Formats::text(
                             b_.subspan(begin + at, std::min<std::size_t>(Limits::excerptCharacters,
                                                                          r.end - begin - at))))};
                 });
@@ -615,72 +615,72 @@ private:
     // metadata instead: keeping one whole with the prompt would carry the location or the
     // provenance along.
     void chunks() {
-        std::vector<PngChunk> prompt;  // in file order
-        std::vector<PngChunk> novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
+        std::vector<Formats::PngChunk> prompt;  // in file order
+        std::vector<Formats::PngChunk> novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
         bool byNovelAi = false;
         std::size_t budget = c_.inflateBudget;
         Bytes inflated;
-        const auto visit = [&](const PngChunk& chunk) {
+        const auto visit = [&](const Formats::PngChunk& chunk) {
             if (!isTextChunk(chunk.type)) {
                 return;
             }
-            const PngKeyword split = pngKeyword(chunk.data);
+            const Formats::PngKeyword split = Formats::pngKeyword(chunk.data);
             const std::string_view keyword = split.keyword;
             folded_.clear();
             appendFolded(keyword, folded_);
             if (containsAny(folded_, promptWords) || isOneOf(keyword, generatorKeywords)) {
                 prompt.push_back(chunk);
-            } else if (!isMetadataKeyword(keyword)) {
+            } else if (!Formats::isMetadataKeyword(keyword)) {
                 const std::optional<ByteView> content =
-                    pngText(chunk.type, split.rest, budget, inflated);
+                    Formats::pngText(chunk.type, split.rest, budget, inflated);
                 if (!content && budget == 0) {
                     found_.stopped = MetadataLimit::inflatedText;
                 }
                 folded_.clear();
                 if (content) {
-                    appendFolded(text(*content), folded_);
+                    appendFolded(Formats::text(*content), folded_);
                 }
                 if (containsAny(folded_, promptWords) ||
                     (content && sameLetters(keyword, midjourneyKeyword) &&
-                     containsAny(text(*content), midjourneyMarks))) {
+                     containsAny(Formats::text(*content), midjourneyMarks))) {
                     prompt.push_back(chunk);
                 } else if (isOneOf(keyword, novelAiKeywords)) {
                     novelAi.push_back(chunk);
                 } else if (sameLetters(keyword, softwareKeyword) && content &&
-                           text(*content) == novelAiSoftware) {
+                           Formats::text(*content) == novelAiSoftware) {
                     byNovelAi = true;
                     novelAi.push_back(chunk);
                 }
             }
         };
-        if (!forEachPngChunk(b_, visit)) {
+        if (!Formats::forEachPngChunk(b_, visit)) {
             throw PhotoFault(PhotoFault::Kind::malformed, Fault::truncatedChunk);
         }
         // Text chunks after IEND are read the same way; what follows the end need not be
         // chunks, so one that does not fit ends the walk quietly.
         if (c_.declaredEnd < b_.size()) {
-            forEachTrailingPngChunk(b_, c_.declaredEnd, visit);
+            Formats::forEachTrailingPngChunk(b_, c_.declaredEnd, visit);
         }
         if (byNovelAi) {
             prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());
             std::sort(prompt.begin(), prompt.end(),
-                      [](const PngChunk& x, const PngChunk& y) { return x.offset < y.offset; });
+                      [](const Formats::PngChunk& x, const Formats::PngChunk& y) { return x.offset < y.offset; });
         }
         // Read apart from the detection's budget, which a file may have spent on deciding.
         std::size_t detailBudget = Limits::inflatedBytes;
-        for (const PngChunk& chunk : prompt) {
+        for (const Formats::PngChunk& chunk : prompt) {
             const ByteView whole = b_.subspan(chunk.offset, chunk.end() - chunk.offset);
             found_.promptChunks.emplace_back(whole.begin(), whole.end());
             add(Field::prompt, [&] {
-                const PngKeyword split = pngKeyword(chunk.data);
+                const Formats::PngKeyword split = Formats::pngKeyword(chunk.data);
                 const std::optional<ByteView> content =
-                    pngText(chunk.type, split.rest, detailBudget, inflated);
+                    Formats::pngText(chunk.type, split.rest, detailBudget, inflated);
                 // NovelAI's Software chunk holds no prompt; it names the generator, which is
                 // why its Description and Comment count.
                 const bool software = sameLetters(split.keyword, softwareKeyword);
                 return std::pair{(software ? "generator named in " : "") + chunkPlace(chunk) +
                                      (chunk.offset >= c_.declaredEnd ? afterEnd(c_.type) : ""),
-                                 content ? excerpt(text(*content)) : std::string{}};
+                                 content ? excerpt(Formats::text(*content)) : std::string{}};
             });
         }
     }
@@ -696,18 +696,18 @@ private:
         add(Field::prompt, [&] {
             return std::pair{std::string(payload->alpha ? "pixel bits (alpha)"
                                                         : "pixel bits (red, green, blue)"),
-                             excerpt(text(payload->bytes))};
+                             excerpt(Formats::text(payload->bytes))};
         });
     }
 
     ByteView b_;
-    const Container& c_;
+    const Formats::Container& c_;
     const PropertyMap& properties_;
     const Clues& clues_;
     const bool full_;
     FileParts parts_;
     Detection found_;
-    std::vector<Range> covered_; // manifest stores, named by their structure
+    std::vector<Formats::Range> covered_; // manifest stores, named by their structure
     Bytes joined_;               // a store joined from the pieces it was split into
     bool provenanceNamed_ = false;
     const Clues::LaterExif* later_ = nullptr; // the later EXIF block being searched, if any
@@ -746,7 +746,7 @@ XmpText::XmpText(std::string_view packet) : packet_(packet), layout_(xmpLayout(p
         }
         from = to;
     };
-    for (const Range& value : layout_.encoded) {
+    for (const Formats::Range& value : layout_.encoded) {
         fold(value.begin);
         folded_ += '\n';
         marks_.emplace_back(folded_.size(), value.end);
@@ -766,7 +766,7 @@ bool XmpText::inHistory(std::size_t at) const {
     const std::size_t p = packetOffset(at);
     const auto after =
         std::upper_bound(layout_.promptless.begin(), layout_.promptless.end(), p,
-                         [](std::size_t offset, const Range& r) { return offset < r.begin; });
+                         [](std::size_t offset, const Formats::Range& r) { return offset < r.begin; });
     return after != layout_.promptless.begin() && p < std::prev(after)->end;
 }
 
@@ -808,9 +808,9 @@ void appendFolded(std::string_view in, std::string& out) {
     }
 }
 
-Detection detect(ByteView bytes, const Container& c, const PropertyMap& properties,
+Detection detect(ByteView bytes, const Formats::Container& c, const PropertyMap& properties,
                  const Clues& clues, Gather gather) {
     return Detector(bytes, c, properties, clues, gather).run();
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 
 // The words searched for, in folded text.
 inline constexpr std::array<std::string_view, 2> locationWords{"gpslatitude", "gpslongitude"};
@@ -108,7 +108,7 @@ private:
 };
 
 // Throws PhotoFault "Truncated PNG chunk." for a PNG chunk that runs past the end.
-Detection detect(ByteView bytes, const Container& container, const PropertyMap& properties,
+Detection detect(ByteView bytes, const Formats::Container& container, const PropertyMap& properties,
                  const Clues& clues, Gather gather);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake

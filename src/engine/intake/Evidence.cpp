@@ -14,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 namespace {
 
 constexpr std::size_t nameLength = Limits::evidenceNameCharacters;
@@ -71,7 +71,7 @@ void appendShown(std::uint32_t code, std::string& out) {
         std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
         out += escape;
     } else {
-        unicode::appendUtf8(code, out);
+        Text::appendUtf8(code, out);
     }
 }
 
@@ -143,16 +143,16 @@ std::string position(const PropertyMap& gps) {
 std::string segmentName(std::uint8_t marker, ByteView body) {
     if (marker >= 0xE0 && marker <= 0xEF) {
         const int n = marker - 0xE0;
-        if (n == 1 && startsWith(body, exifHeader)) {
+        if (n == 1 && Formats::startsWith(body, Formats::exifHeader)) {
             return "APP1 Exif";
         }
-        if (n == 1 && startsWith(body, xmpHeader)) {
+        if (n == 1 && Formats::startsWith(body, Formats::xmpHeader)) {
             return "APP1 XMP";
         }
-        if (n == 1 && startsWith(body, extendedXmpHeader)) {
+        if (n == 1 && Formats::startsWith(body, Formats::extendedXmpHeader)) {
             return "APP1 extended XMP";
         }
-        if (n == 11 && startsWith(body, "JP")) {
+        if (n == 11 && Formats::startsWith(body, "JP")) {
             return "APP11 JUMBF";
         }
         return "APP" + std::to_string(n);
@@ -167,7 +167,7 @@ std::string segmentName(std::uint8_t marker, ByteView body) {
 
 // A PNG text chunk's keyword, quoted: the data up to its zero byte.
 std::string keywordOf(ByteView data) {
-    return "\"" + excerpt(pngKeyword(data).keyword, nameLength) + "\"";
+    return "\"" + excerpt(Formats::pngKeyword(data).keyword, nameLength) + "\"";
 }
 
 } // namespace
@@ -216,7 +216,7 @@ std::string propertyPlace(std::string_view group, std::string_view key,
     return where;
 }
 
-std::string chunkPlace(const PngChunk& chunk) {
+std::string chunkPlace(const Formats::PngChunk& chunk) {
     return "PNG " + excerpt(chunk.type) + " " + keywordOf(chunk.data);
 }
 
@@ -276,7 +276,7 @@ std::string_view sourceTypeMeaning(std::string_view type) {
     return {};
 }
 
-std::string manifestDetail(const ManifestClaim& m) {
+std::string manifestDetail(const Provenance::ManifestClaim& m) {
     std::string detail;
     const auto part = [&](const std::string& text) {
         detail += (detail.empty() ? "" : "; ") + text;
@@ -287,13 +287,13 @@ std::string manifestDetail(const ManifestClaim& m) {
         part("claim generator " + excerpt(m.generator, nameLength));
     }
     switch (m.signer.state) {
-    case ManifestSigner::State::none:
+    case Provenance::ManifestSigner::State::none:
         part("no signature");
         break;
-    case ManifestSigner::State::unreadable:
+    case Provenance::ManifestSigner::State::unreadable:
         part("its signing certificate could not be read");
         break;
-    case ManifestSigner::State::read: {
+    case Provenance::ManifestSigner::State::read: {
         std::string names;
         if (!m.signer.organisation.empty()) {
             names = "O " + excerpt(m.signer.organisation, nameLength);
@@ -313,7 +313,7 @@ std::string manifestDetail(const ManifestClaim& m) {
         std::string actions;
         constexpr std::size_t shown = 8;
         for (std::size_t i = 0; i < m.actions.size() && i < shown; ++i) {
-            const ManifestAction& a = m.actions[i];
+            const Provenance::ManifestAction& a = m.actions[i];
             std::string_view name = a.action;
             if (name.rfind("c2pa.", 0) == 0) {
                 name.remove_prefix(5);
@@ -353,8 +353,8 @@ std::string generatedNote(std::string_view folded) {
     return {};
 }
 
-std::string unreadStore(StoreOutcome outcome) {
-    return outcome == StoreOutcome::overLimit
+std::string unreadStore(Provenance::StoreOutcome outcome) {
+    return outcome == Provenance::StoreOutcome::overLimit
                ? "its contents were not read: they go beyond our limits"
                : "its contents could not be read";
 }
@@ -372,7 +372,8 @@ std::string afterEnd(std::string_view contentType) {
     return " after the last box of the " + std::string(shownFormat(contentType)) + " file";
 }
 
-FileParts::FileParts(ByteView bytes, const Container& container) : b_(bytes), c_(container) {}
+FileParts::FileParts(ByteView bytes, const Formats::Container& container)
+    : b_(bytes), c_(container) {}
 
 FileParts::Part FileParts::at(std::size_t offset) {
     if (!built_) {
@@ -380,7 +381,7 @@ FileParts::Part FileParts::at(std::size_t offset) {
         if (c_.type == ContentType::jpeg) {
             jpeg();
         } else if (c_.type == ContentType::png) {
-            forEachPngChunk(b_, [&](const PngChunk& chunk) {
+            Formats::forEachPngChunk(b_, [&](const Formats::PngChunk& chunk) {
                 const bool text =
                     chunk.type == "tEXt" || chunk.type == "zTXt" || chunk.type == "iTXt";
                 regions_.push_back({{chunk.offset, chunk.end()},
@@ -425,7 +426,7 @@ void FileParts::jpeg() {
         if (pos + 2 > n) {
             break;
         }
-        const std::size_t length = be16(b_, pos);
+        const std::size_t length = Formats::be16(b_, pos);
         if (length < 2 || length > n - pos) {
             break;
         }
@@ -433,9 +434,9 @@ void FileParts::jpeg() {
             {{start, pos + length}, segmentName(marker, b_.subspan(pos + 2, length - 2))});
         pos += length;
         if (marker == 0xDA) {
-            const auto data =
-                std::lower_bound(c_.payload.begin(), c_.payload.end(), pos,
-                                 [](const Range& r, std::size_t at) { return r.begin < at; });
+            const auto data = std::lower_bound(
+                c_.payload.begin(), c_.payload.end(), pos,
+                [](const Formats::Range& r, std::size_t at) { return r.begin < at; });
             if (data != c_.payload.end() && data->begin == pos) {
                 pos = data->end;
             }
@@ -445,29 +446,30 @@ void FileParts::jpeg() {
 
 // The chunks of a WebP file.
 void FileParts::webp() {
-    const std::optional<std::size_t> end = webpEnd(b_);
+    const std::optional<std::size_t> end = Formats::webpEnd(b_);
     if (!end) {
         return;
     }
-    forEachWebpChunk(b_, webpHeaderSize, *end, [&](const WebpChunk& chunk) {
-        std::string_view type = chunk.type; // "XMP " and "VP8 " are padded with a space
-        while (type.ends_with(' ')) {
-            type.remove_suffix(1);
-        }
-        regions_.push_back({{chunk.offset, chunk.end()}, "WebP " + excerpt(type) + " chunk"});
-    });
+    Formats::forEachWebpChunk(
+        b_, Formats::webpHeaderSize, *end, [&](const Formats::WebpChunk& chunk) {
+            std::string_view type = chunk.type; // "XMP " and "VP8 " are padded with a space
+            while (type.ends_with(' ')) {
+                type.remove_suffix(1);
+            }
+            regions_.push_back({{chunk.offset, chunk.end()}, "WebP " + excerpt(type) + " chunk"});
+        });
 }
 
 // The top-level boxes of an ISO-BMFF file.
 void FileParts::boxes() {
     std::size_t pos = 0;
     while (pos + 8 <= b_.size()) {
-        std::uint64_t size = be32(b_, pos);
+        std::uint64_t size = Formats::be32(b_, pos);
         if (size == 1) {
             if (pos + 16 > b_.size()) {
                 break;
             }
-            size = be64(b_, pos + 8);
+            size = Formats::be64(b_, pos + 8);
         } else if (size == 0) {
             size = b_.size() - pos;
         }
@@ -475,7 +477,7 @@ void FileParts::boxes() {
             break;
         }
         const auto end = pos + static_cast<std::size_t>(size);
-        regions_.push_back({{pos, end}, excerpt(text(b_.subspan(pos + 4, 4))) + " box"});
+        regions_.push_back({{pos, end}, excerpt(Formats::text(b_.subspan(pos + 4, 4))) + " box"});
         pos = end;
     }
 }
@@ -501,7 +503,7 @@ std::string excerpt(std::string_view text, std::size_t limit) {
     return out;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake
 
 namespace PhotoAudit {
 

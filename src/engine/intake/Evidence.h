@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 
 // At most `limit` characters of `text`, then "…" when there was more. UTF-8 stays as it is when
 // the whole text is valid UTF-8, else each byte is read as Latin-1. A line feed (or CR LF) stays
@@ -37,7 +37,7 @@ std::string propertyPlace(std::string_view group, std::string_view key,
                           std::string_view commentCode);
 
 // A PNG text chunk: `PNG tEXt "parameters"`.
-std::string chunkPlace(const PngChunk& chunk);
+std::string chunkPlace(const Formats::PngChunk& chunk);
 
 // A manifest store: "JPEG APP11 JUMBF (c2pa manifest store)", "PNG caBX (cai manifest store)",
 // "WebP C2PA chunk".
@@ -49,10 +49,10 @@ std::string positionText(double latitude, double longitude);
 // What a manifest's claim says, for its evidence line: the claim generator, the signer as the
 // signing certificate names it (never judged), the actions with their digital source types,
 // and the number of ingredients.
-std::string manifestDetail(const ManifestClaim& manifest);
+std::string manifestDetail(const Provenance::ManifestClaim& manifest);
 
 // Why a manifest store that was found could not be read.
-std::string unreadStore(StoreOutcome outcome);
+std::string unreadStore(Provenance::StoreOutcome outcome);
 
 // The note for a picture whose XMP says it was made with generative AI, or empty when the
 // folded packet names no such digital source type.
@@ -68,7 +68,7 @@ std::string afterEnd(std::string_view contentType);
 // The parts of a file that a raw search can hit, named as a format's tools name them.
 class FileParts {
 public:
-    FileParts(ByteView bytes, const Container& container);
+    FileParts(ByteView bytes, const Formats::Container& container);
 
     struct Part {
         std::string name; // empty outside every part
@@ -83,13 +83,13 @@ private:
     void boxes();
 
     struct Region {
-        Range range;
+        Formats::Range range;
         std::string name;
     };
     ByteView b_;
-    const Container& c_;
+    const Formats::Container& c_;
     std::vector<Region> regions_;
     bool built_ = false;
 };
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake

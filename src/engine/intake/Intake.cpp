@@ -40,12 +40,12 @@
 #include <unistd.h>
 
 namespace PhotoAudit {
-namespace detail {
+namespace Intake {
 
 namespace {
 
 struct Inspection {
-    Container container;
+    Formats::Container container;
     PropertyMap properties;
     Detection found;
     Bytes gpsExif;
@@ -67,7 +67,7 @@ bool bmffMovie(std::string_view type) {
 
 // A PNG or WebP of more than one frame is read by its still's walker and detection, and is an
 // animation to everyone else.
-std::string_view shownType(const Container& c) {
+std::string_view shownType(const Formats::Container& c) {
     if (c.frames > 1 && c.type == ContentType::png) {
         return ContentType::animatedPng;
     }
@@ -84,10 +84,10 @@ bool withinLimits(std::int64_t width, std::int64_t height) {
 
 // A derived image is judged by the canvas it is decoded into as well as by the size it
 // declares, since a lying declaration is how such a file slips a huge canvas past the check.
-void checkSize(const Container& c) {
+void checkSize(const Formats::Container& c) {
     if (!withinLimits(c.width, c.height) || ((c.canvasWidth != 0 || c.canvasHeight != 0) &&
                                              !withinLimits(c.canvasWidth, c.canvasHeight))) {
-        refuse(PhotoFault::Kind::overLimit);
+        Formats::refuse(PhotoFault::Kind::overLimit);
     }
 }
 
@@ -108,7 +108,7 @@ void add(PropertyMap& map, std::string_view key, T&& value) {
 // readable EXIF block supplies the TIFF and Exif groups; the GPS group comes from the first
 // block that has GPS tags, and that block is kept whole so a copy can write the tags again.
 void collectProperties(Inspection& in) {
-    const Container& c = in.container;
+    const Formats::Container& c = in.container;
     PropertyMap& p = in.properties;
     // An audit-only file whose metadata does not state its size has none to show.
     if (c.width > 0 && c.height > 0) {
@@ -119,8 +119,8 @@ void collectProperties(Inspection& in) {
         add(p, "Depth", *c.depth);
     }
 
-    MetadataBudget& budget = in.container.budget;
-    std::optional<ExifGroups> primary = c.exifGroups;
+    Formats::MetadataBudget& budget = in.container.budget;
+    std::optional<Formats::ExifGroups> primary = c.exifGroups;
     PropertyMap gps = primary ? primary->gps : PropertyMap{};
     if (primary) {
         in.clues.commentCode = primary->commentCode;
@@ -128,7 +128,7 @@ void collectProperties(Inspection& in) {
     const std::size_t exifBlocks = std::min(c.exif.size(), Limits::metadataBlocks);
     for (std::size_t i = 0; i < exifBlocks; ++i) {
         const Bytes& block = c.exif[i];
-        std::optional<ExifGroups> groups = readExif(block, budget);
+        std::optional<Formats::ExifGroups> groups = Formats::readExif(block, budget);
         if (!groups) {
             continue;
         }
@@ -153,7 +153,7 @@ void collectProperties(Inspection& in) {
             in.clues.laterExif.push_back(std::move(later));
         }
     }
-    for (const Container::Directory& d : c.directories) {
+    for (const Formats::Container::Directory& d : c.directories) {
         Clues::LaterExif later;
         later.place = d.place;
         later.tiff = d.groups.tiff;
@@ -169,9 +169,9 @@ void collectProperties(Inspection& in) {
     if (gps.empty() && !c.gpsText.empty()) {
         // ImageMagick's text form of the GPS tags: turned back into a TIFF structure, so the
         // copy can carry them like any other GPS block.
-        in.gpsExif = encodeGps(c.gpsText);
+        in.gpsExif = Formats::encodeGps(c.gpsText);
         in.clues.gpsFromText = true;
-        if (std::optional<ExifGroups> groups = readExif(in.gpsExif, budget);
+        if (std::optional<Formats::ExifGroups> groups = Formats::readExif(in.gpsExif, budget);
             groups && !groups->gps.empty()) {
             gps = std::move(groups->gps);
         } else {
@@ -203,7 +203,7 @@ void collectProperties(Inspection& in) {
     }
     const std::size_t iptcBlocks = std::min(c.iptc.size(), Limits::metadataBlocks);
     for (std::size_t i = 0; i < iptcBlocks; ++i) {
-        if (PropertyMap iptc = readIptc(c.iptc[i], budget); !iptc.empty()) {
+        if (PropertyMap iptc = Formats::readIptc(c.iptc[i], budget); !iptc.empty()) {
             add(p, Key::iptc, std::move(iptc));
             break;
         }
@@ -220,39 +220,39 @@ bool rowRequired(std::string_view type) {
 
 // `explained` also gathers the evidence, which the audit's scan has no use for.
 Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
-    const std::optional<std::string_view> type = recognise(bytes);
+    const std::optional<std::string_view> type = Formats::recognise(bytes);
     if (!type) {
-        refuse();
+        Formats::refuse();
     }
     Inspection in;
     if (*type == ContentType::jpeg) {
-        in.container = walkJpeg(bytes);
+        in.container = Formats::walkJpeg(bytes);
     } else if (*type == ContentType::png) {
-        in.container = walkPng(bytes);
+        in.container = Formats::walkPng(bytes);
     } else if (*type == ContentType::webp) {
-        in.container = walkWebp(bytes);
+        in.container = Formats::walkWebp(bytes);
     } else if (*type == ContentType::gif) {
-        in.container = walkGif(bytes);
+        in.container = Formats::walkGif(bytes);
     } else if (*type == ContentType::xmpSidecar) {
-        in.container = walkXmpSidecar(bytes);
+        in.container = Formats::walkXmpSidecar(bytes);
     } else if (bmffMovie(*type)) {
-        in.container = walkMovie(bytes, *type);
+        in.container = Heif::walkMovie(bytes, *type);
     } else if (*type == ContentType::bigTiff) {
-        in.container = walkBigTiff(bytes);
+        in.container = Formats::walkBigTiff(bytes);
     } else if (*type == ContentType::jpegXl) {
-        in.container = walkJpegXl(bytes);
+        in.container = Heif::walkJpegXl(bytes);
     } else if (*type == ContentType::matroska || *type == ContentType::webm) {
-        in.container = walkMatroska(bytes, *type);
+        in.container = Formats::walkMatroska(bytes, *type);
     } else if (auditOnly(*type)) {
-        in.container = walkAuditOnly(bytes, *type);
+        in.container = Formats::walkAuditOnly(bytes, *type);
     } else {
-        in.container = walkHeif(bytes, *type, scanOnly);
+        in.container = Heif::walkHeif(bytes, *type, scanOnly);
     }
     in.type = shownType(in.container);
     // No picture of an audit-only file is decoded, so its pages, frames and sizes bound nothing.
     if (!auditOnly(in.type)) {
         if (in.container.frames != Limits::frames) {
-            refuse(PhotoFault::Kind::overLimit);
+            Formats::refuse(PhotoFault::Kind::overLimit);
         }
         checkSize(in.container);
     }
@@ -301,12 +301,12 @@ bool readAt(const Files::Descriptor& d, std::uint64_t offset, std::uint8_t* into
 // movie.
 template <class Buffer>
 bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& wholeDigest) {
-    std::array<std::uint8_t, sniffedBytes> head{};
+    std::array<std::uint8_t, Formats::sniffedBytes> head{};
     const ssize_t got = ::pread(d.get(), head.data(), head.size(), 0);
     if (got <= 0) {
         return false;
     }
-    const auto type = recognise(ByteView(head.data(), static_cast<std::size_t>(got)));
+    const auto type = Formats::recognise(ByteView(head.data(), static_cast<std::size_t>(got)));
     if (type && video(*type) && !bmffMovie(*type)) {
         // Matroska keeps its tags after the clusters, which only a walk of every cluster finds.
         throw PhotoFault(PhotoFault::Kind::notAudited, Fault::matroskaTooLarge());
@@ -336,16 +336,16 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
         if (!readAt(d, at, header.data(), at + 16 <= size ? 16 : 8)) {
             break;
         }
-        std::uint64_t length = be32(header, 0);
+        std::uint64_t length = Formats::be32(header, 0);
         if (length == 1 && at + 16 <= size) {
-            length = be64(header, 8);
+            length = Formats::be64(header, 8);
         } else if (length == 0) {
             length = size - at;
         }
         if (length < 8 || length > size - at) {
             break; // the walker stops at the same box
         }
-        const std::string_view kind = text(ByteView(header).subspan(4, 4));
+        const std::string_view kind = Formats::text(ByteView(header).subspan(4, 4));
         if (kind != "mdat" && kind != "free" && kind != "skip" && kind != "wide") {
             keptBytes += length;
             if (keptBytes > Limits::movieBoxBytes) {
@@ -365,7 +365,7 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
     }
     // A sequence's Exif and XMP items are found by their offsets in the whole file, mostly
     // inside the media data that was left out: read from these boxes, they would be missed.
-    if (holdsStillPart(ByteView(buffer.data(), filled))) {
+    if (Heif::holdsStillPart(ByteView(buffer.data(), filled))) {
         throw PhotoFault(PhotoFault::Kind::notAudited, Fault::sequenceTooLarge());
     }
     DigestStream stream;
@@ -501,14 +501,14 @@ private:
 };
 
 } // namespace
-} // namespace detail
+} // namespace Intake
 
 namespace {
 
 // `explained` gathers the evidence: wanted by those who show it, not by the copy, which reads
 // its source and itself back only to compare them.
 Input inputOf(Bytes bytes, bool explained) {
-    detail::Inspection in = detail::inspectBytes(bytes, false, explained);
+    Intake::Inspection in = Intake::inspectBytes(bytes, false, explained);
     Input input;
     input.bytes = std::move(bytes);
     input.source = {in.type, std::move(in.container.heif)};
@@ -536,7 +536,7 @@ template <class Location>
 Input readFrom(const Location& location, bool explained) {
     Bytes bytes;
     std::string wholeDigest;
-    detail::readAll(location, bytes, nullptr, &wholeDigest);
+    Intake::readAll(location, bytes, nullptr, &wholeDigest);
     Input input = inputOf(std::move(bytes), explained);
     input.wholeDigest = std::move(wholeDigest);
     return input;
@@ -556,7 +556,7 @@ AuditRow scanRead(ByteView bytes, const std::string& id, ScanOut out,
     // may still be loading on another core.
     std::string hash = wholeDigest.empty() ? digest(bytes) : wholeDigest;
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
-    const detail::Inspection in = detail::inspectBytes(bytes, true, false);
+    const Intake::Inspection in = Intake::inspectBytes(bytes, true, false);
     if (out.type != nullptr) {
         *out.type = in.type;
     }
@@ -570,9 +570,9 @@ AuditRow scanRead(ByteView bytes, const std::string& id, ScanOut out,
 template <class Location>
 AuditRow scanFrom(const Location& location, const std::string& id, ScanOut out,
                   Files::Stamp* stamp = nullptr) {
-    thread_local detail::ReadBuffer scratch;
+    thread_local Intake::ReadBuffer scratch;
     std::string wholeDigest;
-    detail::readAll(location, scratch, stamp, &wholeDigest);
+    Intake::readAll(location, scratch, stamp, &wholeDigest);
     return scanRead({scratch.data(), scratch.size()}, id, out, wholeDigest);
 }
 
@@ -612,7 +612,7 @@ struct ReadAhead::Shared {
     bool busy = false;                // a read is under way or its result not yet taken
     bool stopping = false;
     std::exception_ptr failure; // what reading the last file met
-    std::array<detail::ReadBuffer, 2> buffers;
+    std::array<Intake::ReadBuffer, 2> buffers;
     std::array<Files::Stamp, 2> stamps; // of the file in each buffer
     // Beside each buffer: the whole file's digest when the buffer holds a large movie's boxes.
     std::array<std::string, 2> digests;
@@ -633,7 +633,7 @@ ReadAhead::ReadAhead(Threads::Cores& cores) : shared_(std::make_unique<Shared>()
                 lock.unlock();
                 std::exception_ptr failure;
                 try {
-                    detail::readAll(source, shared->buffers[into], &shared->stamps[into],
+                    Intake::readAll(source, shared->buffers[into], &shared->stamps[into],
                                     &shared->digests[into]);
                 } catch (...) {
                     failure = std::current_exception();
@@ -676,7 +676,7 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
         if (!readAlready) {
             lock.unlock();
             // Read here, into the buffer the reader is not about to use.
-            detail::readAll(source, shared_->buffers[current], &shared_->stamps[current],
+            Intake::readAll(source, shared_->buffers[current], &shared_->stamps[current],
                             &shared_->digests[current]);
             lock.lock();
         }
@@ -694,20 +694,20 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
     if (failure) {
         std::rethrow_exception(failure);
     }
-    detail::ReadBuffer& buffer = shared_->buffers[current];
+    Intake::ReadBuffer& buffer = shared_->buffers[current];
     return scanRead({buffer.data(), buffer.size()}, id, {&type, notReadWhole},
                     shared_->digests[current]);
 }
 
 void readBytes(const SourceFile& source, Bytes& into) {
-    detail::readAll(source, into);
+    Intake::readAll(source, into);
 }
 
 Input readOpen(int descriptor, Bytes bytes) {
     // A duplicate, so that the caller's descriptor stays open; pread leaves its offset alone.
     const Files::Descriptor d(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     const int error = errno;
-    detail::readAll(d, error, "the copy", bytes);
+    Intake::readAll(d, error, "the copy", bytes);
     return inputOf(std::move(bytes), false);
 }
 

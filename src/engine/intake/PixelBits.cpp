@@ -26,7 +26,7 @@
 
 #include <array>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 namespace {
 
 constexpr std::size_t signatureBytes = 15;
@@ -39,7 +39,7 @@ enum class Channels { alpha, rgb };
 // decoded read as absent.
 class BitStream {
 public:
-    BitStream(const Copies::Decoded& image, std::uint32_t height, Channels channels)
+    BitStream(const Formats::Decoded& image, std::uint32_t height, Channels channels)
         : image_(image), height_(height), perPixel_(channels == Channels::alpha ? 1 : 3),
           channels_(channels) {}
 
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    const Copies::Decoded& image_;
+    const Formats::Decoded& image_;
     std::uint32_t height_;
     std::size_t perPixel_;
     Channels channels_;
@@ -97,9 +97,9 @@ std::size_t perPixel(Channels channels) {
 // The signatures' bits as the rows arrive. Bit `i` of a stream is in pixel i / perPixel, which
 // lies in column pixel / height: a bit in the first column is known once its row is decoded, a
 // bit in a later one (a picture lower than the signature is long) only with every row.
-class SignatureWatch final : public Copies::RowSink {
+class SignatureWatch final : public Formats::RowSink {
 public:
-    std::uint32_t begin(const Copies::TopLayout& layout) override {
+    std::uint32_t begin(const Formats::TopLayout& layout) override {
         width_ = layout.width;
         height_ = layout.height;
         std::size_t pixels = 0; // of the longest signature still possible
@@ -119,12 +119,12 @@ public:
         columns_ = static_cast<std::uint32_t>(
             std::min<std::size_t>(width_, (pixels + height_ - 1) / height_));
         const auto rows = static_cast<std::uint32_t>(std::min<std::size_t>(pixels, height_));
-        strip_.resize(std::size_t{columns_} * rows * Copies::bytesPerPixel);
+        strip_.resize(std::size_t{columns_} * rows * Formats::bytesPerPixel);
         return rows;
     }
 
     bool row(std::uint32_t y, ByteView rgba) override {
-        const std::size_t stripRow = std::size_t{columns_} * Copies::bytesPerPixel;
+        const std::size_t stripRow = std::size_t{columns_} * Formats::bytesPerPixel;
         std::copy_n(rgba.begin(), stripRow,
                     strip_.begin() + static_cast<std::ptrdiff_t>(y * stripRow));
         rows_ = y + 1;
@@ -164,7 +164,7 @@ private:
                 return;
             }
             const std::size_t channel = s.channels == Channels::alpha ? 3 : bit % each;
-            const std::uint8_t value = strip_[(y * columns_ + x) * Copies::bytesPerPixel + channel];
+            const std::uint8_t value = strip_[(y * columns_ + x) * Formats::bytesPerPixel + channel];
             const auto letter = static_cast<std::uint8_t>(s.text[bit / 8]);
             if ((value & 1) != ((letter >> (7 - bit % 8)) & 1)) {
                 state_[i] = State::ruledOut;
@@ -183,16 +183,16 @@ private:
     std::array<std::size_t, signatures.size()> next_{};
 };
 
-std::optional<Copies::Decoded> topRows(ByteView bytes, std::string_view type, std::uint32_t rows) {
-    return type == ContentType::webp ? Copies::decodeWebpTop(bytes, rows)
-                                     : Copies::decodePngTop(bytes, rows);
+std::optional<Formats::Decoded> topRows(ByteView bytes, std::string_view type, std::uint32_t rows) {
+    return type == ContentType::webp ? Formats::decodeWebpTop(bytes, rows)
+                                     : Formats::decodePngTop(bytes, rows);
 }
 
 // The signature the picture starts with, and how many rows it took to know.
 SignatureScan watch(ByteView bytes, std::string_view type, std::optional<Signature>& signature) {
     SignatureWatch watcher;
-    const bool decoded = type == ContentType::webp ? Copies::decodeWebpRows(bytes, watcher)
-                                                   : Copies::decodePngRows(bytes, watcher);
+    const bool decoded = type == ContentType::webp ? Formats::decodeWebpRows(bytes, watcher)
+                                                   : Formats::decodePngRows(bytes, watcher);
     signature = decoded ? watcher.found() : std::nullopt;
     return SignatureScan{.rows = watcher.rowsSeen(), .found = signature.has_value()};
 }
@@ -204,7 +204,7 @@ SignatureScan signatureScan(ByteView bytes, std::string_view type) {
     return watch(bytes, type, signature);
 }
 
-std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
+std::optional<Intake::PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
                                         std::uint32_t height) {
     if (height == 0) {
         return std::nullopt;
@@ -216,7 +216,7 @@ std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
     }
 
     // The payload runs on through the columns: it needs the whole picture.
-    const std::optional<Copies::Decoded> whole = topRows(bytes, type, height);
+    const std::optional<Formats::Decoded> whole = topRows(bytes, type, height);
     if (!whole || static_cast<std::uint32_t>(whole->height) != height) {
         return std::nullopt;
     }
@@ -225,7 +225,7 @@ std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
         return std::nullopt;
     }
     const Bytes length = bits.bytes(signatureBits, 4);
-    const std::size_t payloadBits = be32(length, 0);
+    const std::size_t payloadBits = Formats::be32(length, 0);
     if (payloadBits == 0 || payloadBits > bits.available() - signatureBits - lengthBits) {
         return std::nullopt;
     }
@@ -235,11 +235,11 @@ std::optional<PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
         return PixelPayload{std::move(payload), alpha};
     }
     std::size_t work = 0;
-    std::optional<Bytes> inflated = gunzip(payload, Limits::inflatedBytes, work);
+    std::optional<Bytes> inflated = Compression::gunzip(payload, Limits::inflatedBytes, work);
     if (!inflated) {
         return std::nullopt;
     }
     return PixelPayload{std::move(*inflated), alpha};
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake

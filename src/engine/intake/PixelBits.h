@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 
 struct PixelPayload {
     Bytes bytes;       // inflated where it was compressed
@@ -30,4 +30,4 @@ struct SignatureScan {
 };
 SignatureScan signatureScan(ByteView bytes, std::string_view type);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake

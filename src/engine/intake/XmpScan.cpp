@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <array>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 namespace {
 
 // Properties whose values are binary data written as base64 whatever their length.
@@ -166,7 +166,7 @@ private:
     void close(std::size_t end, Visit& visit) {
         const Open e = open_.back();
         open_.pop_back();
-        visit.element(e.name, Range{e.start, end});
+        visit.element(e.name, Formats::Range{e.start, end});
     }
 
     template <class Visit>
@@ -177,7 +177,7 @@ private:
         }
         const std::string_view name = p_.substr(at + 2, i - at - 2);
         const std::size_t end = past(at, ">");
-        visit.value(name, Range{at + 2, i}, Range{});
+        visit.value(name, Formats::Range{at + 2, i}, Formats::Range{});
         const auto match = std::find_if(open_.rbegin(), open_.rend(),
                                         [&](const Open& e) { return e.name == name; });
         if (match != open_.rend()) {
@@ -210,7 +210,7 @@ private:
             ++i;
         }
         const std::string_view element = p_.substr(at + 1, i - at - 1);
-        const Range elementName{at + 1, i};
+        const Formats::Range elementName{at + 1, i};
         open_.push_back({element, at});
         const std::string_view owner = property();
         for (;;) {
@@ -246,16 +246,16 @@ private:
             }
             const std::size_t quote = p_.find(p_[i], i + 1);
             const std::size_t end = quote == std::string_view::npos ? p_.size() : quote;
-            const Range name{nameBegin, nameBegin + attribute.size()};
-            const Range value{i + 1, end};
+            const Formats::Range name{nameBegin, nameBegin + attribute.size()};
+            const Formats::Range value{i + 1, end};
             visit.value(isStructure(attribute) && !owner.empty() ? owner : attribute, name, value);
-            visit.attribute(attribute, Range{nameBegin, std::min(end + 1, p_.size())});
+            visit.attribute(attribute, Formats::Range{nameBegin, std::min(end + 1, p_.size())});
             i = end + 1;
         }
         const std::size_t textBegin = i + 1;
         const std::size_t next = p_.find('<', textBegin);
         const std::size_t textEnd = next == std::string_view::npos ? p_.size() : next;
-        visit.value(owner, elementName, Range{std::min(textBegin, textEnd), textEnd});
+        visit.value(owner, elementName, Formats::Range{std::min(textBegin, textEnd), textEnd});
         return textEnd;
     }
 
@@ -273,7 +273,7 @@ class Layout {
 public:
     explicit Layout(std::string_view packet) : p_(packet) {}
 
-    void value(std::string_view property, Range name, Range value) {
+    void value(std::string_view property, Formats::Range name, Formats::Range value) {
         const std::string_view text = p_.substr(value.begin, value.end - value.begin);
         if (value.begin < value.end && (encodedByName(property) || longBase64(text))) {
             found.encoded.push_back(value);
@@ -286,12 +286,12 @@ public:
             found.promptless.push_back(value);
         }
     }
-    void attribute(std::string_view name, Range whole) {
+    void attribute(std::string_view name, Formats::Range whole) {
         if (isHistory(name) || name.starts_with(cameraRawPrefix)) {
             found.promptless.push_back(whole);
         }
     }
-    void element(std::string_view name, Range whole) {
+    void element(std::string_view name, Formats::Range whole) {
         if (isHistory(name) || name.starts_with(cameraRawPrefix)) {
             found.promptless.push_back(whole);
         }
@@ -300,11 +300,12 @@ public:
     // The ranges came in scan order, elements after what they hold: sorted and joined where
     // they overlap, for the search's binary lookup.
     void finish() {
-        std::vector<Range>& r = found.promptless;
-        std::sort(r.begin(), r.end(),
-                  [](const Range& a, const Range& b) { return a.begin < b.begin; });
-        std::vector<Range> joined;
-        for (const Range& range : r) {
+        std::vector<Formats::Range>& r = found.promptless;
+        std::sort(r.begin(), r.end(), [](const Formats::Range& a, const Formats::Range& b) {
+            return a.begin < b.begin;
+        });
+        std::vector<Formats::Range> joined;
+        for (const Formats::Range& range : r) {
             if (!joined.empty() && range.begin <= joined.back().end) {
                 joined.back().end = std::max(joined.back().end, range.end);
             } else {
@@ -325,7 +326,7 @@ class Finder {
 public:
     Finder(std::string_view packet, std::size_t at) : p_(packet), at_(at) {}
 
-    void value(std::string_view property, Range name, Range value) {
+    void value(std::string_view property, Formats::Range name, Formats::Range value) {
         const bool inName = name.begin <= at_ && at_ < name.end;
         if (found.property.empty() && !property.empty() &&
             (inName || (value.begin <= at_ && at_ < value.end))) {
@@ -340,8 +341,8 @@ public:
             found = {property, v, inName ? name.end : value.end};
         }
     }
-    void attribute(std::string_view, Range) {}
-    void element(std::string_view, Range) {}
+    void attribute(std::string_view, Formats::Range) {}
+    void element(std::string_view, Formats::Range) {}
 
     XmpPlace found;
 
@@ -392,4 +393,4 @@ bool isPathOrAddress(std::string_view v) {
     return rooted && std::count(v.begin(), v.end(), '/') >= 2;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake

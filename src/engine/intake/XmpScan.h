@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Intake {
 
 struct XmpLayout {
     // Values (attribute values and element texts) that hold base64-encoded binary data: depth
     // maps, embedded pictures, thumbnails. Their letters are no text of the photo's, and any
     // short word turns up in megabytes of them by chance, so every word search leaves them out.
-    std::vector<Range> encoded;
+    std::vector<Formats::Range> encoded;
     // What the prompt words pass over (XmpScan.cpp says which and why): edit history and Camera
     // Raw settings, names and values alike; property names that hold no text of their own,
     // outside a generator's namespace; values that are paths or addresses. Ascending, apart.
-    std::vector<Range> promptless;
+    std::vector<Formats::Range> promptless;
 };
 
 // Both lists as ascending ranges of `packet`.
@@ -42,4 +42,4 @@ XmpPlace xmpPlaceAt(std::string_view packet, std::size_t at);
 // wrote.
 bool isPathOrAddress(std::string_view value);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Intake

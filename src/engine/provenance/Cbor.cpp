@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Provenance {
 namespace {
 
 using nlohmann::json;
@@ -308,4 +308,4 @@ CborResult readCbor(ByteView bytes, std::size_t& items) {
     return result;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Provenance

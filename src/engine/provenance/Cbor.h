@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Provenance {
 
 enum class CborOutcome { read, malformed, overLimit };
 
@@ -32,4 +32,4 @@ CborResult readCbor(ByteView bytes, std::size_t& items);
 // The key as the map wrote it, for a key of a map that readCbor made.
 std::string_view cborKeyName(std::string_view key);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Provenance

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Provenance {
 
 StoreBudget::StoreBudget()
     : boxes(Limits::jumbfBoxes), items(Limits::storeValues), inflated(Limits::storeInflatedBytes),
@@ -155,7 +155,8 @@ private:
         }
         std::size_t work = 0;
         bool tooLarge = false;
-        std::optional<Bytes> out = unbrotli(body.subspan(4), budget_.inflated, work, &tooLarge);
+        std::optional<Bytes> out =
+            Compression::unbrotli(body.subspan(4), budget_.inflated, work, &tooLarge);
         if (!out) {
             // A failed stream is charged what it took to find out, so that a file of many
             // broken or oversized boxes cannot make us decompress up to the limit again and
@@ -729,4 +730,4 @@ StoreReading readManifestStore(ByteView store, StoreBudget& budget, StoreDetail 
     return reading;
 }
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Provenance

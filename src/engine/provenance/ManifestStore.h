@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Provenance {
 
 // What one file's stores may spend together, counted down as they are read.
 struct StoreBudget {
@@ -98,4 +98,4 @@ enum class StoreDetail { assertions, claims };
 StoreReading readManifestStore(ByteView store, StoreBudget& budget,
                                StoreDetail detail = StoreDetail::claims);
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Provenance

@@ -28,7 +28,7 @@
 #include <utility>
 
 namespace PhotoAudit {
-namespace detail {
+namespace Reports {
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,14 +242,14 @@ void storeAtomically(const fs::path& target, std::string_view bytes, const Store
         target, [bytes](const ReportWriter& write) { write(bytes); }, options);
 }
 
-} // namespace detail
+} // namespace Reports
 
 void storeAtomically(const std::filesystem::path& target, std::string_view bytes) {
-    detail::storeAtomically(target, bytes, detail::StoreOptions{});
+    Reports::storeAtomically(target, bytes, Reports::StoreOptions{});
 }
 
 void storeAtomically(const std::filesystem::path& target, const ReportProducer& produce) {
-    detail::storeAtomically(target, produce, detail::StoreOptions{});
+    Reports::storeAtomically(target, produce, Reports::StoreOptions{});
 }
 
 } // namespace PhotoAudit

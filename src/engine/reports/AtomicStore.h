@@ -13,7 +13,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Reports {
 
 enum class StoreStep {
     opened, // the temporary file exists, empty
@@ -54,4 +54,4 @@ void storeAtomically(int folder, const std::string& name, const std::filesystem:
 void storeAtomically(int folder, const std::string& name, const std::filesystem::path& target,
                      const ReportProducer& produce, const StoreOptions& options = {});
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Reports

@@ -17,7 +17,7 @@ namespace {
 // normal form and are compared as they are; they can never equal a normalised text, which is
 // always valid UTF-8, so the two kinds do not mix up.
 std::string comparable(std::string_view text) {
-    std::optional<std::string> normal = unicode::nfc(text);
+    std::optional<std::string> normal = Text::nfc(text);
     return normal ? std::move(*normal) : std::string(text);
 }
 

@@ -480,7 +480,7 @@ struct ManifestRows::State {
             std::min<std::uint64_t>(stop + 1 - std::min(stop + 1, base), data.size()));
         const std::string_view read = data.substr(from, upTo - std::min(upTo, from));
         const std::size_t zero = read.find('\0');
-        const std::size_t utf8 = unicode::utf8Prefix(read);
+        const std::size_t utf8 = Text::utf8Prefix(read);
         if (zero != std::string_view::npos && zero <= utf8) {
             notJson("it holds a zero byte at " + place(base + from + zero));
         }

@@ -83,9 +83,9 @@ private:
     std::map<std::tuple<std::string, std::string, bool>, std::uint32_t> index_;
 };
 
-using detail::Remembered;
-using detail::RememberedStore;
-using detail::stillValid;
+using Runs::Remembered;
+using Runs::RememberedStore;
+using Runs::stillValid;
 
 // What an audit that remembers works with: the store, what it held, and when the audit began.
 struct Memory {

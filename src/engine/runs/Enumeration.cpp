@@ -133,16 +133,16 @@ Judgement judge(int folder, const std::string& name) {
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return {};
     }
-    std::array<std::uint8_t, detail::sniffedBytes> head{};
+    std::array<std::uint8_t, Formats::sniffedBytes> head{};
     const ssize_t got = ::pread(file.get(), head.data(), head.size(), 0);
     if (got <= 0) {
         return {};
     }
     const ByteView bytes(head.data(), static_cast<std::size_t>(got));
-    if (detail::recognise(bytes)) {
+    if (Formats::recognise(bytes)) {
         return {Judged::picture, {}};
     }
-    if (const auto format = detail::unreadPicture(bytes)) {
+    if (const auto format = Formats::unreadPicture(bytes)) {
         return {Judged::unread, *format};
     }
     return {};

@@ -62,7 +62,7 @@ std::optional<fs::path> rememberedFolder() {
     return std::nullopt;
 }
 
-namespace detail {
+namespace Runs {
 namespace {
 
 constexpr std::string_view magic = "corvale remembered audit\n";
@@ -423,10 +423,10 @@ void RememberedStore::save(const std::vector<Remembered>& entries) const {
     if (bytes.size() > static_cast<std::size_t>(Limits::rememberedBytes)) {
         fail(EFBIG, file_);
     }
-    StoreOptions options;
+    Reports::StoreOptions options;
     options.mode = 0600;
     storeAtomically(folder_.get(), name_, file_, bytes, options);
 }
 
-} // namespace detail
+} // namespace Runs
 } // namespace PhotoAudit

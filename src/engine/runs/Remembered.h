@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace PhotoAudit::detail {
+namespace PhotoAudit::Runs {
 
 // What an audit read of one file.
 struct Remembered {
@@ -64,4 +64,4 @@ private:
     std::array<std::uint8_t, 32> of_; // the keyed digest of the audited folder's path
 };
 
-} // namespace PhotoAudit::detail
+} // namespace PhotoAudit::Runs

@@ -8,7 +8,7 @@
 #include <new>
 #include <utf8proc.h>
 
-namespace PhotoAudit::unicode {
+namespace PhotoAudit::Text {
 namespace {
 
 struct FreeDeleter {
@@ -78,4 +78,4 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
-} // namespace PhotoAudit::unicode
+} // namespace PhotoAudit::Text

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace PhotoAudit::unicode {
+namespace PhotoAudit::Text {
 
 // The canonical composition (NFC) of UTF-8 text; no value when the bytes are not valid UTF-8.
 std::optional<std::string> nfc(std::string_view text);
@@ -23,4 +23,4 @@ std::size_t utf8Prefix(std::string_view text);
 // Latin-1 bytes (one code point each) as UTF-8.
 std::string latin1ToUtf8(std::string_view bytes);
 
-} // namespace PhotoAudit::unicode
+} // namespace PhotoAudit::Text
