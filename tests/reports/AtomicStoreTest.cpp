@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <set>
@@ -290,8 +293,21 @@ TEST_P(AtomicStoreKilled, LeavesTheOldReportOrTheNewOneAndNoOtherFile) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const auto once = duration_cast<microseconds>(steady_clock::now() - start);
 
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long> moment(0, once.count() + once.count() / 4);
+    // The moments are drawn from a seed that the log shows, and CORVALE_KILL_SEED sets, so a
+    // failure found once can be replayed: the same kills at the same fractions of one store.
+    const char* const given = std::getenv("CORVALE_KILL_SEED");
+    const std::uint32_t seed = given != nullptr
+                                   ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10))
+                                   : std::random_device{}();
+    std::cout << "kill moments: CORVALE_KILL_SEED=" << seed << " (one store took " << once.count()
+              << " us)\n";
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("CORVALE_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> permille(0, 1250);
+    const auto moment = [&](std::mt19937& r) {
+        return once.count() * permille(r) / 1000;
+    };
     int oldKept = 0;
     std::set<std::string> leftovers;
     for (int kill = 0; kill < 30; ++kill) {
