@@ -4,10 +4,10 @@
 
 #include "Limits.h"
 #include "PhotoAudit.h"
-#include "Signs.h"
 #include "imagemaker/ImageMaker.h"
 #include "support/Bytes.h"
 #include "support/CaseName.h"
+#include "support/Corpus.h"
 #include "support/TempTree.h"
 
 #include <cstdio>
@@ -23,7 +23,6 @@ namespace im = ImageMaker;
 namespace Limits = PhotoAudit::Limits;
 using PhotoAudit::Bytes;
 using namespace TestBytes;
-using namespace intake_test;
 
 void put16(Bytes& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v);
@@ -159,7 +158,7 @@ TEST_P(TiffPages, AreEachReadAndNamed) {
     im::writeFile(tree / "file", c.file);
     const AuditRow row = PhotoAudit::scan(tree / "file", "id");
     EXPECT_EQ(TestCorpus::joined(FieldSet(row.before().begin(), row.before().end())),
-              fieldsOf(input));
+              TestCorpus::joined(input.fields));
 }
 
 const std::string promptPacket =
@@ -272,7 +271,7 @@ TEST(TiffPages, AtTheDirectoryLimitAreReadWhole) {
 TEST(TiffPages, PastTheDirectoryLimitLeaveTheFileUnaudited) {
     try {
         const PhotoAudit::Input input = PhotoAudit::inspect(longChain(Limits::tiffPages + 1));
-        ADD_FAILURE() << "read as " << fieldsOf(input);
+        ADD_FAILURE() << "read as " << TestCorpus::joined(input.fields);
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.kind(), PhotoFault::Kind::overLimit);
         EXPECT_EQ(std::string(fault.what()), "This multi-page TIFF file has more than " +
