@@ -45,33 +45,16 @@ struct Box {
     std::size_t end = 0;
 };
 
-// The boxes of file[from, to). Empty with `ok` false when one does not fit.
+// The boxes of file[from, to), as the one walk of boxes reads them (heif/BoxFields.h); `ok`
+// false when bytes that are no whole box follow the last of them.
 std::vector<Box> boxesOf(ByteView file, std::size_t from, std::size_t to, bool& ok) {
     std::vector<Box> boxes;
-    while (from < to) {
-        if (to - from < 8) {
-            ok = false;
-            break;
-        }
-        BoxFields f{file, from, to};
-        std::uint64_t size = f.take(4);
-        const std::string_view type = Formats::text(file.subspan(from + 4, 4));
-        f.take(4);
-        if (size == 1) {
-            size = f.take(8);
-        } else if (size == 0) {
-            size = to - from;
-        }
-        if (type == "uuid") {
-            f.take(8); // the extended type, 16 bytes
-            f.take(8);
-        }
-        if (!f.ok || size < f.at - from || size > to - from) {
-            ok = false;
-            break;
-        }
-        boxes.push_back({type, from, f.at, from + static_cast<std::size_t>(size)});
-        from += static_cast<std::size_t>(size);
+    const bool whole = Heif::forEachBox(file.subspan(from, to - from), [&](const Heif::Box& box) {
+        boxes.push_back(
+            {box.type, from + box.start, from + box.offset, from + box.offset + box.body.size()});
+    });
+    if (!whole) {
+        ok = false;
     }
     return boxes;
 }

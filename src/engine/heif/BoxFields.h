@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace PhotoAudit::Heif {
 
@@ -56,17 +57,24 @@ struct Box {
 
 // Calls `visit` for each well-formed box in `v`; stops quietly at the first malformed one. A box
 // is a 32-bit size and a 4-character type; size 1 means a 64-bit size follows, size 0 "to the
-// end"; a uuid box has a 16-byte extended type after its header.
+// end"; a uuid box has a 16-byte extended type after its header. A `visit` that returns bool
+// stops the walk by returning false. Returns false when the walk met bytes that are no whole box
+// (a box that runs past the end, or a few bytes too short for a header), true when every byte of
+// `v` was a box or `visit` stopped it. The one walk of boxes for every ISO-BMFF reader: the
+// audit's, the movies', JPEG XL's, the libheif door's and the copies'.
 template <class Visit>
-void forEachBox(ByteView v, Visit visit) {
+bool forEachBox(ByteView v, Visit visit) {
     std::size_t pos = 0;
-    while (pos + 8 <= v.size()) {
+    while (pos < v.size()) {
+        if (v.size() - pos < 8) {
+            return false;
+        }
         std::uint64_t size = (std::uint64_t{v[pos]} << 24) | (std::uint64_t{v[pos + 1]} << 16) |
                              (std::uint64_t{v[pos + 2]} << 8) | std::uint64_t{v[pos + 3]};
         std::size_t header = 8;
         if (size == 1) {
             if (pos + 16 > v.size()) {
-                return;
+                return false;
             }
             size = 0;
             for (std::size_t i = 0; i < 8; ++i) {
@@ -77,20 +85,28 @@ void forEachBox(ByteView v, Visit visit) {
             size = v.size() - pos;
         }
         if (size < header || size > v.size() - pos) {
-            return;
+            return false;
         }
         const std::string_view type(reinterpret_cast<const char*>(v.data() + pos + 4), 4);
         if (type == "uuid") {
             header += 16; // the extended type
             if (size < header) {
-                return;
+                return false;
             }
         }
         const auto length = static_cast<std::size_t>(size);
-        visit(Box{type, v.subspan(pos + header, length - header), pos + header,
-                  type == "uuid" ? v.subspan(pos + header - 16, 16) : ByteView{}, pos});
+        const Box box{type, v.subspan(pos + header, length - header), pos + header,
+                      type == "uuid" ? v.subspan(pos + header - 16, 16) : ByteView{}, pos};
+        if constexpr (std::is_same_v<decltype(visit(box)), bool>) {
+            if (!visit(box)) {
+                return true;
+            }
+        } else {
+            visit(box);
+        }
         pos += length;
     }
+    return true;
 }
 
 // The fields of all of `body`.

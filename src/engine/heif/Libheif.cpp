@@ -4,6 +4,7 @@
 #include "heif/Libheif.h"
 
 #include "Limits.h"
+#include "formats/ByteOrder.h"
 #include "formats/Pixels.h"
 #include "formats/Scratch.h"
 #include "heif/BoxFields.h"
@@ -172,37 +173,23 @@ constexpr std::uint64_t fourcc(const char (&code)[5]) {
            std::uint64_t{static_cast<unsigned char>(code[3])};
 }
 
+// A box by its place in the whole file, which the reads below take their fields from.
 struct BoxSpan {
     std::uint64_t type = 0;
     std::size_t body = 0; // the first byte after the header
     std::size_t end = 0;
 };
 
-// The boxes of [from, to): a 32-bit size (1: a 64-bit size follows; 0: up to `to`), the type,
-// 16 more bytes for "uuid". Stops at the first box that does not fit, as libheif stops there.
+// The boxes of [from, to), as the one walk of boxes reads them (BoxFields.h), which stops at the
+// first box that does not fit, as libheif stops there.
 template <class Visit>
 void eachBox(ByteView file, std::size_t from, std::size_t to, Visit visit) {
-    while (to - from >= 8) {
-        BoxFields f{file, from, to};
-        std::uint64_t size = f.take(4);
-        const std::uint64_t type = f.take(4);
-        if (size == 1) {
-            size = f.take(8);
-        } else if (size == 0) {
-            size = to - from;
-        }
-        if (type == fourcc("uuid")) {
-            f.skip(16);
-        }
-        if (!f.ok || size < f.at - from || size > to - from) {
-            return;
-        }
-        const std::size_t end = from + static_cast<std::size_t>(size);
-        if (!visit(BoxSpan{type, f.at, end})) {
-            return;
-        }
-        from = end;
-    }
+    Heif::forEachBox(file.subspan(from, to - from), [&](const Heif::Box& box) {
+        const auto type = static_cast<std::uint64_t>(
+            Formats::be32(ByteView(reinterpret_cast<const std::uint8_t*>(box.type.data()), 4), 0));
+        return static_cast<bool>(
+            visit(BoxSpan{type, from + box.offset, from + box.offset + box.body.size()}));
+    });
 }
 
 // The first child of a full box (version and flags first) of the given type; type 0 if none.
