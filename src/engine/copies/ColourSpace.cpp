@@ -362,9 +362,9 @@ void acrossCores(Bytes& pixels, Threads::Cores* cores, Convert convert) {
     std::size_t lent = cores != nullptr && count >= pixelsWorthSharing ? count / 2 : 0;
     Threads::Cores::Helper helper;
     if (lent > 0) {
-        helper = cores->lend([&convert, at = pixels.data() + (count - lent) * Formats::bytesPerPixel, lent] {
-            convert(at, lent);
-        });
+        helper =
+            cores->lend([&convert, at = pixels.data() + (count - lent) * Formats::bytesPerPixel,
+                         lent] { convert(at, lent); });
         if (!helper.started()) {
             lent = 0;
         }
@@ -509,16 +509,19 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<const Conversion>>> entries_;
 };
 
-std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile, Formats::PixelKind kind) {
+std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile,
+                                                     Formats::PixelKind kind) {
     static Conversions known;
     std::string key = digest(profile);
-    key += kind == Formats::PixelKind::cmyk ? 'c' : kind == Formats::PixelKind::greyAsRgba ? 'g' : 'r';
+    key += kind == Formats::PixelKind::cmyk         ? 'c'
+           : kind == Formats::PixelKind::greyAsRgba ? 'g'
+                                                    : 'r';
     if (auto found = known.find(key)) {
         return found;
     }
     auto made = std::make_shared<const Conversion>(
         kind == Formats::PixelKind::cmyk ? cmykConversion(profile)
-                                : rgbConversion(openEmbedded(profile), kind));
+                                         : rgbConversion(openEmbedded(profile), kind));
     known.keep(std::move(key), made);
     return made;
 }

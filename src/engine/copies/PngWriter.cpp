@@ -104,8 +104,8 @@ void filterRows(const Rendition& r, bool rgb, Bytes& out) {
 
 Bytes PngWriter::encode(const Rendition& r, ByteView exif, Threads::Cores* cores) const {
     if (r.width < 1 || r.height < 1 ||
-        r.pixels.size() !=
-            Formats::pixelBytes(static_cast<std::uint64_t>(r.width), static_cast<std::uint64_t>(r.height))) {
+        r.pixels.size() != Formats::pixelBytes(static_cast<std::uint64_t>(r.width),
+                                               static_cast<std::uint64_t>(r.height))) {
         throw PhotoFault(PhotoFault::Kind::unverified, Fault::writeFailed);
     }
     const bool rgb = opaque(r.pixels);

@@ -92,8 +92,8 @@ thread_local WorkBuffers spareBuffers;
 
 class Detector {
 public:
-    Detector(ByteView bytes, const Formats::Container& c, const PropertyMap& properties, const Clues& clues,
-             Gather gather)
+    Detector(ByteView bytes, const Formats::Container& c, const PropertyMap& properties,
+             const Clues& clues, Gather gather)
         : b_(bytes), c_(c), properties_(properties), clues_(clues),
           full_(gather == Gather::evidence), parts_(bytes, c),
           joined_(std::move(spareBuffers.joined)), rendered_(std::move(spareBuffers.rendered)),
@@ -272,7 +272,8 @@ private:
                 continue;
             }
             const Provenance::StoreReading reading = readManifestStore(
-                storeBytes(store), budget, full_ ? Provenance::StoreDetail::claims : Provenance::StoreDetail::assertions);
+                storeBytes(store), budget,
+                full_ ? Provenance::StoreDetail::claims : Provenance::StoreDetail::assertions);
             if (reading.outcome != Provenance::StoreOutcome::read) {
                 // What was read before the fault still counts, but the store's rest is unknown:
                 // a position or a prompt may stand there, so the file is not read whole.
@@ -421,8 +422,9 @@ private:
         for (const Formats::XmpPacket& packet : c_.xmp) {
             skipped.insert(skipped.end(), packet.pieces.begin(), packet.pieces.end());
         }
-        std::sort(skipped.begin(), skipped.end(),
-                  [](const Formats::Range& x, const Formats::Range& y) { return x.begin < y.begin; });
+        std::sort(
+            skipped.begin(), skipped.end(),
+            [](const Formats::Range& x, const Formats::Range& y) { return x.begin < y.begin; });
         std::size_t hits = 0;
         const auto search = [&](std::size_t begin, std::size_t end) {
             while (begin < end && hits < placesAtMost && wanted(Field::c2pa)) {
@@ -587,7 +589,8 @@ private:
     }
 
     template <std::size_t N>
-    void trailingWord(const Formats::Range& r, Field field, const std::array<std::string_view, N>& words) {
+    void trailingWord(const Formats::Range& r, Field field,
+                      const std::array<std::string_view, N>& words) {
         const std::size_t begin = r.begin;
         for (std::string_view word : words) {
             const std::size_t at = folded_.find(word);
@@ -615,8 +618,9 @@ private:
     // metadata instead: keeping one whole with the prompt would carry the location or the
     // provenance along.
     void chunks() {
-        std::vector<Formats::PngChunk> prompt;  // in file order
-        std::vector<Formats::PngChunk> novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
+        std::vector<Formats::PngChunk> prompt; // in file order
+        std::vector<Formats::PngChunk>
+            novelAi; // NovelAI's chunks, prompt chunks if NovelAI made the file
         bool byNovelAi = false;
         std::size_t budget = c_.inflateBudget;
         Bytes inflated;
@@ -664,7 +668,9 @@ private:
         if (byNovelAi) {
             prompt.insert(prompt.end(), novelAi.begin(), novelAi.end());
             std::sort(prompt.begin(), prompt.end(),
-                      [](const Formats::PngChunk& x, const Formats::PngChunk& y) { return x.offset < y.offset; });
+                      [](const Formats::PngChunk& x, const Formats::PngChunk& y) {
+                          return x.offset < y.offset;
+                      });
         }
         // Read apart from the detection's budget, which a file may have spent on deciding.
         std::size_t detailBudget = Limits::inflatedBytes;
@@ -708,7 +714,7 @@ private:
     FileParts parts_;
     Detection found_;
     std::vector<Formats::Range> covered_; // manifest stores, named by their structure
-    Bytes joined_;               // a store joined from the pieces it was split into
+    Bytes joined_;                        // a store joined from the pieces it was split into
     bool provenanceNamed_ = false;
     const Clues::LaterExif* later_ = nullptr; // the later EXIF block being searched, if any
     std::string rendered_;                    // one property as the word search reads it
@@ -764,9 +770,9 @@ std::size_t XmpText::packetOffset(std::size_t at) const {
 
 bool XmpText::inHistory(std::size_t at) const {
     const std::size_t p = packetOffset(at);
-    const auto after =
-        std::upper_bound(layout_.promptless.begin(), layout_.promptless.end(), p,
-                         [](std::size_t offset, const Formats::Range& r) { return offset < r.begin; });
+    const auto after = std::upper_bound(
+        layout_.promptless.begin(), layout_.promptless.end(), p,
+        [](std::size_t offset, const Formats::Range& r) { return offset < r.begin; });
     return after != layout_.promptless.begin() && p < std::prev(after)->end;
 }
 

@@ -164,7 +164,8 @@ private:
                 return;
             }
             const std::size_t channel = s.channels == Channels::alpha ? 3 : bit % each;
-            const std::uint8_t value = strip_[(y * columns_ + x) * Formats::bytesPerPixel + channel];
+            const std::uint8_t value =
+                strip_[(y * columns_ + x) * Formats::bytesPerPixel + channel];
             const auto letter = static_cast<std::uint8_t>(s.text[bit / 8]);
             if ((value & 1) != ((letter >> (7 - bit % 8)) & 1)) {
                 state_[i] = State::ruledOut;
@@ -205,7 +206,7 @@ SignatureScan signatureScan(ByteView bytes, std::string_view type) {
 }
 
 std::optional<Intake::PixelPayload> pixelPrompt(ByteView bytes, std::string_view type,
-                                        std::uint32_t height) {
+                                                std::uint32_t height) {
     if (height == 0) {
         return std::nullopt;
     }

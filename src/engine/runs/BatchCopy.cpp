@@ -194,7 +194,7 @@ CopyResult copyAll(const std::vector<Item>& items, const fs::path& root, const F
     // Written after the copies, even after a cancellation, so that every copy in the folder is
     // accounted for. A failure here is the run's failure; the copies stay where they are.
     Reports::storeAtomically(copies.descriptor(), "audit.json", folder / "audit.json",
-                            writeManifest(result.items));
+                             writeManifest(result.items));
     if (result.cancelled) {
         leaveInterruptedNote(copies.descriptor());
     }
