@@ -792,10 +792,10 @@ void appendFolded(std::string_view in, std::string& out) {
         const std::size_t end = std::min(stop, in.size());
         const std::size_t at = out.size();
         out.append(in, i, end - i);
+        // Without a branch, so that the loop runs many bytes at a time.
         for (auto c = out.begin() + static_cast<std::ptrdiff_t>(at); c != out.end(); ++c) {
-            if (*c >= 'A' && *c <= 'Z') {
-                *c = static_cast<char>(*c + ('a' - 'A'));
-            }
+            const auto u = static_cast<unsigned char>(*c);
+            *c = static_cast<char>(u + (static_cast<unsigned char>(u - 'A') < 26 ? 'a' - 'A' : 0));
         }
         i = end;
         if (i == in.size()) {

@@ -574,10 +574,10 @@ private:
         // copy of each would fault in its pages.
         thread_local std::string lowered;
         lowered.assign(textOf(bytes));
+        // Without a branch, so that the loop runs many bytes at a time.
         for (char& c : lowered) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c + ('a' - 'A'));
-            }
+            const auto u = static_cast<unsigned char>(c);
+            c = static_cast<char>(u + (static_cast<unsigned char>(u - 'A') < 26 ? 'a' - 'A' : 0));
         }
         const bool location = lowered.find("gpslatitude") != std::string::npos ||
                               lowered.find("gpslongitude") != std::string::npos;
