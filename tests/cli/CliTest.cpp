@@ -615,7 +615,8 @@ TEST_F(Cli, AMixedTreeAccountsForEveryPicture) {
     EXPECT_THAT(listed.out, HasSubstr(id("photo.jfif") + "  GPS                photo.jfif\n"));
     EXPECT_THAT(listed.out,
                 testing::EndsWith("unreadable  clip.mov: Use a single-frame JPEG, PNG or HEIC up "
-                                  "to 50 MP.\n"
+                                  "to 50 MP. This file is not a picture: its first bytes match "
+                                  "none of the formats Corvale reads.\n"
                                   "not audited  icon.ico: Corvale does not read icon files.\n"
                                   "not audited  picture.dat: Corvale does not read BMP files.\n"));
     EXPECT_THAT(listed.out, testing::Not(HasSubstr("notes.txt")));
@@ -625,7 +626,8 @@ TEST_F(Cli, AMixedTreeAccountsForEveryPicture) {
     EXPECT_EQ(gate.status, 3);
     EXPECT_THAT(gate.err,
                 HasSubstr("Could not audit clip.mov: Use a single-frame JPEG, PNG or HEIC up to "
-                          "50 MP.\n"
+                          "50 MP. This file is not a picture: its first bytes match none of the "
+                          "formats Corvale reads.\n"
                           "Did not audit icon.ico: Corvale does not read icon files.\n"
                           "Did not audit picture.dat: Corvale does not read BMP files.\n"));
     EXPECT_THAT(gate.err, testing::Not(HasSubstr("Found")));
@@ -1483,8 +1485,10 @@ TEST_F(Cli, ListingShowsNamesAndReasonsEscaped) {
     EXPECT_THAT(outcome.out,
                 HasSubstr("  \\u001b[2Jphoto.jpg\n    GPS \u00b7 EXIF GPS group \u00b7 "
                           "48.858400 N, 2.294500 E\n"));
-    EXPECT_THAT(outcome.out, HasSubstr("unreadable  bad\\u0007.png: " +
-                                       std::string(Fault::notSingleImage) + "\n"));
+    EXPECT_THAT(outcome.out,
+                HasSubstr("unreadable  bad\\u0007.png: " + std::string(Fault::notSingleImage) +
+                          " This file is not a picture: its first bytes match none of the formats "
+                          "Corvale reads.\n"));
     EXPECT_THAT(outcome.err, HasSubstr("Found GPS in \\u001b[2Jphoto.jpg\n"));
     for (const auto* stream : {&outcome.out, &outcome.err}) {
         EXPECT_EQ(stream->find('\x1b'), std::string::npos);

@@ -320,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "link.jpg\nb.PNG\n",
                  false,
                  {"b.PNG"},
-                 {"link.jpg: " + std::string(Fault::tooLarge)}},
+                 {"link.jpg: " + std::string(Fault::tooLarge) +
+                  " This file is a link; Corvale reads only regular files."}},
         ListCase{"NotAnImageName", "notes.txt\nclaims/d.png\n", false, {"claims/d.png"}, {}},
         ListCase{"NulSeparatedNamesWithLineBreaks",
                  std::string("odd\nname.jpg\0sub/c.jpg\0", 23),
@@ -374,7 +375,8 @@ TEST_F(Shards, AListOfManyMissingNamesListsEachWithItsOwnName) {
     const auto refusals = outcome.out.find("\nunreadable  ");
     ASSERT_NE(refusals, std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.substr(refusals + 1),
-              "unreadable  link.jpg: " + std::string(Fault::tooLarge) + "\n" + expected);
+              "unreadable  link.jpg: " + std::string(Fault::tooLarge) +
+                  " This file is a link; Corvale reads only regular files.\n" + expected);
     EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.begin() + static_cast<long>(refusals) + 1,
                          '\n'),
               3); // the header and the two rows

@@ -70,14 +70,21 @@ TEST(AuditRun, AuditsEveryImageCountsTheRestAndSortsById) {
     EXPECT_EQ(paths(result).at(name), "sub/name.jpg");
 
     // Each file that could not be read, by its path below the folder and with a reason that
-    // does not repeat the path.
+    // does not repeat the path: the intake's fixed sentence, then what the file is.
     std::vector<std::pair<std::string, std::string>> unreadable;
     for (const auto& file : result.unreadableFiles) {
         unreadable.emplace_back(file.path, file.reason());
     }
-    EXPECT_THAT(unreadable, ElementsAre(testing::Pair("album.jpeg", Fault::tooLarge),
-                                        testing::Pair("x.jpg", Fault::notSingleImage),
-                                        testing::Pair("y.png", Fault::tooLarge)));
+    const std::string regularOnly = "; Corvale reads only regular files.";
+    EXPECT_THAT(
+        unreadable,
+        ElementsAre(testing::Pair("album.jpeg",
+                                  std::string(Fault::tooLarge) + " This is a folder" + regularOnly),
+                    testing::Pair("x.jpg", std::string(Fault::notSingleImage) +
+                                               " This file is not a picture: its first bytes match "
+                                               "none of the formats Corvale reads."),
+                    testing::Pair("y.png", std::string(Fault::tooLarge) + " This file is a link" +
+                                               regularOnly)));
 
     for (const auto& row : result.rows()) {
         const auto file = files(result, tree.root()).at(row.id());

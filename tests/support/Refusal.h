@@ -4,6 +4,7 @@
 // a test can compare it in one line.
 
 #include "records/PhotoFault.h"
+#include "text/Sentence.h"
 
 #include <string>
 

@@ -698,7 +698,8 @@ TEST_F(WindowTest, TheProblemsListHoldsEveryUnreadableFileAndSkippedCopy) {
     ASSERT_FALSE(area->isHidden());
     EXPECT_EQ(text(label("changesText")),
               "unreadable  broken.jpg: This GIF file is damaged: its metadata could not be read.\n"
-              "unreadable  trip/empty.png: Use a single-frame JPEG, PNG or HEIC up to 50 MP.");
+              "unreadable  trip/empty.png: Use a single-frame JPEG, PNG or HEIC up to 50 MP. This "
+              "file is empty.");
 
     // A copy run adds the images it skipped, here one deleted after the audit.
     fs::remove(folder.root / "trip" / "a.jpg");
@@ -756,7 +757,8 @@ TEST_F(WindowTest, EveryPictureInTheFolderIsAccountedFor) {
     EXPECT_EQ(link->text().toStdString(), "1 unreadable \u00b7 1 not audited");
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(text(label("changesText")),
-              "unreadable  clip.mov: Use a single-frame JPEG, PNG or HEIC up to 50 MP.\n"
+              "unreadable  clip.mov: Use a single-frame JPEG, PNG or HEIC up to 50 MP. This file "
+              "is not a picture: its first bytes match none of the formats Corvale reads.\n"
               "not audited  icon.svg: Corvale does not read SVG files.");
 
     // The row's details say what the file is, and why no picture shows.

@@ -2,6 +2,7 @@
 
 #include "compression/DeflateBlocks.h"
 #include "records/PhotoFault.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
 #include <atomic>

@@ -397,7 +397,8 @@ struct TransformInContext {
 Profile srgbProfile() {
     Profile srgb(cmsCreate_sRGBProfile());
     if (!srgb) {
-        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
+        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition,
+                         PhotoFault::Cause::colourSpace);
     }
     return srgb;
 }
@@ -573,7 +574,8 @@ void convertToSrgb(Formats::Decoded& image, Threads::Cores* cores) {
     // Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
     static const bool srgbAvailable = Profile(cmsCreate_sRGBProfile()) != nullptr;
     if (!srgbAvailable) {
-        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
+        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition,
+                         PhotoFault::Cause::colourSpace);
     }
     if (kind == Formats::PixelKind::cmyk) {
         applyConversion(*embeddedConversion(image.colour.profile, kind), image, nullptr);

@@ -31,12 +31,18 @@ Formats::Decoded decode(const Input& input) {
         return Formats::decodeWebp(input.bytes);
     }
     if (ContentType::decodedByLibheif(type) && input.source.heif) {
-        return Heif::decodeHeif(*input.source.heif);
+        try {
+            return Heif::decodeHeif(*input.source.heif);
+        } catch (const PhotoFault& fault) {
+            throw fault.ofType(type);
+        }
     }
     if (auditOnly(type)) {
         throw PhotoFault(PhotoFault::Kind::notRebuilt, Fault::notDecoded(formatName(type)));
     }
-    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
+    // A HEIF whose read kept no decoder for it, or a type no decoder takes.
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition,
+                     PhotoFault::Cause::unsupported, type);
 }
 
 namespace {

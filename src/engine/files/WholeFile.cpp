@@ -49,8 +49,15 @@ std::size_t regularSize(const Descriptor& file, std::uint64_t limit) {
         throw std::system_error(errno, std::generic_category());
     }
     if (!S_ISREG(st.st_mode)) {
+        using Cause = PhotoFault::Cause;
+        const Cause cause = S_ISDIR(st.st_mode)                          ? Cause::folder
+                            : S_ISFIFO(st.st_mode)                       ? Cause::fifo
+                            : S_ISSOCK(st.st_mode)                       ? Cause::socket
+                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? Cause::device
+                                                                         : Cause::special;
         throw PhotoFault::about(PhotoFault::Kind::notRegular,
-                                S_ISDIR(st.st_mode) ? Fault::isFolder : Fault::notRegularFile);
+                                S_ISDIR(st.st_mode) ? Fault::isFolder : Fault::notRegularFile,
+                                cause);
     }
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
         throw PhotoFault(PhotoFault::Kind::overLimit, Fault::overFileLimit);

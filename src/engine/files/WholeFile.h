@@ -6,6 +6,7 @@
 
 #include "files/Descriptor.h"
 #include "records/PhotoFault.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
 #include <cerrno>

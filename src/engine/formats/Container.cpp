@@ -10,8 +10,8 @@
 
 namespace PhotoAudit::Formats {
 
-void refuse(PhotoFault::Kind kind) {
-    throw PhotoFault(kind, Fault::notSingleImage);
+void refuse(PhotoFault::Cause cause, std::string_view type, PhotoFault::Found found) {
+    throw PhotoFault(Fault::notSingleImage, cause, type, found);
 }
 
 void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, Container& c) {

@@ -12,6 +12,7 @@
 #include "records/Input.h"
 #include "records/PhotoFault.h"
 #include "records/Properties.h"
+#include "text/Sentence.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -136,9 +137,11 @@ inline constexpr std::string_view exifHeader{"Exif\0\0", 6};
 inline constexpr std::string_view xmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 inline constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/\0", 35};
 
-// Every structural refusal of the intake reads the same to the user; the kind says whether the
-// file broke its format's rules or one of our limits.
-[[noreturn]] void refuse(PhotoFault::Kind kind = PhotoFault::Kind::malformed);
+// A structural refusal of the intake: the one sentence for a file that is not one picture within
+// the limits (Fault::notSingleImage), with the rule that fired and the content type it fired
+// on, so that the cause said after it names what was found.
+using Cause = PhotoFault::Cause;
+[[noreturn]] void refuse(Cause cause, std::string_view type, PhotoFault::Found found = {});
 
 // Marks everything from `end` on as lying after the container's declared end (Container::
 // declaredEnd) and reads what it holds outside the format's own structures: XMP packets and

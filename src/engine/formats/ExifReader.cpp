@@ -986,7 +986,7 @@ Container walkAuditOnly(ByteView bytes, std::string_view type) {
     // The file layer never reads more; inputs from memory (fuzzing, tests) are held to the
     // same bound, since exiv2 sizes its reads by what the file declares.
     if (bytes.size() > static_cast<std::size_t>(Limits::fileBytes)) {
-        throw PhotoFault(PhotoFault::Kind::overLimit, Fault::tooLarge);
+        throw PhotoFault(Fault::tooLarge, PhotoFault::Cause::fileBytes, type);
     }
     silenceExiv2();
     prepareFileReading();

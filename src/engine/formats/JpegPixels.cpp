@@ -18,6 +18,7 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base{};
     std::jmp_buf jump{};
+    bool tooManyScans = false; // why the last jump was taken, when it was our limit
 };
 
 [[noreturn]] void errorExit(j_common_ptr info) {
@@ -35,6 +36,7 @@ void outputMessage(j_common_ptr) {}
 void countScans(j_common_ptr common) {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     if (info->input_scan_number > Limits::jpegScans) {
+        reinterpret_cast<ErrorManager*>(info->err)->tooManyScans = true;
         std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
     }
 }
@@ -66,6 +68,7 @@ struct Header {
     bool adobeInverted = false;
     JOCTET* profile = nullptr; // malloc'd by libjpeg
     unsigned int profileSize = 0;
+    int precision = 8; // bits per sample
 };
 
 bool readHeader(Decompressor& d, ByteView bytes, Header& header) {
@@ -79,6 +82,7 @@ bool readHeader(Decompressor& d, ByteView bytes, Header& header) {
         return false;
     }
     if (d.info.data_precision != 8) {
+        header.precision = d.info.data_precision;
         return false;
     }
     const J_COLOR_SPACE stored = d.info.jpeg_color_space;
@@ -133,8 +137,14 @@ bool readPixels(Decompressor& d, std::uint8_t* out, std::size_t stride) {
     return true;
 }
 
-[[noreturn]] void refuse() {
-    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
+[[noreturn]] void refuse(PhotoFault::Cause cause, PhotoFault::Found found = {}) {
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition, cause,
+                     ContentType::jpeg, found);
+}
+
+// What stopped libjpeg: our bound on its scans, or the file.
+[[noreturn]] void refuseDecoding(const Decompressor& d) {
+    refuse(d.errors.tooManyScans ? PhotoFault::Cause::scans : PhotoFault::Cause::damagedData);
 }
 
 } // namespace
@@ -143,13 +153,18 @@ Decoded decodeJpeg(ByteView bytes) {
     Decompressor d;
     Header header;
     if (!readHeader(d, bytes, header)) {
-        refuse();
+        if (header.precision != 8) {
+            refuse(PhotoFault::Cause::depth, {.count = header.precision});
+        }
+        refuseDecoding(d);
     }
     const std::unique_ptr<JOCTET, decltype(&std::free)> profile(header.profile, &std::free);
     if (header.width == 0 || header.height == 0 ||
         header.width > static_cast<std::uint32_t>(Limits::side) ||
         header.height > static_cast<std::uint32_t>(Limits::side)) {
-        refuse();
+        refuse(header.width == 0 || header.height == 0 ? PhotoFault::Cause::noSize
+                                                       : PhotoFault::Cause::side,
+               {header.width, header.height});
     }
 
     Decoded image;
@@ -165,7 +180,7 @@ Decoded decodeJpeg(ByteView bytes) {
     image.pixels = Scratch::take(size);
     if (!readPixels(d, image.pixels.data(), std::size_t{header.width} * bytesPerPixel)) {
         Scratch::give(std::move(image.pixels));
-        refuse();
+        refuseDecoding(d);
     }
     // libjpeg writes 255 into every alpha byte of RGBA output; CMYK's fourth byte is ink, and
     // the colour conversion makes those pixels opaque.

@@ -73,7 +73,7 @@ public:
                 // A segment that runs past the end: before the frame header nothing can be
                 // decoded, after it the picture is merely cut short.
                 if (primary && !frame_) {
-                    refuse();
+                    refuse(Cause::cutShort, ContentType::jpeg);
                 }
                 break;
             }
@@ -85,7 +85,7 @@ public:
                 }
             } else if (marker == SOS) {
                 if (primary && !frame_) {
-                    refuse();
+                    refuse(Cause::badHeader, ContentType::jpeg); // a scan before its frame
                 }
                 const std::size_t end = jpegScanEnd(b_, pos);
                 if (end > pos) {
@@ -99,7 +99,7 @@ public:
             }
         }
         if (primary && !frame_) {
-            refuse();
+            refuse(Cause::noPicture, ContentType::jpeg);
         }
         return n;
     }
@@ -164,7 +164,12 @@ private:
 
     void frame(ByteView body) {
         if (body.size() < 6) {
-            refuse();
+            refuse(Cause::badHeader, ContentType::jpeg);
+        }
+        // A height of 0 is given later, by a DNL marker after the first scan: libjpeg does not
+        // read such files, so neither can a copy be verified nor the size be judged.
+        if (be16(body, 1) == 0 && be16(body, 3) != 0) {
+            refuse(Cause::dnl, ContentType::jpeg);
         }
         frame_ = true;
         c_.depth = body[0];

@@ -6,7 +6,9 @@
 // are here; HEIF's is heif/Libheif.h, and the normalisation copies/Raster.h.
 
 #include "records/Bytes.h"
+#include "records/ContentType.h"
 #include "records/PhotoFault.h"
+#include "text/Sentence.h"
 
 #include <array>
 #include <cstddef>

@@ -20,8 +20,10 @@
 namespace PhotoAudit::Formats {
 namespace {
 
-[[noreturn]] void refuse() {
-    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
+[[noreturn]] void refuse(PhotoFault::Cause cause = PhotoFault::Cause::damagedData,
+                         PhotoFault::Found found = {}) {
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition, cause,
+                     ContentType::png, found);
 }
 
 // Whether libspng's answer for an optional chunk says it is there: SPNG_ECHUNKAVAIL means it is
@@ -54,7 +56,7 @@ Decoded decodeStrictly(ByteView bytes) {
     }
     // One rule for every format and orientation: more than 8 bits per component is refused.
     if (ihdr.bit_depth > 8) {
-        refuse();
+        refuse(PhotoFault::Cause::depth, {.count = ihdr.bit_depth});
     }
 
     Decoded image;

@@ -238,11 +238,11 @@ Container walkPng(ByteView b) {
     // that no decoder can be trusted with the rest.
     if (b.size() < signatureSize + 25 || be32(b, 8) != 13 || !startsWith(b.subspan(12), "IHDR") ||
         Compression::crc32(b.subspan(12, 17)) != be32(b, 29)) {
-        refuse();
+        refuse(Cause::badHeader, ContentType::png);
     }
     const std::uint8_t depth = b[24], colorType = b[25];
     if (!validSampleFormat(colorType, depth) || b[26] != 0 || b[27] != 0 || b[28] > 1) {
-        refuse();
+        refuse(Cause::badHeader, ContentType::png);
     }
     Container c;
     c.type = ContentType::png;

@@ -16,8 +16,10 @@
 namespace PhotoAudit::Formats {
 namespace {
 
+// Every failure past the intake's walk is the picture data's: the layout was judged there.
 [[noreturn]] void refuse() {
-    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition,
+                     PhotoFault::Cause::damagedData, ContentType::webp);
 }
 
 struct DemuxDelete {

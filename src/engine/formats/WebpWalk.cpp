@@ -134,25 +134,28 @@ public:
         // A chunk that runs past the end: the picture or its metadata was cut off, and nothing
         // that follows it can be found.
         if (!whole) {
-            refuse();
+            refuse(Cause::cutShort, ContentType::webp);
         }
         if (animated_) {
             c_.frames = frames_;
             // The picture is the canvas; each frame must lie inside it.
-            if (!canvas_ || !framesFit_) {
-                refuse();
+            if (!canvas_) {
+                refuse(Cause::badHeader, ContentType::animatedWebp);
+            }
+            if (!framesFit_) {
+                refuse(Cause::frameOutside, ContentType::animatedWebp);
             }
             c_.width = canvas_->width;
             c_.height = canvas_->height;
             return;
         }
         if (!picture_) {
-            refuse(); // no picture at all, or one whose header cannot be read
+            refuse(Cause::noPicture, ContentType::webp); // none, or one whose header is unreadable
         }
         // A still's canvas and bitstream must agree; a decoder would refuse the file, and a
         // limit judged on one of them could be passed by lying in the other.
         if (canvas_ && *canvas_ != *picture_) {
-            refuse();
+            refuse(Cause::sizesDiffer, ContentType::webp);
         }
         c_.width = picture_->width;
         c_.height = picture_->height;
@@ -172,7 +175,7 @@ private:
                 return;
             }
             if (!isBitstream(type)) {
-                refuse();
+                refuse(Cause::badHeader, ContentType::webp);
             }
         }
         if (isBitstream(type)) {
@@ -197,7 +200,7 @@ private:
     // bits each.
     void extendedHeader(ByteView data) {
         if (data.size() < 10) {
-            refuse();
+            refuse(Cause::badHeader, ContentType::webp);
         }
         animated_ = (data[0] & animationFlag) != 0;
         canvas_ = Size{std::int64_t{le24(data, 4)} + 1, std::int64_t{le24(data, 7)} + 1};
@@ -260,7 +263,7 @@ std::optional<std::size_t> webpEnd(ByteView b) {
 Container walkWebp(ByteView bytes) {
     const std::optional<std::size_t> end = webpEnd(bytes);
     if (!end) {
-        refuse(); // a RIFF size beyond the file: the file was cut short
+        refuse(Cause::cutShort, ContentType::webp); // a RIFF size beyond the file
     }
     Container c;
     c.type = ContentType::webp;

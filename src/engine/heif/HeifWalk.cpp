@@ -504,7 +504,7 @@ Formats::Container walkHeif(ByteView bytes, std::string_view type, bool scanOnly
     Heif::Primary primary;
     std::shared_ptr<const HeifImage> file = Heif::open(bytes, scanOnly, primary);
     if (!file) {
-        Formats::refuse();
+        Formats::refuse(primary.failure, c.type);
     }
 
     c.frames = framesOf(meta, primary.topLevelImages);

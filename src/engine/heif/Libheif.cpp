@@ -119,8 +119,10 @@ struct ImageRelease {
     void operator()(heif_image* i) const noexcept { heif_image_release(i); }
 };
 
-[[noreturn]] void refuseRendition() {
-    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition);
+// HEIF and AVIF alike: the decoder is handed the file, not told which of them it is.
+[[noreturn]] void refuseRendition(PhotoFault::Cause cause = PhotoFault::Cause::damagedData,
+                                  PhotoFault::Found found = {}) {
+    throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition, cause, {}, found);
 }
 
 void readMetadata(heif_image_handle* image, Heif::Primary& primary) {
@@ -425,6 +427,12 @@ std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& pr
         opened = heif_context_read_from_memory(raw, bytes.data(), bytes.size(), nullptr);
     }
     if (opened.code != heif_error_Ok) {
+        using Cause = PhotoFault::Cause;
+        primary.failure = opened.subcode == heif_suberror_End_of_data ? Cause::cutShort
+                          : opened.code == heif_error_Unsupported_feature ||
+                                  opened.code == heif_error_Unsupported_filetype
+                              ? Cause::unsupported
+                              : Cause::damaged;
         return nullptr;
     }
 
@@ -436,6 +444,7 @@ std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& pr
     heif_image_handle* handle = nullptr;
     if (heif_context_get_primary_image_handle(raw, &handle).code != heif_error_Ok ||
         handle == nullptr) {
+        primary.failure = PhotoFault::Cause::noPicture;
         return nullptr;
     }
     const Handle image(handle);
@@ -461,9 +470,10 @@ Formats::Decoded decodeHeif(const HeifImage& file) {
     // Judged on the stored bit depth, before libheif could scale a 10-bit image down to the
     // 8-bit interleaved layout we ask for. A depth libheif cannot tell (-1) is judged after
     // decoding instead.
-    if (heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 ||
-        heif_image_handle_get_chroma_bits_per_pixel(handle.get()) > 8) {
-        refuseRendition();
+    if (const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle.get()),
+                                  heif_image_handle_get_chroma_bits_per_pixel(handle.get()));
+        bits > 8) {
+        refuseRendition(PhotoFault::Cause::depth, {.count = bits});
     }
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const heif_chroma chroma = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
@@ -477,8 +487,10 @@ Formats::Decoded decodeHeif(const HeifImage& file) {
         refuseRendition();
     }
     const std::unique_ptr<heif_image, ImageRelease> decoded(rawImage);
-    if (heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8) {
-        refuseRendition();
+    if (const int bits =
+            heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved);
+        bits != 8) {
+        refuseRendition(PhotoFault::Cause::depth, {.count = bits});
     }
     const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);

@@ -29,12 +29,15 @@ struct Primary {
     int lumaBits = 0;                          // bits per luma sample; 0 or less when unknown
     std::vector<std::uint32_t> topLevelImages; // item IDs of the images libheif lists
     std::vector<MetadataBlock> metadata;
+    // Why the file could not be opened, when it could not.
+    PhotoFault::Cause failure = PhotoFault::Cause::none;
 };
 
 // Opens `bytes` with the engine's side limit and fills `primary`. `scanOnly`: the bytes outlive
 // the result and no picture is decoded from it (an audit's scan), so libheif reads them in place
 // and skips the coded pictures' data; otherwise it keeps a copy of the bytes for decoding. Null
-// when libheif cannot read the file or finds no primary image.
+// when libheif cannot read the file or finds no primary image, with primary.failure saying
+// which.
 std::shared_ptr<const HeifImage> open(ByteView bytes, bool scanOnly, Primary& primary);
 
 // Loads libheif now rather than with the first file that needs it. Loading it, with the codecs

@@ -658,7 +658,7 @@ private:
             }
         };
         if (!Formats::forEachPngChunk(b_, visit)) {
-            throw PhotoFault(PhotoFault::Kind::malformed, Fault::truncatedChunk);
+            throw PhotoFault(Fault::truncatedChunk, PhotoFault::Cause::cutShort, ContentType::png);
         }
         // Text chunks after IEND are read the same way; what follows the end need not be
         // chunks, so one that does not fit ends the walk quietly.

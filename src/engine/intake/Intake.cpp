@@ -77,17 +77,32 @@ std::string_view shownType(const Formats::Container& c) {
     return c.type;
 }
 
-bool withinLimits(std::int64_t width, std::int64_t height) {
-    return width >= 1 && height >= 1 && width <= Limits::side && height <= Limits::side &&
-           width * height <= Limits::pixels;
+// Which limit a picture of `width` x `height` breaks, if any: a side of no pixels is a damage,
+// a side or a count over ours a limit.
+std::optional<PhotoFault::Cause> sizeFault(std::int64_t width, std::int64_t height) {
+    if (width < 1 || height < 1) {
+        return PhotoFault::Cause::noSize;
+    }
+    if (width > Limits::side || height > Limits::side) {
+        return PhotoFault::Cause::side;
+    }
+    if (width * height > Limits::pixels) {
+        return PhotoFault::Cause::pixels;
+    }
+    return std::nullopt;
 }
 
 // A derived image is judged by the canvas it is decoded into as well as by the size it
 // declares, since a lying declaration is how such a file slips a huge canvas past the check.
 void checkSize(const Formats::Container& c) {
-    if (!withinLimits(c.width, c.height) || ((c.canvasWidth != 0 || c.canvasHeight != 0) &&
-                                             !withinLimits(c.canvasWidth, c.canvasHeight))) {
-        Formats::refuse(PhotoFault::Kind::overLimit);
+    if (const auto cause = sizeFault(c.width, c.height)) {
+        Formats::refuse(*cause, c.type, {c.width, c.height});
+    }
+    if (c.canvasWidth != 0 || c.canvasHeight != 0) {
+        if (const auto cause = sizeFault(c.canvasWidth, c.canvasHeight)) {
+            Formats::refuse(*cause == PhotoFault::Cause::noSize ? *cause : PhotoFault::Cause::canvas, c.type,
+                   {c.canvasWidth, c.canvasHeight});
+        }
     }
 }
 
@@ -222,7 +237,7 @@ bool rowRequired(std::string_view type) {
 Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     const std::optional<std::string_view> type = Formats::recognise(bytes);
     if (!type) {
-        Formats::refuse();
+        Formats::refuse(bytes.empty() ? PhotoFault::Cause::empty : PhotoFault::Cause::notPicture, {});
     }
     Inspection in;
     if (*type == ContentType::jpeg) {
@@ -251,8 +266,11 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     in.type = shownType(in.container);
     // No picture of an audit-only file is decoded, so its pages, frames and sizes bound nothing.
     if (!auditOnly(in.type)) {
+        if (in.container.frames < 1) {
+            Formats::refuse(PhotoFault::Cause::noPicture, in.type);
+        }
         if (in.container.frames != Limits::frames) {
-            Formats::refuse(PhotoFault::Kind::overLimit);
+            Formats::refuse(PhotoFault::Cause::frames, in.type, {.count = in.container.frames});
         }
         checkSize(in.container);
     }
@@ -359,7 +377,8 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
     std::size_t filled = 0;
     for (const auto& [offset, length] : kept) {
         if (!readAt(d, offset, buffer.data() + filled, static_cast<std::size_t>(length))) {
-            throw PhotoFault(PhotoFault::Kind::malformed, Fault::notSingleImage);
+            // The file was cut short since its boxes were listed.
+            Formats::refuse(PhotoFault::Cause::cutShort, *type);
         }
         filled += static_cast<std::size_t>(length);
     }
@@ -399,7 +418,8 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
     if (!d) {
         errno = openError;
         if (errno == ELOOP || errno == ENXIO) { // a symbolic link; a socket
-            throw PhotoFault(PhotoFault::Kind::notRegular, Fault::tooLarge);
+            throw PhotoFault(Fault::tooLarge,
+                             errno == ELOOP ? PhotoFault::Cause::link : PhotoFault::Cause::socket);
         }
         osError(location);
     }
@@ -418,9 +438,12 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
                 }
                 return;
             }
-            // Not a regular file, or over the limit: the kind stays, the sentence is the
-            // intake's.
-            throw PhotoFault(fault.kind(), Fault::tooLarge);
+            // Not a regular file, or over the limit: the kind and the cause stay, the sentence
+            // is the intake's.
+            if (fault.kind() == PhotoFault::Kind::overLimit) {
+                throw PhotoFault(Fault::tooLarge, PhotoFault::Cause::fileBytes);
+            }
+            throw PhotoFault(fault, Fault::tooLarge);
         }
     } catch (const std::system_error& error) {
         errno = error.code().value();

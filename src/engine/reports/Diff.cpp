@@ -4,6 +4,7 @@
 #include "records/Bytes.h"
 #include "records/PhotoFault.h"
 #include "reports/Reports.h"
+#include "text/Sentence.h"
 #include "text/Unicode.h"
 
 #include <map>

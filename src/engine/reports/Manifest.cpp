@@ -11,6 +11,7 @@
 #include "reports/ManifestRows.h"
 #include "reports/Reports.h"
 #include "reports/RowText.h"
+#include "text/Sentence.h"
 #include "text/Unicode.h"
 
 #include <algorithm>

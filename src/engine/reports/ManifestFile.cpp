@@ -6,6 +6,7 @@
 #include "records/AuditRow.h"
 #include "records/PhotoFault.h"
 #include "reports/Reports.h"
+#include "text/Sentence.h"
 
 #include <cerrno>
 #include <fcntl.h>

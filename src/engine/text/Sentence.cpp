@@ -1,10 +1,12 @@
 #include "text/Sentence.h"
 
 #include "Limits.h"
+#include "records/ContentType.h"
 #include "records/PhotoFault.h"
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -46,7 +48,7 @@ std::string systemReason(const std::error_code& error) {
 
 std::string failureReason(const std::exception& error) {
     if (const auto* fault = dynamic_cast<const PhotoFault*>(&error)) {
-        return fault->reason().empty() ? std::string(fault->what()) : fault->reason();
+        return fault->reason().empty() ? refusal(*fault) : fault->reason();
     }
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
         return systemReason(system->code());
@@ -65,9 +67,142 @@ std::string failure(const std::string& failed, const fs::path& where, const std:
     return sentence(failed, where, failureReason(error));
 }
 
+namespace {
+
+// 32000 as "32,000": limits are read by people.
+std::string grouped(std::int64_t n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string text = n < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
+
+// A decimal limit in the unit a person reads it in: 80,000,000 bytes as "80 MB", 50,000,000
+// pixels as "50 MP"; a limit that is no whole number of millions keeps its digits.
+std::string millions(std::int64_t n, const char* unit, const char* small) {
+    if (n % 1'000'000 == 0) {
+        return grouped(n / 1'000'000) + " " + unit;
+    }
+    return grouped(n) + " " + small;
+}
+
+std::string size(const PhotoFault::Found& found) {
+    return grouped(found.width) + " \u00d7 " + grouped(found.height) + " pixels";
+}
+
+// What the format calls the parts a damaged file runs out in.
+std::string_view partOf(std::string_view type) {
+    if (type == ContentType::png || type == ContentType::webp || type == ContentType::animatedPng ||
+        type == ContentType::animatedWebp) {
+        return "chunk";
+    }
+    if (type == ContentType::jpeg) {
+        return "segment";
+    }
+    if (type == ContentType::gif || type == ContentType::animatedGif) {
+        return "block";
+    }
+    if (type == ContentType::matroska || type == ContentType::webm) {
+        return "element";
+    }
+    return "box"; // HEIF, AVIF, JPEG XL and the movies
+}
+
+} // namespace
+
+std::string causeSentence(const PhotoFault& fault) {
+    using Cause = PhotoFault::Cause;
+    const std::string_view format = shownFormat(fault.type());
+    // "This WebP file", or "This file" when the bytes matched no format.
+    const std::string file =
+        format.empty() ? std::string("This file") : "This " + std::string(format) + " file";
+    const std::string picture =
+        format.empty() ? std::string("This picture") : "This " + std::string(format) + " picture";
+    const std::string regularOnly = "; Corvale reads only regular files.";
+    const std::string sides = grouped(Limits::side) + " pixels on a side";
+    const std::string pixels = millions(Limits::pixels, "MP", "pixels");
+    const PhotoFault::Found& found = fault.found();
+    switch (fault.cause()) {
+    case Cause::none:
+        return {};
+    case Cause::link:
+        return "This file is a link" + regularOnly;
+    case Cause::folder:
+        return "This is a folder" + regularOnly;
+    case Cause::fifo:
+        return "This is a named pipe (FIFO)" + regularOnly;
+    case Cause::socket:
+        return "This is a socket" + regularOnly;
+    case Cause::device:
+        return "This is a device" + regularOnly;
+    case Cause::special:
+        return "This is not a regular file" + regularOnly;
+    case Cause::fileBytes:
+        return "This file is larger than " + millions(Limits::fileBytes, "MB", "bytes") +
+               ", the most Corvale reads of an image.";
+    case Cause::side:
+        return picture + " is " + size(found) + "; Corvale reads pictures up to " + sides + ".";
+    case Cause::pixels:
+        return picture + " is " + size(found) + ", more than the " + pixels + " Corvale reads.";
+    case Cause::canvas:
+        return picture + " is drawn on a canvas of " + size(found) +
+               "; Corvale reads pictures up to " + sides + " and " + pixels + " in all.";
+    case Cause::frames:
+        return file + " holds " + grouped(found.count) + " pictures; Corvale reads files of " +
+               (Limits::frames == 1 ? std::string("one picture") : grouped(Limits::frames)) +
+               " only.";
+    case Cause::scans:
+        return "This JPEG has more than " + grouped(Limits::jpegScans) +
+               " progressive scans, more than Corvale decodes.";
+    case Cause::empty:
+        return "This file is empty.";
+    case Cause::notPicture:
+        return "This file is not a picture: its first bytes match none of the formats Corvale "
+               "reads.";
+    case Cause::cutShort:
+        return file + " is damaged: a " + std::string(partOf(fault.type())) + " runs past its end.";
+    case Cause::badHeader:
+        return file + " is damaged: the header that states its picture's size cannot be read.";
+    case Cause::noPicture:
+        return file + " is damaged: it holds no picture that can be found.";
+    case Cause::noSize:
+        return file + " is damaged: it states a picture of " + size(found) + ".";
+    case Cause::sizesDiffer:
+        return file + " is damaged: its canvas and its picture state different sizes.";
+    case Cause::frameOutside:
+        return file + " is damaged: a frame of its animation lies outside its canvas.";
+    case Cause::damaged:
+        return file + " is damaged: its structure breaks the rules of its format.";
+    case Cause::unsupported:
+        return file + " uses a coding or feature that the decoder does not support.";
+    case Cause::damagedData:
+        return picture + " could not be decoded: its picture data is damaged.";
+    case Cause::dnl:
+        return "This JPEG uses a DNL marker, which the decoder does not support.";
+    case Cause::depth:
+        return picture + " has " +
+               (found.count > 0 ? std::to_string(found.count) : std::string("more than 8")) +
+               " bits per sample; Corvale verifies copies of 8-bit pictures only.";
+    case Cause::colourSpace:
+        return picture + "'s colours cannot be turned into sRGB, which a verified copy is made "
+                         "in.";
+    }
+    return {};
+}
+
+std::string refusal(const PhotoFault& fault) {
+    const std::string cause = causeSentence(fault);
+    return cause.empty() ? std::string(fault.what()) : std::string(fault.what()) + " " + cause;
+}
+
 std::string imageReason(const fs::path& file, const std::exception& error) {
-    if (dynamic_cast<const PhotoFault*>(&error) != nullptr) {
-        return error.what();
+    if (const auto* fault = dynamic_cast<const PhotoFault*>(&error)) {
+        return refusal(*fault);
     }
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
         return sentence("Cannot read", file, systemReason(system->code()));
@@ -76,8 +211,8 @@ std::string imageReason(const fs::path& file, const std::exception& error) {
 }
 
 std::string copyFailure(const fs::path& relative, const std::exception& error) {
-    if (dynamic_cast<const PhotoFault*>(&error) != nullptr) {
-        return error.what();
+    if (const auto* fault = dynamic_cast<const PhotoFault*>(&error)) {
+        return refusal(*fault);
     }
     if (const auto* written = dynamic_cast<const fs::filesystem_error*>(&error)) {
         return written->code().message() + ".";
@@ -214,3 +349,108 @@ std::string droppedCarriageReturns(const std::string& list) {
 } // namespace ListText
 
 } // namespace PhotoAudit
+
+namespace Fault {
+
+std::string keptWriteFailed(std::string_view format) {
+    return "Could not write the " + std::string(format) + " copy.";
+}
+
+std::string videoTooLarge() {
+    static_assert(PhotoAudit::Limits::videoBytes % 1'000'000'000 == 0);
+    return "Corvale does not audit videos over " +
+           std::to_string(PhotoAudit::Limits::videoBytes / 1'000'000'000) +
+           " GB, so it did not read this one.";
+}
+
+std::string matroskaTooLarge() {
+    static_assert(PhotoAudit::Limits::fileBytes % 1'000'000 == 0);
+    return "Corvale reads Matroska and WebM videos up to " +
+           std::to_string(PhotoAudit::Limits::fileBytes / 1'000'000) +
+           " MB, so it did not read this one.";
+}
+
+std::string movieBoxesTooMany() {
+    return "This video has more than " + std::to_string(PhotoAudit::Limits::movieTopBoxes) +
+           " boxes, more than any camera writes, so Corvale did not read it.";
+}
+
+std::string sequenceTooLarge() {
+    return "Corvale reads HEIF and AVIF sequences up to " +
+           std::to_string(PhotoAudit::Limits::fileBytes / 1'000'000) +
+           " MB, so it did not read this one.";
+}
+
+std::string notRebuilt(std::string_view format) {
+    return "Corvale can audit " + std::string(format) +
+           " files but cannot rebuild their picture, so it made no copy.";
+}
+
+std::string notDecoded(std::string_view format) {
+    return "Corvale reads the metadata of " + std::string(format) +
+           " files but cannot show their picture.";
+}
+
+std::string animationSkipped() {
+    return std::string(notSingleImage) +
+           " Corvale can audit animations but cannot rebuild them, so it made no copy.";
+}
+
+std::string damaged(std::string_view format) {
+    return "This " + std::string(format) + " file is damaged: its metadata could not be read.";
+}
+
+std::string notReadWhole(std::string_view type, MetadataLimit limit) {
+    const std::string file = "This " + std::string(PhotoAudit::shownFormat(type)) + " file ";
+    const std::string whole = "; Corvale did not read them all.";
+    const auto megabytes = [](std::uint64_t bytes) {
+        return std::to_string(bytes >> 20) + " MB";
+    };
+    switch (limit) {
+    case MetadataLimit::blocks: {
+        const std::string_view blocks =
+            type == PhotoAudit::ContentType::webp || type == PhotoAudit::ContentType::png ||
+                    type == PhotoAudit::ContentType::animatedWebp ||
+                    type == PhotoAudit::ContentType::animatedPng
+                ? "chunks"
+            : type == PhotoAudit::ContentType::jpeg           ? "segments"
+            : PhotoAudit::ContentType::decodedByLibheif(type) ? "items"
+                                                              : "blocks";
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::metadataBlocks) +
+               " metadata " + std::string(blocks) + whole;
+    }
+    case MetadataLimit::inflatedText:
+        return file + "has compressed text of more than " +
+               megabytes(PhotoAudit::Limits::inflatedBytes) + "; Corvale did not read it all.";
+    case MetadataLimit::exifValues:
+        return file + "has EXIF values of more than " +
+               megabytes(PhotoAudit::Limits::exifValueBytes) + whole;
+    case MetadataLimit::exifNumbers:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::exifNumbers) +
+               " EXIF numbers" + whole;
+    case MetadataLimit::properties:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::properties) +
+               " metadata entries or " + megabytes(PhotoAudit::Limits::propertyBytes) +
+               " of their text" + whole;
+    case MetadataLimit::containerTags:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::containerTags) +
+               " tags of its own or " + megabytes(PhotoAudit::Limits::containerTagBytes) +
+               " of their text" + whole;
+    case MetadataLimit::tagNesting:
+        return file + "has tags nested more than " +
+               std::to_string(PhotoAudit::Limits::matroskaTagDepth) +
+               " levels deep; Corvale did not read them all.";
+    case MetadataLimit::directories:
+        return file + "has more than " + std::to_string(PhotoAudit::Limits::tiffPages) +
+               " directories" + whole;
+    case MetadataLimit::storeLimits:
+        return file + "has a C2PA manifest store that holds more than Corvale reads; Corvale did "
+                      "not read it all.";
+    case MetadataLimit::storeUnread:
+        return file + "has a C2PA manifest store that is damaged or holds content Corvale does "
+                      "not read; Corvale did not read it all.";
+    }
+    return file + "was not read whole.";
+}
+
+} // namespace Fault

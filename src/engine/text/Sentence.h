@@ -4,10 +4,14 @@
 // status line, the command line and the reasons a run gives for a file all say it this way, so
 // a person reads the same sentence wherever the failure shows.
 
+#include "Limits.h"
+#include "records/PhotoFault.h"
+
 #include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace PhotoAudit {
@@ -44,9 +48,21 @@ std::string failureReason(const std::exception& error);
 std::string failure(const std::string& failed, const std::filesystem::path& where,
                     const std::exception& error);
 
+// The sentence that says which rule refused a file and what the file is, built from the fault's
+// cause, the content type it found and the numbers of Limits.h: "This file is a link; Corvale
+// reads only regular files." Empty for a fault whose what() says it all (Cause::none). It
+// names the format and the numbers, never the file, so that it can go wherever its fixed
+// sentence goes.
+std::string causeSentence(const PhotoFault& fault);
+
+// A refusal in full: what() as it is, and after it, on the same line, its cause when it has
+// one: "Use a local image under 80 MB. This file is a link; Corvale reads only regular files."
+// What() comes first and unchanged, so that whatever matches the fixed sentence still does.
+std::string refusal(const PhotoFault& fault);
+
 // Why the image `file` could not be read, as a sentence of its own: the intake's refusals say
-// it already ("Use a local image under 80 MB."); an error of the system names the file, as in
-// "Cannot read “x.jpg”: permission denied.", since the system's words alone do not.
+// it already ("Use a local image under 80 MB." and its cause); an error of the system names the
+// file, as in "Cannot read “x.jpg”: permission denied.", since the system's words alone do not.
 std::string imageReason(const std::filesystem::path& file, const std::exception& error);
 
 // Why the copy of the image at `relative` was skipped: the refusal as it is; a failure to write
@@ -106,3 +122,77 @@ std::string droppedCarriageReturns(const std::string& list);
 } // namespace ListText
 
 } // namespace PhotoAudit
+
+// Every message the program raises, in one place so that front ends and tests share the text.
+// The sentences that a script may match are fixed, whatever the limits become: each states the
+// limit it was written for, and the build fails when the limit moves away from it.
+namespace Fault {
+// Said for an image over the byte limit and, with kind notRegular, for a link, a socket, a FIFO
+// or a device where an image was expected: the one sentence the intake has for a file it will
+// not read; its cause follows it (PhotoAudit::refusal).
+static_assert(PhotoAudit::Limits::fileBytes == 80'000'000, "tooLarge names 80 MB");
+inline constexpr const char* tooLarge = "Use a local image under 80 MB.";
+// Said for every file whose content the intake does not take as one picture within the limits:
+// not a picture, damaged, of a side or a count of pixels or frames over the limit; its cause
+// follows it.
+static_assert(PhotoAudit::Limits::pixels == 50'000'000 && PhotoAudit::Limits::frames == 1,
+              "notSingleImage names 50 MP and a single frame");
+inline constexpr const char* notSingleImage = "Use a single-frame JPEG, PNG or HEIC up to 50 MP.";
+inline constexpr const char* truncatedChunk = "Truncated PNG chunk.";
+inline constexpr const char* noSelection = "Select at least one field.";
+inline constexpr const char* provenanceKept =
+    "A signed provenance claim cannot accompany a rebuilt image. Select C2PA or keep the original.";
+inline constexpr const char* promptEncoding =
+    "Cannot preserve this prompt encoding. Select Prompt or keep the original.";
+inline constexpr const char* promptInPixels =
+    "The prompt is hidden in the picture's pixels; a verified copy would keep it.";
+inline constexpr const char* readbackMismatch = "Readback mismatch. No copy was exported.";
+inline constexpr const char* writerUnavailable = "PNG writer unavailable.";
+inline constexpr const char* xmpOnlyLocation =
+    "This XMP-only location cannot be retained in a PNG.";
+inline constexpr const char* writeFailed = "Could not write the PNG copy.";
+inline constexpr const char* invalidWriterOutput = "Invalid PNG writer output.";
+inline constexpr const char* jpegWriteFailed = "Could not write the JPEG copy.";
+// A copy that keeps its source's format, given the format's name ("WebP", "HEIC").
+std::string keptWriteFailed(std::string_view format);
+inline constexpr const char* notStandardRendition =
+    "Only standard 8-bit display renditions can be verified.";
+inline constexpr const char* pixelVerification = "Pixel verification failed.";
+inline constexpr const char* duplicateItem = "Duplicate item in manifest.";
+// The file layer's refusal of a file over the limit its caller set; each caller says it in
+// its own words.
+inline constexpr const char* overFileLimit = "The file is over its size limit.";
+// A movie over Limits::videoBytes, or one whose boxes beside the media data are over
+// Limits::movieBoxBytes.
+std::string videoTooLarge();
+// A Matroska or WebM file over Limits::fileBytes, which is only read whole.
+std::string matroskaTooLarge();
+// A movie over the file limit with more top-level boxes than Limits::movieTopBoxes.
+std::string movieBoxesTooMany();
+// A HEIF or AVIF sequence over Limits::fileBytes: its still part's items lie at offsets of the
+// whole file, which is not held.
+std::string sequenceTooLarge();
+inline constexpr const char* movieBoxesTooLarge =
+    "This video's metadata boxes are larger than any camera writes, so Corvale did not read them.";
+inline constexpr const char* separatorInId = "An item ID cannot contain a path separator.";
+
+// What a path holds when it is not the regular file that was asked for, said after its name.
+inline constexpr const char* isFolder = "it is a folder";
+inline constexpr const char* isLink = "it is a symbolic link";
+inline constexpr const char* notRegularFile = "it is not a regular file";
+// A report target that is not a regular file, said after its name.
+inline constexpr const char* leftAsItIs =
+    "it is a link or a special file, not a regular file, so it was left as it is";
+
+// The messages of the audit-only formats, given the format's name ("TIFF", "camera raw").
+std::string notRebuilt(std::string_view format);
+std::string notDecoded(std::string_view format);
+// A copy of an animation or a sequence skipped: the multi-frame refusal (notSingleImage), then
+// its cause.
+std::string animationSkipped();
+std::string damaged(std::string_view format);
+
+// What a limit kept from being read in a file of content type `type`, the limit's value named:
+// "This WebP file has more than 8 metadata chunks; Corvale did not read them all."
+std::string notReadWhole(std::string_view type, MetadataLimit limit);
+} // namespace Fault
