@@ -38,11 +38,17 @@ Bytes jpegWithScans(int scans) {
     return out;
 }
 
+// The limit on scans is said as the cause, so a decoder that failed for another reason fails
+// the case.
+const std::string tooManyScans = "undecodable: " + std::string(Fault::notStandardRendition) +
+                                " This JPEG has more than 256 progressive scans, more than "
+                                "Corvale decodes.";
+
 TEST(Hostile, JpegScansAreBoundedAtTheDecoder) {
-    const std::string refused = Fault::notStandardRendition;
     EXPECT_EQ(raster(inputOf(jpegWithScans(10), ContentType::jpeg)).first.width, 32);
     EXPECT_EQ(raster(inputOf(jpegWithScans(256), ContentType::jpeg)).first.width, 32);
-    EXPECT_EQ(refusalOf([] { raster(inputOf(jpegWithScans(257), ContentType::jpeg)); }), refused);
+    EXPECT_EQ(refusalWithCause([] { raster(inputOf(jpegWithScans(257), ContentType::jpeg)); }),
+              tooManyScans);
 }
 
 // A progressive 8000 x 6000 picture of one DC scan and then 20,000 AC scans that hold no data
@@ -71,7 +77,7 @@ Bytes jpegScanBomb() {
 TEST(Hostile, JpegScanBombIsRefusedAtTheCopy) {
     const PhotoAudit::Input input = PhotoAudit::inspect(jpegScanBomb()); // a valid 48 MP header
     EXPECT_EQ(input.width, 8000);
-    EXPECT_EQ(refusalOf([&] { raster(input); }), Fault::notStandardRendition);
+    EXPECT_EQ(refusalWithCause([&] { raster(input); }), tooManyScans);
 }
 
 // A grid of two tiles, a 128 x 64 canvas as its ispe says, with the canvas size in its grid
@@ -92,19 +98,28 @@ Bytes gridWithCanvas(std::uint16_t width, std::uint16_t height) {
     return bytes;
 }
 
+std::string canvasRefused(const std::string& size) {
+    return "over a limit: " + std::string(Fault::notSingleImage) +
+           " This HEIC picture is drawn on a canvas of " + size +
+           " pixels; Corvale reads pictures up to 32,000 pixels on a side and 50 MP in all.";
+}
+
 // A reader that trusts ispe takes a 30000 x 30000 grid for 6 kP; decoding it would allocate a
 // 900 MP canvas.
 TEST(Hostile, HeifGridIsJudgedByItsCanvas) {
-    EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(30000, 30000)); }),
-              Fault::notSingleImage);
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(30000, 30000)); }),
+              canvasRefused("30,000 \u00d7 30,000"));
 }
 
 TEST(Hostile, HeifGridCanvasMeetsTheIntakeLimits) {
-    const std::string refused = Fault::notSingleImage;
     EXPECT_EQ(PhotoAudit::inspect(gridWithCanvas(128, 64)).width, 128);
-    EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(8000, 6251)); }), refused);
-    EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(32001, 4)); }), refused);
-    EXPECT_EQ(refusalOf([] { PhotoAudit::inspect(gridWithCanvas(0, 640)); }), refused);
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(8000, 6251)); }),
+              canvasRefused("8,000 \u00d7 6,251"));
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(32001, 4)); }),
+              canvasRefused("32,001 \u00d7 4"));
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(0, 640)); }),
+              "malformed: " + std::string(Fault::notSingleImage) +
+                  " This HEIC file is damaged: it states a picture of 0 \u00d7 640 pixels.");
 }
 
 } // namespace

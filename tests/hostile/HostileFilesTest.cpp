@@ -10,6 +10,7 @@
 #include "records/PhotoFault.h"
 #include "support/CaseName.h"
 #include "support/Corpus.h"
+#include "support/Refusal.h"
 #include "support/TempTree.h"
 
 #include <algorithm>
@@ -42,12 +43,15 @@ struct HostileFile {
     friend void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.file; }
 };
 
+// What came of a door: its own outcome, or the refusal's kind, then the sentence a person reads
+// (the fixed one and its cause). Two rules never read alike, so another rule firing on the file
+// fails the case even where both share the fixed sentence.
 template <class Read>
 std::string outcome(Read read) {
     try {
         return read();
     } catch (const PhotoFault& fault) {
-        return fault.what();
+        return std::string(kindName(fault.kind())) + ": " + PhotoAudit::refusal(fault);
     }
 }
 
@@ -100,36 +104,66 @@ TEST_P(HostileFiles, AreRefusedOrHandledAtEveryDoor) {
               c.copy);
 }
 
-const std::string notSingleImage = Fault::notSingleImage;
 namespace type = PhotoAudit::ContentType;
-const std::string keptRefused = Fault::keptWriteFailed("HEIF");
+const std::string keptRefused = "unverified: " + Fault::keptWriteFailed("HEIF");
+
+// The intake's refusal of a file that is not one picture within the limits, of kind `kind`, and
+// its cause.
+std::string notSingle(const std::string& kind, const std::string& cause) {
+    return kind + ": " + Fault::notSingleImage + " " + cause;
+}
+std::string notReadWhole(std::string_view type, MetadataLimit limit) {
+    return "over a limit: " + Fault::notReadWhole(type, limit);
+}
+const std::string damagedHeic =
+    notSingle("malformed", "This HEIC file is damaged: its structure breaks the rules of its format.");
 
 const std::vector<HostileFile> files{
     HostileFile{"InflationOverTwoChunks", "png-inflation-over-two-chunks.png", "accepted ",
                 "copied"},
     HostileFile{"GpsInTheNinthExif", "jpeg-gps-in-ninth-exif.jpg", "accepted ", "copied"},
     HostileFile{"TwoHundredFiftySevenScans", "jpeg-257-scans.jpg", "accepted ",
-                Fault::notStandardRendition},
+                "undecodable: " + std::string(Fault::notStandardRendition) +
+                    " This JPEG has more than 256 progressive scans, more than Corvale decodes."},
     HostileFile{"ExifEntriesPastTheEnd", "jpeg-exif-entries-past-end.jpg", "accepted ", "copied"},
     HostileFile{"PngWithoutEnd", "png-without-end.png", "accepted ", "copied"},
     HostileFile{"GammaOfWrongLength", "png-gamma-of-wrong-length.png", "accepted ", "copied"},
     HostileFile{"KeywordOver79Bytes", "png-keyword-over-79-bytes.png", "accepted ", "copied"},
-    HostileFile{"SideOverTheLimit", "png-side-over-limit.png", notSingleImage, ""},
-    HostileFile{"WidthBeyondInt", "png-width-beyond-int.png", notSingleImage, ""},
-    HostileFile{"ChunkPastTheEnd", "png-chunk-past-the-end.png", Fault::truncatedChunk, ""},
-    HostileFile{"AnimationOfTwo", "png-animation-of-two.png", "accepted ",
-                Fault::animationSkipped()},
-    HostileFile{"WebpDamagedStartCode", "webp-damaged-start-code.webp", notSingleImage, ""},
-    HostileFile{"WebpCanvasOverTheSideLimit", "webp-canvas-over-side-limit.webp", notSingleImage,
+    HostileFile{"SideOverTheLimit", "png-side-over-limit.png",
+                notSingle("over a limit", "This PNG picture is 32,001 \u00d7 1 pixels; Corvale "
+                                          "reads pictures up to 32,000 pixels on a side."),
                 ""},
-    HostileFile{"HeicCutShort", "heic-cut-short.heic", notSingleImage, ""},
-    HostileFile{"TiffIfdPastTheEnd", "tiff-ifd0-past-the-end.tif", Fault::damaged("TIFF"), ""},
-    HostileFile{"TiffCutInsideIfd", "tiff-cut-inside-ifd0.tif", Fault::damaged("TIFF"), ""},
+    HostileFile{"WidthBeyondInt", "png-width-beyond-int.png",
+                notSingle("over a limit", "This PNG picture is 2,147,483,648 \u00d7 1 pixels; "
+                                          "Corvale reads pictures up to 32,000 pixels on a side."),
+                ""},
+    HostileFile{"ChunkPastTheEnd", "png-chunk-past-the-end.png",
+                "malformed: " + std::string(Fault::truncatedChunk) +
+                    " This PNG file is damaged: a chunk runs past its end.",
+                ""},
+    HostileFile{"AnimationOfTwo", "png-animation-of-two.png", "accepted ",
+                "not rebuilt: " + Fault::animationSkipped()},
+    HostileFile{"WebpDamagedStartCode", "webp-damaged-start-code.webp",
+                notSingle("malformed", "This WebP file is damaged: the header that states its "
+                                       "picture's size cannot be read."),
+                ""},
+    HostileFile{"WebpCanvasOverTheSideLimit", "webp-canvas-over-side-limit.webp",
+                notSingle("over a limit", "This WebP picture is 32,001 \u00d7 1 pixels; Corvale "
+                                          "reads pictures up to 32,000 pixels on a side."),
+                ""},
+    HostileFile{"HeicCutShort", "heic-cut-short.heic",
+                notSingle("malformed", "This HEIC file is damaged: a box runs past its end."), ""},
+    HostileFile{"TiffIfdPastTheEnd", "tiff-ifd0-past-the-end.tif",
+                "malformed: " + Fault::damaged("TIFF"), ""},
+    HostileFile{"TiffCutInsideIfd", "tiff-cut-inside-ifd0.tif", "malformed: " + Fault::damaged("TIFF"),
+                ""},
     HostileFile{"WebpGpsInTenthExifChunk", "webp-gps-in-tenth-exif-chunk.webp",
-                "This WebP file has more than 8 metadata chunks; Corvale did not read them all.",
+                "over a limit: This WebP file has more than 8 metadata chunks; Corvale did not "
+                "read them all.",
                 ""},
     HostileFile{"TiffSharedValuesPastLimit", "tiff-shared-values-past-limit.tif",
-                "This TIFF file has EXIF values of more than 32 MB; Corvale did not read them all.",
+                "over a limit: This TIFF file has EXIF values of more than 32 MB; Corvale did not "
+                "read them all.",
                 ""},
     HostileFile{"PngSharedShortsPastLimit", "png-shared-shorts-past-limit.png", "accepted ",
                 "copied"},
@@ -138,33 +172,33 @@ const std::vector<HostileFile> files{
     HostileFile{"JpegGpsAfterEoi", "jpeg-gps-after-eoi.jpg", "accepted GPS", "copied"},
     HostileFile{"HeicXmpAfterLastBox", "heic-xmp-after-last-box.heic", "accepted GPS", "copied"},
     HostileFile{"MatroskaPromptAfter4096Tags", "matroska-prompt-after-4096-tags.mkv",
-                Fault::notReadWhole(type::matroska, MetadataLimit::containerTags), ""},
+                notReadWhole(type::matroska, MetadataLimit::containerTags), ""},
     HostileFile{"MatroskaTagsNested40Deep", "matroska-tags-nested-40-deep.mkv",
-                Fault::notReadWhole(type::matroska, MetadataLimit::tagNesting), ""},
+                notReadWhole(type::matroska, MetadataLimit::tagNesting), ""},
     HostileFile{"MatroskaTagsAfterUnknownSizeInfo", "matroska-tags-after-unknown-size-info.mkv",
                 "accepted Prompt", ""},
     HostileFile{"MatroskaWorkflowAttachment", "matroska-workflow-attachment.mkv", "accepted Prompt",
                 ""},
     HostileFile{"Mp4PromptAfter4096Tags", "mp4-prompt-after-4096-tags.mp4",
-                Fault::notReadWhole(type::mpeg4, MetadataLimit::containerTags), ""},
+                notReadWhole(type::mpeg4, MetadataLimit::containerTags), ""},
     HostileFile{"Mp4PromptKeyPast4096Keys", "mp4-prompt-key-past-4096-keys.mp4",
-                Fault::notReadWhole(type::mpeg4, MetadataLimit::containerTags), ""},
+                notReadWhole(type::mpeg4, MetadataLimit::containerTags), ""},
     HostileFile{"GifPromptAfter4096Comments", "gif-prompt-after-4096-comments.gif",
-                Fault::notReadWhole(type::gif, MetadataLimit::containerTags), ""},
+                notReadWhole(type::gif, MetadataLimit::containerTags), ""},
     HostileFile{"HeicsGpsInNinthExifItem", "heics-gps-in-ninth-exif-item.heics",
-                Fault::notReadWhole(type::heifSequence, MetadataLimit::blocks), ""},
+                notReadWhole(type::heifSequence, MetadataLimit::blocks), ""},
     HostileFile{"GifPromptInDrawnText", "gif-prompt-in-drawn-text.gif", "accepted Prompt", ""},
     HostileFile{"GifPromptInApplicationData", "gif-prompt-in-application-data.gif",
                 "accepted Prompt", ""},
-    HostileFile{"HeicOffsetWrapsPast2To64", "heic-offset-wraps-past-2-64.heic", notSingleImage, "",
+    HostileFile{"HeicOffsetWrapsPast2To64", "heic-offset-wraps-past-2-64.heic", damagedHeic, "",
                 keptRefused},
-    HostileFile{"HeicExtentsToTheEnd", "heic-65535-extents-to-the-end.heic", notSingleImage, "",
+    HostileFile{"HeicExtentsToTheEnd", "heic-65535-extents-to-the-end.heic", damagedHeic, "",
                 keptRefused},
-    HostileFile{"HeicOverlappingExtents", "heic-overlapping-extents.heic", notSingleImage, "",
+    HostileFile{"HeicOverlappingExtents", "heic-overlapping-extents.heic", damagedHeic, "",
                 keptRefused},
     HostileFile{"JpegRestartMarkersBetweenSegments", "jpeg-restart-markers-between-segments.jpg",
                 "accepted ", "copied", "kept"},
-    HostileFile{"Heic65536Properties", "heic-65536-properties.heic", notSingleImage, "", "kept"},
+    HostileFile{"Heic65536Properties", "heic-65536-properties.heic", damagedHeic, "", "kept"},
     HostileFile{"PromptPastStoreDepthLimit", "png-prompt-past-store-depth-limit.png",
                 "accepted C2PA,Prompt", "copied"}};
 

@@ -150,7 +150,8 @@ public:
             return;
         }
         if (!picture_) {
-            refuse(Cause::noPicture, ContentType::webp); // none, or one whose header is unreadable
+            // No picture at all, or one whose header cannot be read.
+            refuse(seenPicture_ ? Cause::badHeader : Cause::noPicture, ContentType::webp);
         }
         // A still's canvas and bitstream must agree; a decoder would refuse the file, and a
         // limit judged on one of them could be passed by lying in the other.
