@@ -81,6 +81,9 @@ TEST_P(Corpus, CopiesWhatItAcceptsAndRefusesWhatItCannotRender) {
                 EXPECT_STREQ(fault.what(), file.refusal == "prompt in pixels"
                                                ? Fault::promptInPixels
                                                : Fault::notStandardRendition);
+                if (file.refusal == "depth") {
+                    EXPECT_EQ(fault.cause(), PhotoFault::Cause::depth) << PhotoAudit::refusal(fault);
+                }
             }
         }
         EXPECT_TRUE(target.names().empty());

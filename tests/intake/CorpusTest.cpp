@@ -15,6 +15,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -55,11 +56,23 @@ TEST_P(Corpus, ReadsAsExpected) {
     if (!e.accepted && e.stage == "read") {
         const char* message =
             e.refusal == "truncated" ? Fault::truncatedChunk : Fault::notSingleImage;
+        // The rules each refusal of expected.tsv may be by: its cause is said after the shared
+        // sentence, so a file refused by another rule than its own reads wrong.
+        using Cause = PhotoFault::Cause;
+        const std::set<Cause> causes =
+            e.refusal == "truncated" ? std::set<Cause>{Cause::cutShort}
+            : e.refusal == "frames"  ? std::set<Cause>{Cause::frames}
+            : e.refusal == "size"
+                ? std::set<Cause>{Cause::side, Cause::pixels, Cause::canvas, Cause::noSize}
+                : std::set<Cause>{Cause::empty, Cause::notPicture, Cause::badHeader,
+                                  Cause::noPicture, Cause::damaged, Cause::unsupported};
         try {
             PhotoAudit::read(file);
             FAIL() << "accepted a file refused as " << e.refusal;
         } catch (const PhotoFault& fault) {
             EXPECT_STREQ(fault.what(), message);
+            EXPECT_TRUE(causes.contains(fault.cause())) << PhotoAudit::refusal(fault);
+            EXPECT_NE(PhotoAudit::causeSentence(fault), "");
         }
         // The audit's scan lets libheif skip the coded pictures of a HEIF file, and must
         // refuse what the full read refuses all the same.

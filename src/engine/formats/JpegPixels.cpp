@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <memory>
 
@@ -142,9 +143,16 @@ bool readPixels(Decompressor& d, std::uint8_t* out, std::size_t stride) {
                      ContentType::jpeg, found);
 }
 
-// What stopped libjpeg: our bound on its scans, or the file.
+// What stopped libjpeg: our bound on its scans, samples of more than 8 bits (which this build
+// of libjpeg refuses as it reads the frame header, naming the precision), or the file.
 [[noreturn]] void refuseDecoding(const Decompressor& d) {
-    refuse(d.errors.tooManyScans ? PhotoFault::Cause::scans : PhotoFault::Cause::damagedData);
+    if (d.errors.tooManyScans) {
+        refuse(PhotoFault::Cause::scans);
+    }
+    if (d.errors.base.msg_code == JERR_BAD_PRECISION) {
+        refuse(PhotoFault::Cause::depth, {.count = d.errors.base.msg_parm.i[0]});
+    }
+    refuse(PhotoFault::Cause::damagedData);
 }
 
 } // namespace

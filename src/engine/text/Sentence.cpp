@@ -167,7 +167,8 @@ std::string causeSentence(const PhotoFault& fault) {
     case Cause::cutShort:
         return file + " is damaged: a " + std::string(partOf(fault.type())) + " runs past its end.";
     case Cause::badHeader:
-        return file + " is damaged: the header that states its picture's size cannot be read.";
+        return file + " is damaged: the header that states its picture's size and layout is "
+                      "invalid.";
     case Cause::noPicture:
         return file + " is damaged: it holds no picture that can be found.";
     case Cause::noSize:
