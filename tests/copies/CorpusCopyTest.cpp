@@ -82,7 +82,8 @@ TEST_P(Corpus, CopiesWhatItAcceptsAndRefusesWhatItCannotRender) {
                                                ? Fault::promptInPixels
                                                : Fault::notStandardRendition);
                 if (file.refusal == "depth") {
-                    EXPECT_EQ(fault.cause(), PhotoFault::Cause::depth) << PhotoAudit::refusal(fault);
+                    EXPECT_EQ(fault.cause(), PhotoFault::Cause::depth)
+                        << PhotoAudit::refusal(fault);
                 }
             }
         }

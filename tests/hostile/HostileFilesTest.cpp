@@ -115,8 +115,8 @@ std::string notSingle(const std::string& kind, const std::string& cause) {
 std::string notReadWhole(std::string_view type, MetadataLimit limit) {
     return "over a limit: " + Fault::notReadWhole(type, limit);
 }
-const std::string damagedHeic =
-    notSingle("malformed", "This HEIC file is damaged: its structure breaks the rules of its format.");
+const std::string damagedHeic = notSingle(
+    "malformed", "This HEIC file is damaged: its structure breaks the rules of its format.");
 
 const std::vector<HostileFile> files{
     HostileFile{"InflationOverTwoChunks", "png-inflation-over-two-chunks.png", "accepted ",
@@ -155,8 +155,8 @@ const std::vector<HostileFile> files{
                 notSingle("malformed", "This HEIC file is damaged: a box runs past its end."), ""},
     HostileFile{"TiffIfdPastTheEnd", "tiff-ifd0-past-the-end.tif",
                 "malformed: " + Fault::damaged("TIFF"), ""},
-    HostileFile{"TiffCutInsideIfd", "tiff-cut-inside-ifd0.tif", "malformed: " + Fault::damaged("TIFF"),
-                ""},
+    HostileFile{"TiffCutInsideIfd", "tiff-cut-inside-ifd0.tif",
+                "malformed: " + Fault::damaged("TIFF"), ""},
     HostileFile{"WebpGpsInTenthExifChunk", "webp-gps-in-tenth-exif-chunk.webp",
                 "over a limit: This WebP file has more than 8 metadata chunks; Corvale did not "
                 "read them all.",

@@ -15,10 +15,10 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <set>
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -64,8 +64,8 @@ TEST_P(Corpus, ReadsAsExpected) {
             : e.refusal == "frames"  ? std::set<Cause>{Cause::frames}
             : e.refusal == "size"
                 ? std::set<Cause>{Cause::side, Cause::pixels, Cause::canvas, Cause::noSize}
-                : std::set<Cause>{Cause::empty, Cause::notPicture, Cause::badHeader,
-                                  Cause::noPicture, Cause::damaged, Cause::unsupported};
+                : std::set<Cause>{Cause::empty,     Cause::notPicture, Cause::badHeader,
+                                  Cause::noPicture, Cause::damaged,    Cause::unsupported};
         try {
             PhotoAudit::read(file);
             FAIL() << "accepted a file refused as " << e.refusal;

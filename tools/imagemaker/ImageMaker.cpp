@@ -613,6 +613,12 @@ Bytes heic(const HeicOptions& o) {
     check(
         heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &rawHandle));
     std::unique_ptr<heif_image_handle, HeifDeleter> handle(rawHandle);
+    for (int i = 1; i < o.images; ++i) {
+        heif_image_handle* other = nullptr;
+        check(
+            heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &other));
+        heif_image_handle_release(other);
+    }
     if (!o.exif.empty()) {
         check(heif_context_add_exif_metadata(context.get(), handle.get(), o.exif.data(),
                                              static_cast<int>(o.exif.size())));

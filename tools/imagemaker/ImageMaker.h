@@ -129,6 +129,7 @@ struct HeicOptions {
     std::string xmp; // stored as an application/rdf+xml item
     int quality = 80;
     bool av1 = false; // an AVIF: coded with libheif's AV1 encoder instead of HEVC
+    int images = 1;   // top-level pictures: more than one makes a collection, the first primary
 };
 
 // A HEIC (HEVC still image), or an AVIF, made with libheif's encoder.
