@@ -41,8 +41,8 @@ Bytes jpegWithScans(int scans) {
 // The limit on scans is said as the cause, so a decoder that failed for another reason fails
 // the case.
 const std::string tooManyScans = "undecodable: " + std::string(Fault::notStandardRendition) +
-                                " This JPEG has more than 256 progressive scans, more than "
-                                "Corvale decodes.";
+                                 " This JPEG has more than 256 progressive scans, more than "
+                                 "Corvale decodes.";
 
 TEST(Hostile, JpegScansAreBoundedAtTheDecoder) {
     EXPECT_EQ(raster(inputOf(jpegWithScans(10), ContentType::jpeg)).first.width, 32);

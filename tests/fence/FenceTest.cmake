@@ -43,9 +43,9 @@ plant(upward_through_a_root engine/records/Field.cpp [[#include "records/../inta
       [[#include "records/../intake/Intake.h" climbs]])
 plant(upward_above_the_engine app/Corvale.cpp [[#include <../engine/runs/Runs.h>]]
       [[app/Corvale.cpp: #include "../engine/runs/Runs.h" climbs]])
-# heif names formats, and formats names text: reachable through the links, still not named.
-plant(undeclared_layer engine/heif/HeifWalk.cpp [[#include "text/Sentence.h"]]
-      [[engine/heif/HeifWalk.cpp: #include "text/Sentence.h" reaches the text layer, which src/engine/heif/CMakeLists.txt does not name]])
+# copies names intake, and intake names provenance: reachable through the links, still not named.
+plant(undeclared_layer engine/copies/Clean.cpp [[#include "provenance/ManifestStore.h"]]
+      [[engine/copies/Clean.cpp: #include "provenance/ManifestStore.h" reaches the provenance layer, which src/engine/copies/CMakeLists.txt does not name]])
 plant(layer_above engine/records/Field.cpp [[#include "runs/Runs.h"]] [[reaches the runs layer]])
 plant(facade_in_the_engine engine/intake/Intake.cpp [[#include "PhotoAudit.h"]]
       [[engine/intake/Intake.cpp: #include "PhotoAudit.h" in the engine]])

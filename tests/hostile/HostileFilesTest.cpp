@@ -145,7 +145,7 @@ const std::vector<HostileFile> files{
                 "not rebuilt: " + Fault::animationSkipped()},
     HostileFile{"WebpDamagedStartCode", "webp-damaged-start-code.webp",
                 notSingle("malformed", "This WebP file is damaged: the header that states its "
-                                       "picture's size cannot be read."),
+                                       "picture's size and layout is invalid."),
                 ""},
     HostileFile{"WebpCanvasOverTheSideLimit", "webp-canvas-over-side-limit.webp",
                 notSingle("over a limit", "This WebP picture is 32,001 \u00d7 1 pixels; Corvale "
