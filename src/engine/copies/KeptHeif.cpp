@@ -23,6 +23,7 @@
 #include "copies/KeptFormat.h"
 #include "formats/ByteOrder.h"
 #include "heif/BoxFields.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
 #include <array>

@@ -100,8 +100,9 @@ void checkSize(const Formats::Container& c) {
     }
     if (c.canvasWidth != 0 || c.canvasHeight != 0) {
         if (const auto cause = sizeFault(c.canvasWidth, c.canvasHeight)) {
-            Formats::refuse(*cause == PhotoFault::Cause::noSize ? *cause : PhotoFault::Cause::canvas, c.type,
-                   {c.canvasWidth, c.canvasHeight});
+            Formats::refuse(*cause == PhotoFault::Cause::noSize ? *cause
+                                                                : PhotoFault::Cause::canvas,
+                            c.type, {c.canvasWidth, c.canvasHeight});
         }
     }
 }
@@ -237,7 +238,8 @@ bool rowRequired(std::string_view type) {
 Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     const std::optional<std::string_view> type = Formats::recognise(bytes);
     if (!type) {
-        Formats::refuse(bytes.empty() ? PhotoFault::Cause::empty : PhotoFault::Cause::notPicture, {});
+        Formats::refuse(bytes.empty() ? PhotoFault::Cause::empty : PhotoFault::Cause::notPicture,
+                        {});
     }
     Inspection in;
     if (*type == ContentType::jpeg) {
