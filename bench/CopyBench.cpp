@@ -220,7 +220,7 @@ void step2Decode(benchmark::State& state) {
     for (auto _ : state) {
         PhotoAudit::Formats::Decoded image = PhotoAudit::Copies::decode(input);
         benchmark::DoNotOptimize(image.pixels.data());
-        PhotoAudit::Scratch::give(std::move(image.pixels));
+        PhotoAudit::Formats::Scratch::give(std::move(image.pixels));
     }
 }
 
@@ -237,7 +237,7 @@ void colour(benchmark::State& state, bool secondCore) {
         PhotoAudit::Copies::convertToSrgb(image, secondCore ? &cores : nullptr);
         benchmark::DoNotOptimize(image.pixels.data());
         state.PauseTiming();
-        PhotoAudit::Scratch::give(std::move(image.pixels));
+        PhotoAudit::Formats::Scratch::give(std::move(image.pixels));
         state.ResumeTiming();
     }
 }
@@ -265,7 +265,7 @@ void step4UprightPremultiply(benchmark::State& state) {
         PhotoAudit::Rendition r = PhotoAudit::Copies::render(image, orientationOf(input));
         benchmark::DoNotOptimize(r.pixels.data());
         state.PauseTiming();
-        PhotoAudit::Scratch::give(std::move(r.pixels));
+        PhotoAudit::Formats::Scratch::give(std::move(r.pixels));
         state.ResumeTiming();
     }
 }
@@ -279,7 +279,7 @@ void step5Raster(benchmark::State& state) {
     for (auto _ : state) {
         auto [r, pixelDigest] = PhotoAudit::raster(input);
         benchmark::DoNotOptimize(pixelDigest);
-        PhotoAudit::Scratch::give(std::move(r.pixels));
+        PhotoAudit::Formats::Scratch::give(std::move(r.pixels));
     }
 }
 
@@ -303,7 +303,7 @@ void encode(benchmark::State& state, bool secondCore) {
         PhotoAudit::Threads::Cores cores(2);
         Bytes png = PhotoAudit::Copies::PngWriter().encode(r, {}, secondCore ? &cores : nullptr);
         size = png.size();
-        PhotoAudit::Scratch::give(std::move(png));
+        PhotoAudit::Formats::Scratch::give(std::move(png));
     }
     state.counters["png_MB"] = static_cast<double>(size) / 1e6;
 }
@@ -328,7 +328,7 @@ void step8ReadBack(benchmark::State& state) {
         const PhotoAudit::Input input = PhotoAudit::read(copy);
         auto [r, pixelDigest] = PhotoAudit::raster(input);
         benchmark::DoNotOptimize(pixelDigest);
-        PhotoAudit::Scratch::give(std::move(r.pixels));
+        PhotoAudit::Formats::Scratch::give(std::move(r.pixels));
     }
 }
 
@@ -343,7 +343,7 @@ void step9SourceAgain(benchmark::State& state) {
         Bytes again;
         PhotoAudit::readBytes({folder.get(), photo.filename().string()}, again);
         benchmark::DoNotOptimize(PhotoAudit::digest(again));
-        PhotoAudit::Scratch::give(std::move(again));
+        PhotoAudit::Formats::Scratch::give(std::move(again));
     }
 }
 
