@@ -16,10 +16,13 @@
 #include "imagemaker/ImageMaker.h"
 #include "intake/SourceFile.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <jpeglib.h>
@@ -31,6 +34,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -228,6 +233,9 @@ void colour(benchmark::State& state, bool secondCore) {
     if (!present(state)) {
         return;
     }
+    const PhotoAudit::ColourTables tables = PhotoAudit::colourTables();
+    state.SetLabel(std::string(kinds[static_cast<std::size_t>(state.range(0))].label) +
+                   (tables.used ? ", matrix-shaper tables" : ", lcms's own transform"));
     const PhotoAudit::Input& input = source(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -352,9 +360,11 @@ void verifiedCopy(benchmark::State& state) {
         return;
     }
     std::size_t size = 0;
+    const auto cores = PhotoAudit::machineCores();
     for (auto _ : state) {
-        const auto [row, location] = PhotoAudit::clean(workspace().path(state.range(0)),
-                                                       workspace().copies, id, {Field::gps});
+        const auto [row, location] =
+            PhotoAudit::clean(workspace().path(state.range(0)), workspace().copies, id,
+                              {Field::gps}, PhotoAudit::CopyFormat::png, cores.get());
         state.PauseTiming();
         size = fs::file_size(location);
         fs::remove(location);
@@ -438,6 +448,24 @@ void floorCopyDecode(benchmark::State& state) {
     if (present(state)) {
         spngDecode(state, copyBytes(state.range(0)));
     }
+}
+
+// The engine's PNG decoding of the copy's own PNG, which takes the truecolour path: beside
+// floorCopyDecode, libspng alone on the same bytes.
+void copyDecode(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const Bytes& png = copyBytes(state.range(0));
+    bool own = false;
+    for (auto _ : state) {
+        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decodePng(png);
+        own = image.ownTruecolour;
+        benchmark::DoNotOptimize(image.pixels.data());
+        PhotoAudit::Scratch::give(std::move(image.pixels));
+    }
+    state.SetLabel(std::string(kinds[static_cast<std::size_t>(state.range(0))].label) +
+                   (own ? ", own truecolour unfiltering" : ", libspng"));
 }
 
 // lcms2 alone, with a transform made once: the decoded pixels through the source's profile into
@@ -563,6 +591,88 @@ void floorDeflateTwoCores(benchmark::State& state) {
     libdeflate_free_compressor(compressors[1]);
 }
 
+// The writer's own stream on the same bytes: libdeflate's pieces, joined by walking each piece's
+// blocks to clear its final flag. Arguments: the photo and the threads.
+void libdeflatePieces(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const Bytes filtered = filteredRows(rendition(state.range(0)));
+    const PhotoAudit::detail::ZlibCompressor compressor;
+    PhotoAudit::Threads::Cores cores(static_cast<unsigned>(state.range(1)));
+    const PhotoAudit::Threads::Cores::Seat seat(cores);
+    Bytes out(compressor.bound(filtered.size()));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        size = compressor.compress(filtered, out.data(), out.size(), &cores);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["png_MB"] = static_cast<double>(size) / 1e6;
+}
+
+// zlib in the pieces that parallel gzip tools make, the other way to share one stream between
+// cores: each piece of the writer's size a raw deflate stream of its own, ended with a sync
+// flush (an empty stored block that brings it to a byte boundary) and the last one finished, the
+// pieces laid end to end, their Adler-32s joined with adler32_combine. Arguments: the photo, the
+// zlib level and the threads. Beside step7Encode and step7EncodeTwoCores, which join libdeflate's
+// pieces by walking their blocks.
+void zlibSyncFlushPieces(benchmark::State& state) {
+    if (!present(state)) {
+        return;
+    }
+    const Bytes filtered = filteredRows(rendition(state.range(0)));
+    const int level = static_cast<int>(state.range(1));
+    const unsigned threads = static_cast<unsigned>(state.range(2));
+    constexpr std::size_t piece = PhotoAudit::detail::ZlibCompressor::pieceBytes;
+    const std::size_t count = (filtered.size() + piece - 1) / piece;
+    const std::size_t slot = deflateBound(nullptr, piece) + 16;
+    Bytes out(2 + count * slot + 4);
+    std::vector<std::size_t> lengths(count);
+    std::vector<uLong> adlers(count);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            z_stream z{};
+            deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                const std::size_t begin = i * piece;
+                const std::size_t length = std::min(piece, filtered.size() - begin);
+                deflateReset(&z);
+                z.next_in = const_cast<Bytef*>(filtered.data() + begin);
+                z.avail_in = static_cast<uInt>(length);
+                z.next_out = out.data() + 2 + i * slot;
+                z.avail_out = static_cast<uInt>(slot);
+                deflate(&z, i + 1 == count ? Z_FINISH : Z_SYNC_FLUSH);
+                lengths[i] = slot - z.avail_out;
+                adlers[i] = adler32(1, filtered.data() + begin, static_cast<uInt>(length));
+            }
+            deflateEnd(&z);
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back(work);
+        }
+        work();
+        for (auto& helper : helpers) {
+            helper.join();
+        }
+        std::size_t at = 2;
+        uLong adler = adlers[0];
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memmove(out.data() + at, out.data() + 2 + i * slot, lengths[i]);
+            at += lengths[i];
+            if (i > 0) {
+                const std::size_t length = std::min(piece, filtered.size() - i * piece);
+                adler = adler32_combine(adler, adlers[i], static_cast<z_off_t>(length));
+            }
+        }
+        benchmark::DoNotOptimize(adler);
+        size = at + 4;
+    }
+    state.counters["png_MB"] = static_cast<double>(size) / 1e6;
+}
+
 void floorSha256(benchmark::State& state) {
     if (!present(state)) {
         return;
@@ -678,11 +788,22 @@ BENCHMARK(floorDeflateTwoCores)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+BENCHMARK(libdeflatePieces)
+    ->ArgsProduct({{jpegUntagged, pngAlpha12, jpegNoisy}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(zlibSyncFlushPieces)
+    ->ArgsProduct({{jpegUntagged, pngAlpha12, jpegNoisy}, {1, 2, 6}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(step8ReadBack)
     ->Apply(allPhotos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+BENCHMARK(copyDecode)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(floorCopyDecode)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(step9SourceAgain)->Apply(allPhotos)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(verifiedCopy)
@@ -712,7 +833,9 @@ int main(int argc, char** argv) {
         // Three copies in a row, as a run makes them, so that the buffers kept for reuse count
         // too; each copy is removed before the next.
         for (int i = 0; i < 3; ++i) {
-            const auto [row, location] = PhotoAudit::clean(argv[2], argv[3], id, {Field::gps});
+            const auto [row, location] =
+                PhotoAudit::clean(argv[2], argv[3], id, {Field::gps}, PhotoAudit::CopyFormat::png,
+                                  PhotoAudit::machineCores().get());
             fs::remove(location);
         }
         // VmHWM: the peak resident set of this process, in kB.

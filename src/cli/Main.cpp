@@ -152,14 +152,53 @@ std::string extensions() {
     return list;
 }
 
+// lcms's encoding of a version (2140) as people write it (2.14).
+std::string lcmsVersion(int encoded) {
+    return std::to_string(encoded / 1000) + "." + std::to_string(encoded % 1000 / 10);
+}
+
+// `--version --verbose`: the version, and which way the engine's steps that have a path of their
+// own beside a library's go, in this build on this machine.
+std::string verboseVersion() {
+    const PhotoAudit::ColourTables colour = PhotoAudit::colourTables();
+    std::string text = std::string("corvale-cli ") + corvaleVersion + "\n";
+    const std::string versions =
+        "built with lcms " + lcmsVersion(colour.built) + ", running " + lcmsVersion(colour.running);
+    if (colour.used) {
+        text += "colour: matrix-shaper tables of lcms " + lcmsVersion(colour.follows) + " (" +
+                versions + ")\n";
+    } else {
+        text += "colour: lcms's own transforms; the matrix-shaper tables are off (" +
+                (colour.follows != 0 ? "they follow lcms " + lcmsVersion(colour.follows)
+                                     : std::string("left out of this build")) +
+                "; " + versions + ")\n";
+    }
+    text += "png: plain 8-bit truecolour pictures unfiltered on libdeflate, every other one by "
+            "libspng\n";
+    text += "copies: compressed by libdeflate in pieces, joined by walking their blocks\n";
+    text += "cores: " + std::to_string(PhotoAudit::machineCores()->budget()) +
+            " usable; jobs by default: audit " +
+            std::to_string(PhotoAudit::defaultJobs(PhotoAudit::RunKind::audit)) + ", copy " +
+            std::to_string(PhotoAudit::defaultJobs(PhotoAudit::RunKind::copy)) + "\n";
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the parser, which would stop at --version: the verbose form asks for more.
+    if (argc == 3 &&
+        ((std::string_view(argv[1]) == "--version" && std::string_view(argv[2]) == "--verbose") ||
+         (std::string_view(argv[1]) == "--verbose" && std::string_view(argv[2]) == "--version"))) {
+        std::fputs(verboseVersion().c_str(), stdout);
+        return 0;
+    }
     CLI::App app{"Audits photos (JPEG, PNG, HEIC, HEIF, WebP, AVIF) for location, generative "
                  "prompts and provenance claims, and writes verified copies without them."};
     app.name("corvale-cli");
     app.set_version_flag("--version", std::string("corvale-cli ") + corvaleVersion,
-                         "Print the version and exit");
+                         "Print the version and exit (with --verbose, also the path each "
+                         "step of the engine takes here)");
     app.require_subcommand(1);
 
     Cli::AuditOptions auditOptions;

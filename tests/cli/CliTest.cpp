@@ -428,6 +428,24 @@ TEST_F(Cli, QtTheKeychainAndLibheifAreLoadedOnlyWhenTheRunNeedsThem) {
     EXPECT_TRUE(fs::exists(scratch / "fresh-data/corvale/manifestKey"));
 }
 
+// The verbose version names the path of each step that has one of its own beside a library's,
+// as this build and the lcms loaded decide it, in either order of the two options.
+TEST_F(Cli, TheVerboseVersionSaysWhichPathsRun) {
+    const PhotoAudit::ColourTables colour = PhotoAudit::colourTables();
+    for (const auto& options : {std::vector<std::string>{"--version", "--verbose"},
+                                std::vector<std::string>{"--verbose", "--version"}}) {
+        const auto verbose = run(options);
+        EXPECT_EQ(verbose.status, 0);
+        EXPECT_THAT(verbose.out, testing::StartsWith("corvale-cli "));
+        EXPECT_THAT(verbose.out,
+                    testing::HasSubstr(colour.used ? "\ncolour: matrix-shaper tables of lcms "
+                                                   : "\ncolour: lcms's own transforms"));
+        EXPECT_THAT(verbose.out, testing::HasSubstr("\npng: plain 8-bit truecolour"));
+        EXPECT_THAT(verbose.out, testing::ContainsRegex("\ncores: [0-9]+ usable; jobs by default"));
+    }
+    EXPECT_EQ(run({"--version"}).out.find("colour:"), std::string::npos);
+}
+
 TEST_F(Cli, WithoutItsKeystoreModuleOnlyTheSecretStoreIsOutOfReach) {
     // The program alone in a folder, as after a broken installation: nothing but the
     // installation's key needs the module, and that says which file is missing.

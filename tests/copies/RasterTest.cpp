@@ -550,6 +550,17 @@ struct ProfileCase {
     friend void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// The tables serve only where the build found the lcms2.h whose arithmetic they follow and that
+// same lcms is the one loaded; with any other, lcms's transforms convert (and the differential
+// test below then holds trivially).
+TEST(Raster, TheMatrixShaperTablesServeOnlyTheLcmsTheyFollow) {
+    const PhotoAudit::ColourTables tables = PhotoAudit::colourTables();
+    EXPECT_EQ(tables.built, LCMS_VERSION);
+    EXPECT_EQ(tables.running, cmsGetEncodedCMMversion());
+    EXPECT_EQ(tables.follows, LCMS_VERSION == 2140 ? 2140 : 0);
+    EXPECT_EQ(tables.used, tables.follows != 0 && tables.running == tables.follows);
+}
+
 class MatrixShaper : public testing::TestWithParam<ProfileCase> {};
 
 // The conversion works out lcms's own 8-bit matrix-shaper arithmetic beside it; every colour

@@ -1,6 +1,7 @@
 // The one door to lcms2: every decoded image reaches sRGB here.
 
 #include "Limits.h"
+#include "copies/Copies.h"
 #include "copies/Raster.h"
 #include "crypto/Digest.h"
 
@@ -18,6 +19,15 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Set by the build to the lcms version that the matrix-shaper tables follow when the lcms2.h found
+// is of that version, else to 0 (tools/LcmsPin.cmake).
+#ifndef CORVALE_LCMS_TABLES
+#error "CORVALE_LCMS_TABLES must say whether the matrix-shaper tables fit this lcms2"
+#endif
+#if CORVALE_LCMS_TABLES != 0 && CORVALE_LCMS_TABLES != LCMS_VERSION
+#error "The matrix-shaper tables were allowed for another lcms2.h than the one included"
+#endif
 
 namespace PhotoAudit::Copies {
 namespace {
@@ -200,6 +210,28 @@ bool sameColours(const std::vector<std::uint8_t>& a, const std::vector<std::uint
 // FillSecondShaper, SetMatShaper, MatShaperEval16), so every pixel comes out as lcms makes it;
 // a probe against lcms's own transform confirms it for each profile before the tables are used.
 
+struct MatrixShaper {
+    std::array<std::array<std::int32_t, 256>, 3> linear{};   // 8-bit level to 1.14
+    std::array<std::array<std::int32_t, 3>, 3> matrix{};     // 1.14
+    std::array<std::int32_t, 3> offset{};                    // 1.14
+    std::array<std::array<std::uint8_t, 16385>, 3> encode{}; // 1.14, clipped, to 8 bits
+
+    void apply(std::uint8_t* p, std::size_t pixels) const {
+        for (std::size_t i = 0; i < pixels; ++i, p += Formats::bytesPerPixel) {
+            const std::int32_t r = linear[0][p[0]];
+            const std::int32_t g = linear[1][p[1]];
+            const std::int32_t b = linear[2][p[2]];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::int32_t l =
+                    (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b + offset[c] + 0x2000) >>
+                    14;
+                p[c] = encode[c][static_cast<std::size_t>(l < 0 ? 0 : (l > 16384 ? 16384 : l))];
+            }
+        }
+    }
+};
+
+#if CORVALE_LCMS_TABLES
 // lcms's conversions between 8 and 16 bits and its rounding of a double to 16 bits
 // (lcms2_internal.h), which are not part of its installed headers.
 constexpr std::uint8_t from16To8(std::uint32_t v) {
@@ -223,27 +255,6 @@ std::uint16_t quickSaturateWord(double d) {
 std::int32_t toFixed14(double x) {
     return static_cast<std::int32_t>(std::floor(x * 16384.0 + 0.5));
 }
-
-struct MatrixShaper {
-    std::array<std::array<std::int32_t, 256>, 3> linear{};   // 8-bit level to 1.14
-    std::array<std::array<std::int32_t, 3>, 3> matrix{};     // 1.14
-    std::array<std::int32_t, 3> offset{};                    // 1.14
-    std::array<std::array<std::uint8_t, 16385>, 3> encode{}; // 1.14, clipped, to 8 bits
-
-    void apply(std::uint8_t* p, std::size_t pixels) const {
-        for (std::size_t i = 0; i < pixels; ++i, p += Formats::bytesPerPixel) {
-            const std::int32_t r = linear[0][p[0]];
-            const std::int32_t g = linear[1][p[1]];
-            const std::int32_t b = linear[2][p[2]];
-            for (std::size_t c = 0; c < 3; ++c) {
-                const std::int32_t l =
-                    (matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b + offset[c] + 0x2000) >>
-                    14;
-                p[c] = encode[c][static_cast<std::size_t>(l < 0 ? 0 : (l > 16384 ? 16384 : l))];
-            }
-        }
-    }
-};
 
 // Where lcms's optimiser meets a pipeline: a plug-in of a context of our own, asked before
 // lcms's own optimisations. It only takes note and declines, so lcms optimises as it always
@@ -338,6 +349,23 @@ cmsBool noteMatrixShaper(cmsPipeline** lut, cmsUInt32Number, cmsUInt32Number* in
 
 cmsPluginOptimization matrixShaperNote{
     {cmsPluginMagicNumber, LCMS_VERSION, cmsPluginOptimizationSig, nullptr}, noteMatrixShaper};
+#endif
+
+// The tables, when the build allowed them, serve only with the lcms they were built for: a newer
+// shared library under the same name may round otherwise.
+bool tablesInUse() {
+    static const bool inUse =
+        CORVALE_LCMS_TABLES != 0 && cmsGetEncodedCMMversion() == CORVALE_LCMS_TABLES;
+    return inUse;
+}
+
+void* tablesPlugin() {
+#if CORVALE_LCMS_TABLES
+    return tablesInUse() ? &matrixShaperNote : nullptr;
+#else
+    return nullptr;
+#endif
+}
 
 // Runs a transform over `count` pixels in slices, since lcms counts pixels in 32 bits.
 void apply(void* transform, std::uint8_t* pixels, std::size_t count) {
@@ -451,7 +479,7 @@ Conversion rgbConversion(Profile source, Formats::PixelKind kind) {
     const Profile srgb = srgbProfile();
     // Without a context of our own the transform is lcms's alone, which converts the same.
     std::shared_ptr<MatrixShaper> noted;
-    const std::shared_ptr<_cmsContext_struct> context(cmsCreateContext(&matrixShaperNote, &noted),
+    const std::shared_ptr<_cmsContext_struct> context(cmsCreateContext(tablesPlugin(), &noted),
                                                       ContextDelete{});
     // Without cmsFLAGS_COPY_ALPHA lcms never writes the alpha byte, which the in-place transform
     // then keeps as decoded; it also lets lcms take its faster 8-bit matrix-shaper path.
@@ -598,3 +626,12 @@ void convertToSrgb(Formats::Decoded& image, Threads::Cores* cores) {
 }
 
 } // namespace PhotoAudit::Copies
+
+namespace PhotoAudit {
+
+ColourTables colourTables() {
+    return {Copies::tablesInUse(), CORVALE_LCMS_TABLES, LCMS_VERSION,
+            static_cast<int>(cmsGetEncodedCMMversion())};
+}
+
+} // namespace PhotoAudit

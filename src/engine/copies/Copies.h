@@ -20,6 +20,18 @@ namespace PhotoAudit {
 // calling thread alone. The same holds for `raster` and `clean`.
 Rendition renditionWithoutDigest(const Input& input, Threads::Cores* cores = nullptr);
 
+// How the colour step converts pictures whose profile is a matrix-shaper (most cameras' and
+// phones'): through tables of its own that repeat the arithmetic of one lcms version, about three
+// times as fast as lcms's transform, or, with any other lcms, through lcms's transform itself.
+// The versions are lcms's encoding (2140 for 2.14).
+struct ColourTables {
+    bool used = false;
+    int follows = 0; // the version the tables were built to follow; 0 when the build left them out
+    int built = 0;   // the lcms2.h the engine was built with
+    int running = 0; // the lcms library loaded now
+};
+ColourTables colourTables();
+
 // `full` shrunk to fit `maxWidth` by `maxHeight` with its proportions kept, each side at least
 // one pixel; never enlarged. A rendition without pixels gives an empty one.
 Rendition shrink(const Rendition& full, int maxWidth, int maxHeight);

@@ -44,6 +44,9 @@ struct Decoded {
     Bytes pixels; // width * height * 4 bytes, rows packed, top row first
     ColourSource colour;
     bool opaque = false; // known without looking: every alpha byte is 255
+    // A plain truecolour PNG whose rows PngTruecolour unfiltered, rather than libspng: the path
+    // that a benchmark names.
+    bool ownTruecolour = false;
 };
 
 // width * height * 4, or PhotoFault(notStandardRendition) when the product cannot be held or

@@ -99,6 +99,7 @@ Decoded decodeStrictly(ByteView bytes) {
         decodeTruecolour(bytes, ihdr.width, ihdr.height,
                          ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, image.pixels)) {
         image.opaque = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR;
+        image.ownTruecolour = true;
         return image;
     }
     std::size_t decodedSize = 0;
