@@ -36,10 +36,11 @@ bool inflateExactly(ByteView zlib, std::uint8_t* out, std::size_t size);
 // The input is cut into pieces of a fixed size, each compressed on its own and joined into the
 // one stream, so that a second core can share the work. zlib's pieces, sync-flushed and laid end
 // to end as parallel gzip tools make them, need no walk of their blocks to join, but on the copy
-// benchmark's photos they made copies 10 to 25 % larger (level 1; level 2 barely smaller) in
-// about the same time: copy_bench's zlibSyncFlushPieces beside libdeflatePieces. The cut does not depend on the number
-// of cores, so neither do the stream's bytes: a copy made alone and one made in a busy run are
-// the same file.
+// benchmark's photos they made the smooth and the noisy photo's copies 25 and 11 % larger (the
+// photo with alpha 2 % smaller; zlib's level 2 barely closes the gap), taking from 20 % less to
+// 25 % more time: copy_bench's zlibSyncFlushPieces beside libdeflatePieces. The cut does not
+// depend on the number of cores, so neither do the stream's bytes: a copy made alone and one made
+// in a busy run are the same file.
 class ZlibCompressor {
 public:
     // 4 MiB: a 12 MP photo makes nine to twelve pieces, enough for two threads to end together,
