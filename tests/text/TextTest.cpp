@@ -1,6 +1,7 @@
 // The sentence every failure that names a file is said in, and the Unicode helpers the intake's
 // text goes through.
 
+#include "records/ContentType.h"
 #include "records/PhotoFault.h"
 #include "support/CaseName.h"
 #include "text/Sentence.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -136,6 +138,36 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return PhotoAudit::auditFailure("/p/Photos", std::bad_alloc()); },
                     "Could not audit \u201cPhotos\u201d: there was not enough memory."}),
     CaseName{});
+
+// Every rule that refuses has a sentence of its own: two causes never read alike, and one that
+// is about a picture names the format found.
+TEST(Causes, EachReadsAsItsOwnAndNamesTheFormat) {
+    using Cause = PhotoFault::Cause;
+    std::set<std::string> said;
+    for (int c = static_cast<int>(Cause::link); c <= static_cast<int>(Cause::colourSpace); ++c) {
+        const auto cause = static_cast<Cause>(c);
+        const PhotoFault fault(Fault::notSingleImage, cause, PhotoAudit::ContentType::webp,
+                               {.width = 40000, .height = 2, .count = 3});
+        const std::string sentence = PhotoAudit::causeSentence(fault);
+        EXPECT_FALSE(sentence.empty()) << c;
+        EXPECT_EQ(sentence.back(), '.') << sentence;
+        EXPECT_TRUE(said.insert(sentence).second) << sentence << " is said for two causes";
+        // What a file is, a limit it passes whatever its format, and the two JPEG-only rules
+        // need no format's name.
+        const std::set<Cause> formatless{Cause::link,      Cause::folder, Cause::fifo,
+                                         Cause::socket,    Cause::device, Cause::special,
+                                         Cause::fileBytes, Cause::empty,  Cause::notPicture,
+                                         Cause::scans,     Cause::dnl};
+        if (!formatless.contains(cause)) {
+            EXPECT_NE(sentence.find("WebP"), std::string::npos) << sentence;
+        }
+        EXPECT_EQ(PhotoAudit::refusal(fault), std::string(Fault::notSingleImage) + " " + sentence);
+    }
+    // A fault whose own sentence says it all is said as it is.
+    EXPECT_EQ(PhotoAudit::causeSentence(PhotoFault(Kind::refused, Fault::provenanceKept)), "");
+    EXPECT_EQ(PhotoAudit::copyFailure("a.png", PhotoFault(Kind::refused, Fault::provenanceKept)),
+              Fault::provenanceKept);
+}
 
 TEST(SystemReason, FollowsAColonInLowerCaseButKeepsWordsInCapitals) {
     EXPECT_EQ(PhotoAudit::systemReason(std::error_code(EACCES, std::generic_category())),

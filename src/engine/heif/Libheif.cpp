@@ -482,9 +482,14 @@ Formats::Decoded decodeHeif(const HeifImage& file) {
     // the decoded size is the displayed size and nothing is turned again afterwards. YCbCr to
     // RGB follows the image's nclx matrix, which is the colour libheif gives.
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr).code !=
-        heif_error_Ok) {
-        refuseRendition();
+    if (const heif_error decoded =
+            heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr);
+        decoded.code != heif_error_Ok) {
+        // A coding this libheif has no decoder for is no damage of the file.
+        refuseRendition(decoded.code == heif_error_Unsupported_feature ||
+                                decoded.code == heif_error_Unsupported_filetype
+                            ? PhotoFault::Cause::unsupported
+                            : PhotoFault::Cause::damagedData);
     }
     const std::unique_ptr<heif_image, ImageRelease> decoded(rawImage);
     if (const int bits =

@@ -69,6 +69,7 @@ public:
         unsupported, // a coding or feature of the format that the decoder does not read
         depth,       // more than 8 bits per sample; found().count holds the bits
         colourSpace, // a colour space or profile that cannot be turned into sRGB
+        // (colourSpace stays last: the tests of the wording walk every cause up to it)
     };
 
     using Found = FaultFound;
