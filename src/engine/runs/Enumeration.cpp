@@ -93,10 +93,6 @@ bool heifNamed(std::string_view name) {
 
 namespace {
 
-std::string notReadSentence(std::string_view format) {
-    return "Corvale does not read " + std::string(format) + " files.";
-}
-
 // Why a file named as a picture is not audited, or none for a name that is not a picture's.
 std::optional<std::string> notReadReason(std::string_view name) {
     const auto extension = lowerAscii(extensionOf(name));
@@ -106,7 +102,7 @@ std::optional<std::string> notReadReason(std::string_view name) {
     if (known == unreadFormats.end()) {
         return std::nullopt;
     }
-    return notReadSentence(known->format);
+    return Fault::notRead(known->format);
 }
 
 struct Entry {
@@ -296,7 +292,7 @@ Enumeration enumerateImages(int rootFolder, bool stamps, const std::atomic<bool>
                     result.stamps.push_back(stampOf());
                 }
             } else if (judgement.judged == Judged::unread) {
-                result.notAudited.push_back({relative, notReadSentence(judgement.format)});
+                result.notAudited.push_back({relative, Fault::notRead(judgement.format)});
             } else if (auto reason = notReadReason(entry.name)) {
                 result.notAudited.push_back({relative, std::move(*reason)});
             }

@@ -392,6 +392,10 @@ std::string notDecoded(std::string_view format) {
            " files but cannot show their picture.";
 }
 
+std::string notRead(std::string_view format) {
+    return "Corvale does not read " + std::string(format) + " files.";
+}
+
 std::string animationSkipped() {
     return std::string(notSingleImage) +
            " Corvale can audit animations but cannot rebuild them, so it made no copy.";

@@ -187,6 +187,9 @@ inline constexpr const char* leftAsItIs =
 // The messages of the audit-only formats, given the format's name ("TIFF", "camera raw").
 std::string notRebuilt(std::string_view format);
 std::string notDecoded(std::string_view format);
+// A picture or video, by its name or its first bytes, in a format that is not read at all
+// ("icon", "BMP").
+std::string notRead(std::string_view format);
 // A copy of an animation or a sequence skipped: the multi-frame refusal (notSingleImage), then
 // its cause.
 std::string animationSkipped();
