@@ -180,12 +180,18 @@ QSize ElidingLabel::minimumSizeHint() const {
     return {0, QLabel::minimumSizeHint().height()};
 }
 
+Qt::LayoutDirection ElidingLabel::textDirection() const {
+    return text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 void ElidingLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(textDirection());
     const QRect area = contentsRect();
     // In the middle: a message starts with what failed and ends with why, and a long file name
     // between the two is the part a reader can best spare.
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+    // Absolute, so that the painter's direction, which is the text's, does not move it.
     const auto align = QStyle::visualAlignment(layoutDirection(), alignment());
     style()->drawItemText(&painter, area, static_cast<int>(align.toInt()), palette(), isEnabled(),
                           shown, foregroundRole());

@@ -133,6 +133,10 @@ public:
     void setLine(const QString& text);
     bool elided() const;
     QSize minimumSizeHint() const override;
+    // The direction the text is written in, from its first letter: a path or an English
+    // sentence reads left to right also in a window laid out right to left, an Arabic status
+    // right to left. Where the line stands follows the window's direction.
+    Qt::LayoutDirection textDirection() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

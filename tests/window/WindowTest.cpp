@@ -2386,6 +2386,12 @@ TEST_F(ArabicWindowTest, IsLaidOutRightToLeftWithItemIdsAndDigestsLeftToRight) {
         EXPECT_LT(left(button("chooseDirectory")), left(label("title"))) << state;
         EXPECT_LT(left(find<QWidget>("sidePanelArea")), left(table())) << state;
     });
+    // A path and the engine's English sentences read from the left, the Arabic status from the
+    // right, each at the right-hand edge where the window's lines start.
+    auto* folderLine = find<ElidingLabel>("folder");
+    ASSERT_TRUE(folderLine->text().startsWith(QLatin1Char('/')));
+    EXPECT_EQ(folderLine->textDirection(), Qt::LeftToRight);
+    EXPECT_EQ(find<ElidingLabel>("status")->textDirection(), Qt::RightToLeft);
     // The item IDs are drawn left to right; the model's text is the ID itself, no marks added.
     auto* ids = qobject_cast<LeftToRightDelegate*>(table()->itemDelegateForColumn(RowsModel::item));
     ASSERT_NE(ids, nullptr);
@@ -2416,6 +2422,17 @@ TEST_P(EveryLanguageTest, FitsItsWordsIntoTheWindowsMinimum) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryLanguageTest,
                          testing::Values("de", "fr", "es", "pt_BR", "uk", "ru", "zh_CN", "ar"));
+
+// Qt's file dialogs and message boxes take Qt's own translation of the language, where the
+// system has it (qt6-translations-l10n).
+TEST(TranslatedCounts, QtsOwnDialogsSpeakTheLanguageToo) {
+    Translations translations(QStringLiteral(CORVALE_TRANSLATIONS_DIR));
+    ASSERT_TRUE(translations.install(QLocale(QLocale::German)));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    translations.remove();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
 
 struct PluralCase {
     const char* language;
