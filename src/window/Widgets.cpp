@@ -332,8 +332,12 @@ void LineList::paintEvent(QPaintEvent* event) {
     const int first = std::max(0, (event->rect().top() - top) / height);
     const int last =
         std::min(static_cast<int>(lines_.size()) - 1, (event->rect().bottom() - top) / height);
+    // At the window's leading edge, each line in the direction of its own first letter: the
+    // comparison's lines read from the left also in a window laid out right to left.
+    const auto align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter;
     for (int i = first; i <= last; ++i) {
-        painter.drawText(lineRect(i), Qt::AlignLeft | Qt::AlignVCenter, lines_[i]);
+        painter.setLayoutDirection(lines_[i].isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.drawText(lineRect(i), static_cast<int>(align.toInt()), lines_[i]);
     }
     if (hasFocus()) {
         drawFocusRing(painter, this, rect());
