@@ -150,7 +150,7 @@ TEST_F(WorkspaceTest, RemembersAuditsWhenGivenAPlaceAndAuditsAfreshOnRequest) {
     finishRun(workspace);
     EXPECT_EQ(workspace.status(),
               std::string(PhotoFolder::auditedStatus) + " \u00b7 2 unchanged since the last audit");
-    const std::vector<AuditRow> remembered = workspace.rows();
+    const std::vector<AuditRow> remembered = workspace.rows().copied();
 
     workspace.auditAfresh();
     EXPECT_EQ(workspace.root(), folder.root);
@@ -479,7 +479,7 @@ TEST_P(SaveTest, WritesTheReportAtTheChosenPathAndSaysSo) {
         dialogs.saves.push_back(target);
         workspace.save(c.json);
         EXPECT_EQ(workspace.status(), "Manifest saved.");
-        EXPECT_EQ(readText(target), c.expected(workspace.rows()));
+        EXPECT_EQ(readText(target), c.expected(workspace.rows().copied()));
     }
     EXPECT_EQ(dialogs.asked.back(), c.asked);
 }
@@ -576,7 +576,7 @@ TEST_F(WorkspaceTest, CompareStoresTheDifferencesAndCountsThem) {
     EXPECT_EQ(workspace.status(), "0 differences compared by local item ID.");
 
     const fs::path extra = reports / "extra.json";
-    std::vector<AuditRow> rows = workspace.rows();
+    std::vector<AuditRow> rows = workspace.rows().copied();
     rows.push_back(auditedRow("ffffffffffffffffffffffff", {Field::gps}));
     PhotoAudit::storeAtomically(extra, PhotoAudit::writeManifest(rows));
     dialogs.opens.push_back(extra);

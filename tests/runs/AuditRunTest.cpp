@@ -36,7 +36,7 @@ void layOut(const TempTree& tree) {
     tree.folder("album.jpeg");                                       // a folder
 }
 
-std::vector<std::string> ids(const std::vector<AuditRow>& rows) {
+std::vector<std::string> ids(PhotoAudit::Rows rows) {
     std::vector<std::string> list;
     for (const auto& row : rows) {
         list.push_back(row.id());

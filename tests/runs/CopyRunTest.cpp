@@ -293,6 +293,20 @@ TEST_F(CopyRun, GivesTheSameResultWithSeveralWorkersAndStopsWhenCancelled) {
     EXPECT_TRUE(none.cancelled);
     EXPECT_EQ(none.skipped, 3u);
     EXPECT_TRUE(skippedReasons(none).empty());
+    // Each item keeps its path and type and says what this run did with it, whatever an earlier
+    // run did: the stopped run was handed the items that the first one copied.
+    const auto again =
+        copyAll(one.items, photos(), everything, tree / "out/again", {.cancel = &cancelled});
+    using State = PhotoAudit::CopyOutcome::State;
+    ASSERT_EQ(one.items.size(), audited.items.size());
+    ASSERT_EQ(again.items.size(), audited.items.size());
+    for (std::size_t i = 0; i < audited.items.size(); ++i) {
+        EXPECT_EQ(one.items[i].path, audited.items[i].path);
+        EXPECT_EQ(one.items[i].type, audited.items[i].type);
+        EXPECT_EQ(one.items[i].copy.state, State::verified) << one.items[i].path;
+        EXPECT_EQ(again.items[i].copy, (PhotoAudit::CopyOutcome{State::notReached, {}}));
+        EXPECT_EQ(again.items[i].row.copyHash(), one.items[i].row.copyHash());
+    }
     // The note says the folder is not a finished run, whichever front end stopped it.
     EXPECT_THAT(namesIn(tree / "out/none"), ElementsAre("INTERRUPTED.txt", "audit.json"));
     const auto note = ImageMaker::readFile(tree / "out/none/INTERRUPTED.txt");

@@ -23,7 +23,7 @@ namespace {
 
 const PhotoAudit::ByteView key = ImageMaker::view("a fixed key for the selection tests");
 
-std::map<std::string, AuditRow> byId(const std::vector<AuditRow>& rows) {
+std::map<std::string, AuditRow> byId(PhotoAudit::Rows rows) {
     std::map<std::string, AuditRow> map;
     for (const auto& row : rows) {
         map.emplace(row.id(), row);

@@ -49,9 +49,6 @@ public:
     std::vector<AuditRow> copied() const {
         return {begin(), end()};
     }
-    operator std::vector<AuditRow>() const {
-        return copied();
-    }
 
     // Holds where the rows are, not the view, so it outlives a view made for one expression.
     class iterator {
