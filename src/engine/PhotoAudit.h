@@ -9,7 +9,7 @@
 // Namespaces follow the layers: the records and this interface are PhotoAudit itself; what a
 // layer keeps to itself and to the layers above it lives in the layer's own namespace
 // (PhotoAudit::Compression, Formats, Heif, Provenance, Intake, Copies, Reports, Runs, Files,
-// Text), so a qualified name says which folder it comes from.
+// Threads, Text), so a qualified name says which folder it comes from.
 
 #include "Limits.h"
 #include "copies/Copies.h"

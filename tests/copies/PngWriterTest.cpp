@@ -130,12 +130,12 @@ TEST(Alpha, EveryPremultipliedValueSurvivesTheWayThroughStraightAlpha) {
     int failures = 0;
     for (unsigned a = 0; a < 256; ++a) {
         for (unsigned c = 0; c < 256; ++c) {
-            const std::uint8_t p = PhotoAudit::Alpha::premultiply(c, a);
+            const std::uint8_t p = PhotoAudit::Copies::premultiply(c, a);
             failures += p != premultiplied(c, a);
         }
         for (unsigned p = 0; p <= a; ++p) {
-            const std::uint8_t c = PhotoAudit::Alpha::unpremultiply(p, a);
-            failures += PhotoAudit::Alpha::premultiply(c, a) != p;
+            const std::uint8_t c = PhotoAudit::Copies::unpremultiply(p, a);
+            failures += PhotoAudit::Copies::premultiply(c, a) != p;
         }
     }
     EXPECT_EQ(failures, 0);
@@ -147,7 +147,7 @@ TEST(Alpha, UnpremultiplyIsTheRoundedQuotientForEveryPair) {
     for (unsigned a = 1; a < 256; ++a) {
         for (unsigned p = 0; p < 256; ++p) {
             const unsigned quotient = (p * 255 + a / 2) / a;
-            failures += PhotoAudit::Alpha::unpremultiply(p, a) != std::min(quotient, 255u);
+            failures += PhotoAudit::Copies::unpremultiply(p, a) != std::min(quotient, 255u);
         }
     }
     EXPECT_EQ(failures, 0);

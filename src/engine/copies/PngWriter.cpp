@@ -85,9 +85,9 @@ void filterRows(const Rendition& r, bool rgb, Bytes& out) {
         } else {
             for (std::size_t x = 0; x < w; ++x) {
                 const unsigned a = in[4 * x + 3];
-                current[4 * x] = Alpha::unpremultiply(in[4 * x], a);
-                current[4 * x + 1] = Alpha::unpremultiply(in[4 * x + 1], a);
-                current[4 * x + 2] = Alpha::unpremultiply(in[4 * x + 2], a);
+                current[4 * x] = unpremultiply(in[4 * x], a);
+                current[4 * x + 1] = unpremultiply(in[4 * x + 1], a);
+                current[4 * x + 2] = unpremultiply(in[4 * x + 2], a);
                 current[4 * x + 3] = static_cast<std::uint8_t>(a);
             }
         }

@@ -76,9 +76,9 @@ inline void premultiplyPixel(const std::uint8_t* in, std::uint8_t* out, bool sto
         }
         out[3] = static_cast<std::uint8_t>(a);
     } else {
-        out[0] = Alpha::premultiply(in[0], a);
-        out[1] = Alpha::premultiply(in[1], a);
-        out[2] = Alpha::premultiply(in[2], a);
+        out[0] = premultiply(in[0], a);
+        out[1] = premultiply(in[1], a);
+        out[2] = premultiply(in[2], a);
         out[3] = static_cast<std::uint8_t>(a);
     }
 }
