@@ -459,10 +459,10 @@ void copyDecode(benchmark::State& state) {
     const Bytes& png = copyBytes(state.range(0));
     bool own = false;
     for (auto _ : state) {
-        PhotoAudit::Copies::Decoded image = PhotoAudit::Copies::decodePng(png);
+        PhotoAudit::Formats::Decoded image = PhotoAudit::Formats::decodePng(png);
         own = image.ownTruecolour;
         benchmark::DoNotOptimize(image.pixels.data());
-        PhotoAudit::Scratch::give(std::move(image.pixels));
+        PhotoAudit::Formats::Scratch::give(std::move(image.pixels));
     }
     state.SetLabel(std::string(kinds[static_cast<std::size_t>(state.range(0))].label) +
                    (own ? ", own truecolour unfiltering" : ", libspng"));
@@ -598,7 +598,7 @@ void libdeflatePieces(benchmark::State& state) {
         return;
     }
     const Bytes filtered = filteredRows(rendition(state.range(0)));
-    const PhotoAudit::detail::ZlibCompressor compressor;
+    const PhotoAudit::Compression::ZlibCompressor compressor;
     PhotoAudit::Threads::Cores cores(static_cast<unsigned>(state.range(1)));
     const PhotoAudit::Threads::Cores::Seat seat(cores);
     Bytes out(compressor.bound(filtered.size()));
@@ -623,7 +623,7 @@ void zlibSyncFlushPieces(benchmark::State& state) {
     const Bytes filtered = filteredRows(rendition(state.range(0)));
     const int level = static_cast<int>(state.range(1));
     const unsigned threads = static_cast<unsigned>(state.range(2));
-    constexpr std::size_t piece = PhotoAudit::detail::ZlibCompressor::pieceBytes;
+    constexpr std::size_t piece = PhotoAudit::Compression::ZlibCompressor::pieceBytes;
     const std::size_t count = (filtered.size() + piece - 1) / piece;
     const std::size_t slot = deflateBound(nullptr, piece) + 16;
     Bytes out(2 + count * slot + 4);
