@@ -40,14 +40,24 @@ inline constexpr int heifSide = static_cast<int>(side) + 1;
 // 50 MP bounds the rendition (4 bytes per pixel, 200 MB) that a verified copy decodes.
 inline constexpr std::int64_t pixels = 50'000'000;
 
+// The most one thread keeps of its large buffers from one image to the next, once for the
+// decoder's buffers (pixels, filtered rows, PNG bytes) and once for the detection's (a joined
+// manifest store, rendered and folded text). A 12 MP picture's pixels (48 MB) fit, so a run of
+// camera photos reuses them; a larger buffer is freed after its image, so that what a thread
+// keeps never stands beside the next image's worst case uncounted.
+inline constexpr std::size_t spareBytes = std::size_t{64} << 20;
+
 // The memory one job of a run may hold at its peak, which bounds the default number of jobs by
 // the memory the process may take (its control group's limit, else the machine's). An audit job
 // holds the file and, for the hidden-prompt check, its decoded picture at 4 bytes a pixel; a copy
 // job holds the file, the rendition, the encoded copy and the copy read back and decoded, each of
-// them up to a rendition's size. Real photos take a small part of this, but the bound is for the
-// worst file a run may meet: eight jobs of 50 MP pictures must not push the machine into swap.
-inline constexpr auto auditJobBytes = static_cast<std::uint64_t>(fileBytes + 4 * pixels);
-inline constexpr auto copyJobBytes = static_cast<std::uint64_t>(fileBytes + 3 * 4 * pixels);
+// them up to a rendition's size. Both keep what their thread keeps between images. Real photos
+// take a small part of this, but the bound is for the worst file a run may meet: eight jobs of
+// 50 MP pictures must not push the machine into swap.
+inline constexpr auto auditJobBytes =
+    static_cast<std::uint64_t>(fileBytes + 4 * pixels + 2 * spareBytes);
+inline constexpr auto copyJobBytes =
+    static_cast<std::uint64_t>(fileBytes + 3 * 4 * pixels + 2 * spareBytes);
 
 // The one image a verified copy can rebuild: animations, bursts and collections are refused.
 inline constexpr std::int64_t frames = 1;

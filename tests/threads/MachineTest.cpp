@@ -132,7 +132,7 @@ TEST(DefaultJobs, AreTheCoresThatTheMemoryHolds) {
         return PhotoAudit::Threads::defaultJobs(Machine{tree.root(), affinity, physical}, jobBytes);
     };
     EXPECT_EQ(jobs(8, 16 * gib, PhotoAudit::Limits::auditJobBytes), 8u);
-    EXPECT_EQ(jobs(8, 1 * gib, PhotoAudit::Limits::auditJobBytes), 3u);
+    EXPECT_EQ(jobs(8, 1 * gib, PhotoAudit::Limits::auditJobBytes), 2u);
     EXPECT_EQ(jobs(8, 1 * gib, PhotoAudit::Limits::copyJobBytes), 1u);
     EXPECT_EQ(jobs(8, 100u << 20, PhotoAudit::Limits::copyJobBytes), 1u);
     EXPECT_EQ(jobs(8, 0, PhotoAudit::Limits::copyJobBytes), 8u); // memory not known

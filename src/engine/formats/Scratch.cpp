@@ -57,7 +57,9 @@ Bytes take(std::size_t size) {
 }
 
 void give(Bytes&& buffer) noexcept {
-    if (buffer.capacity() == 0) {
+    // A buffer too large to keep is freed here, so that a 50 MP picture's pixels do not stay
+    // beside the next image's.
+    if (buffer.capacity() == 0 || buffer.capacity() > Limits::spareBytes) {
         return;
     }
     try {
@@ -66,13 +68,21 @@ void give(Bytes&& buffer) noexcept {
         // No room to keep it: the buffer is simply freed, which costs only the next reuse.
         return;
     }
-    if (spare.size() > Limits::spareBuffers) {
+    while (spare.size() > Limits::spareBuffers || keptBytes() > Limits::spareBytes) {
         auto smallest =
             std::min_element(spare.begin(), spare.end(), [](const Bytes& a, const Bytes& b) {
                 return a.capacity() < b.capacity();
             });
         spare.erase(smallest);
     }
+}
+
+std::size_t keptBytes() noexcept {
+    std::size_t bytes = 0;
+    for (const Bytes& b : spare) {
+        bytes += b.capacity();
+    }
+    return bytes;
 }
 
 } // namespace PhotoAudit::Formats::Scratch

@@ -13,7 +13,11 @@ namespace PhotoAudit::Formats::Scratch {
 // A buffer of `size` bytes whose content is unspecified.
 Bytes take(std::size_t size);
 
-// Hands a buffer back for a later `take` on this thread.
+// Hands a buffer back for a later `take` on this thread, or frees it where keeping it would
+// hold more than `Limits::spareBytes` between images.
 void give(Bytes&& buffer) noexcept;
+
+// What this thread keeps for later `take`s, in bytes of capacity.
+std::size_t keptBytes() noexcept;
 
 } // namespace PhotoAudit::Formats::Scratch

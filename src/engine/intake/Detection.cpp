@@ -99,6 +99,11 @@ public:
           joined_(std::move(spareBuffers.joined)), rendered_(std::move(spareBuffers.rendered)),
           folded_(std::move(spareBuffers.folded)) {}
     ~Detector() {
+        // What a large file needed is freed rather than kept, so that the thread keeps no more
+        // than the job's memory bound counts.
+        if (joined_.capacity() + rendered_.capacity() + folded_.capacity() > Limits::spareBytes) {
+            return;
+        }
         spareBuffers.joined = std::move(joined_);
         spareBuffers.rendered = std::move(rendered_);
         spareBuffers.folded = std::move(folded_);
