@@ -1,8 +1,9 @@
 // What a thread keeps between images is part of a job's memory bound: a 50 MP picture's pixels
 // must not stay beside the next image's, nor many medium buffers add up past the bound.
 
-#include "Limits.h"
 #include "formats/Scratch.h"
+
+#include "Limits.h"
 
 #include <gtest/gtest.h>
 #include <thread>
