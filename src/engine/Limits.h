@@ -15,20 +15,35 @@ namespace PhotoAudit::Limits {
 // keeps a run's peak memory small even when several files are read at the same time.
 inline constexpr std::int64_t fileBytes = 80'000'000;
 
-// A movie above fileBytes is never held whole: it is hashed as it streams past, and only its
-// boxes other than the media data are read. Streaming costs no memory, so the bound is one of
-// time: 8 GB, a phone's clip of about 15 minutes in 4K, hashes in a few seconds; beyond it a
-// video is named as not audited rather than holding a run for minutes.
+// A video is never held whole, whatever its size: it is hashed as it streams past, and only its
+// boxes or elements other than the media data are read, by positioned reads of what their sizes
+// require. Streaming costs no memory, so the bound is one of time: 8 GB, a phone's clip of about
+// 15 minutes in 4K or a camera's file split at the 4 GB of FAT32 twice over, hashes in a few
+// seconds; beyond it a video is named as not audited rather than holding a run for minutes.
 inline constexpr std::int64_t videoBytes = 8'000'000'000;
 
 // The boxes of a movie other than its media data, read whole: the movie box of an hour of video
-// holds a few megabytes of sample tables; more is no movie a camera wrote.
+// holds a few megabytes of sample tables; more is no movie a camera wrote. The same bound holds
+// for a Matroska file's elements beside its clusters (its tags, chapters, attachments' names and
+// the text and pictures among them).
 inline constexpr std::size_t movieBoxBytes = 64u << 20;
-// The top-level boxes of a movie over fileBytes, each found by a read of its header from disk. A
-// camera writes a handful; a recording in fragments two per fragment of a second or more, so a
-// day's recording has under 200,000. A million reads take about a second; a file of eight-byte
-// boxes could otherwise ask for a billion.
+// The top-level boxes of a movie, each found by a read of its header from disk. A camera writes a
+// handful; a recording in fragments two per fragment of a second or more, so a day's recording
+// has under 200,000. A million reads take about a second; a file of eight-byte boxes could
+// otherwise ask for a billion.
 inline constexpr std::size_t movieTopBoxes = 1'000'000;
+// The element headers of a Matroska file read to step over its clusters: one per cluster of a
+// known size, one per block of a cluster written live without one (an hour at 60 frames a second
+// with its sound takes under 500,000). Four million reads take a few seconds; a file of tiny
+// elements could otherwise ask for hundreds of millions.
+inline constexpr std::size_t matroskaElements = 4'000'000;
+// A picture attached to a Matroska file (its cover) is read and audited as a picture of the file.
+// Covers take a few hundred kilobytes; a bigger attachment is not read, which leaves the file read
+// in part.
+inline constexpr std::size_t attachedPictureBytes = 16u << 20;
+// The first sample of a camera's telemetry track, read to learn whether it states positions: its
+// streams' headers come first, within a few kilobytes.
+inline constexpr std::size_t telemetrySampleBytes = 64u << 10;
 
 // A side above 32,000 pixels is beyond any camera sensor and is how decompression bombs
 // declare themselves; the check runs before a pixel is decoded.

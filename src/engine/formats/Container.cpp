@@ -98,6 +98,40 @@ void readTrailing(ByteView b, std::size_t end, const std::vector<Range>& read, C
     c.trailingText = rest(explained);
 }
 
+std::uint64_t FileMap::fileOffset(std::size_t at) const {
+    // The last run that starts at or before `at`; a gathered header of our own between runs
+    // stands for the run that follows it, whose element it opens.
+    const auto after = std::upper_bound(runs.begin(), runs.end(), at,
+                                        [](std::size_t x, const Run& run) { return x < run.at; });
+    if (after == runs.begin()) {
+        return runs.empty() ? at : runs.front().file;
+    }
+    const Run& run = *(after - 1);
+    return at < run.at + run.length ? run.file + (at - run.at)
+           : after != runs.end()    ? after->file
+                                    : run.file + run.length;
+}
+
+ByteView FileMap::view(ByteView gathered, std::uint64_t file, std::size_t length) const {
+    if (runs.empty()) {
+        if (file >= gathered.size()) {
+            return {};
+        }
+        const auto at = static_cast<std::size_t>(file);
+        return gathered.subspan(at, std::min(length, gathered.size() - at));
+    }
+    // Runs come in the order they were gathered, which for a telemetry sample read after the
+    // boxes is not the file's: looked up one by one, for the few samples that are.
+    for (const Run& run : runs) {
+        if (file >= run.file && file - run.file < run.length &&
+            run.at + run.length <= gathered.size()) {
+            const auto skip = static_cast<std::size_t>(file - run.file);
+            return gathered.subspan(run.at + skip, std::min(length, run.length - skip));
+        }
+    }
+    return {};
+}
+
 bool keepTag(Container& c, std::vector<std::pair<std::string, std::string>>& into, std::string name,
              std::string_view value) {
     if (c.budget.stopped == MetadataLimit::containerTags) {

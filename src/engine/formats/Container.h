@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,38 @@ struct Jumbf {
     // A store that the file holds compressed (a JPEG XL brob box), decompressed: the superbox
     // read in place of `box`, whose bytes are not the file's, so `parts` and `box` are empty.
     std::shared_ptr<const Bytes> inflated = nullptr;
+};
+
+// Where the bytes of a video that was read around its media data came from: each run of the
+// gathered bytes and the offset in the file it was read at. Empty when the bytes are the whole
+// file, so that an offset of the bytes is an offset of the file.
+struct FileMap {
+    struct Run {
+        std::size_t at = 0;     // in the gathered bytes
+        std::uint64_t file = 0; // in the file
+        std::size_t length = 0;
+    };
+    std::vector<Run> runs; // ascending in `at`
+
+    // The offset in the file of offset `at` of the gathered bytes, as evidence names places.
+    std::uint64_t fileOffset(std::size_t at) const;
+    // The file's bytes from `file` on, at most `length` of them, as far as the gathered bytes
+    // hold them in one run: empty when they were not read.
+    ByteView view(ByteView gathered, std::uint64_t file, std::size_t length) const;
+};
+
+// Reads `length` bytes at `offset` of a file into `into`; false when the file ends first. The
+// readers of videos see a file only through it, so that they read from a descriptor and from
+// memory alike.
+using ReadAt = std::function<bool(std::uint64_t offset, std::uint8_t* into, std::size_t length)>;
+
+// What the reader of a video gathered of a file: its metadata, which the video's walker then
+// reads as if it were the file, and where each stretch of it came from. `stopped` names a limit
+// that kept part of the metadata from being gathered.
+struct Gathered {
+    Bytes bytes;
+    FileMap map;
+    std::optional<MetadataLimit> stopped;
 };
 
 // The label of the first JUMBF description box near the start of `box`: a superbox `jumb`
@@ -121,6 +154,15 @@ struct Container {
     // What `textTags` and `positions` may still take, together (keepTag spends it).
     std::size_t tagsLeft = Limits::containerTags;
     std::size_t tagBytesLeft = Limits::containerTagBytes;
+    // Where the bytes walked came from, when they are a video's gathered metadata.
+    FileMap fileMap;
+    // Pictures that the file carries as files of their own (a Matroska attachment's cover), each
+    // audited as part of the file, with the place a finding in it names.
+    struct Attached {
+        std::string place; // "Matroska attachment cover.jpg"
+        Bytes bytes;
+    };
+    std::vector<Attached> attached;
 };
 
 // Keeps a container's own tag in `into` (the container's `textTags` or `positions`) within what

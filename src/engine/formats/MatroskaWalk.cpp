@@ -7,12 +7,19 @@
 // elements, each a TagName and a TagString, nested at will: where muxers put a title, a comment,
 // a location, and where front ends that render video put their PROMPT and WORKFLOW. Attachments
 // hold AttachedFile elements: a file's name, description, media type and data, where a workflow
-// can be attached as a JSON or text file.
+// can be attached as a JSON or text file, and a cover as a picture with EXIF and XMP of its own.
+// Chapters hold editions of ChapterAtoms, nested at will, each with displays of a ChapString: a
+// chapter's title, free text like a tag's. Tracks say what the file holds: a file without a
+// video track is audio.
+// The file is never held whole: gatherMatroska steps over the clusters by their headers (one
+// read per cluster, or per block of a cluster written without a size) and reads the rest into one
+// Segment, leaving out the data of attachments that are neither text nor a picture.
 
 #include "formats/MatroskaWalk.h"
 
 #include "formats/ByteOrder.h"
 #include "formats/Container.h"
+#include "text/Sentence.h"
 
 #include <algorithm>
 #include <array>
@@ -36,6 +43,18 @@ constexpr std::uint32_t fileNameId = 0x466E;
 constexpr std::uint32_t fileDescriptionId = 0x467E;
 constexpr std::uint32_t fileMediaTypeId = 0x4660;
 constexpr std::uint32_t fileDataId = 0x465C;
+constexpr std::uint32_t ebmlId = 0x1A45DFA3;
+constexpr std::uint32_t cuesId = 0x1C53BB6B;
+constexpr std::uint32_t voidId = 0xEC;
+constexpr std::uint32_t crcId = 0xBF;
+constexpr std::uint32_t tracksId = 0x1654AE6B;
+constexpr std::uint32_t trackEntryId = 0xAE;
+constexpr std::uint32_t trackTypeId = 0x83;
+constexpr std::uint32_t chaptersId = 0x1043A770;
+constexpr std::uint32_t editionEntryId = 0x45B9;
+constexpr std::uint32_t chapterAtomId = 0xB6;
+constexpr std::uint32_t chapterDisplayId = 0x80;
+constexpr std::uint32_t chapStringId = 0x85;
 
 // The Segment's children: an element of unknown size ends where one of these starts.
 constexpr std::array<std::uint32_t, 8> levelOne{0x114D9B74, infoId,     0x1654AE6B,    clusterId,
@@ -87,9 +106,31 @@ std::optional<Element> elementAt(ByteView b, std::size_t pos, std::size_t end) {
     return Element{id, at, at + static_cast<std::size_t>(size), false};
 }
 
+bool endsWith(std::string_view name, std::string_view tail) {
+    return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+}
+
+// An attachment whose data is searched as text: by its media type or its name.
+bool textual(std::string_view mediaType, std::string_view name) {
+    return mediaType.starts_with("text/") || mediaType.ends_with("json") ||
+           mediaType.ends_with("xml") || endsWith(name, ".json") || endsWith(name, ".txt") ||
+           endsWith(name, ".xml") || endsWith(name, ".yaml") || endsWith(name, ".yml");
+}
+
+// An attachment read as a picture of its own: a cover in one of the formats whose metadata the
+// picture walkers read.
+bool picture(std::string_view mediaType, std::string_view name) {
+    return mediaType == "image/jpeg" || mediaType == "image/jpg" || mediaType == "image/png" ||
+           mediaType == "image/webp" || endsWith(name, ".jpg") || endsWith(name, ".jpeg") ||
+           endsWith(name, ".png") || endsWith(name, ".webp");
+}
+
 class Walk {
 public:
     Walk(ByteView bytes, Container& c) : b_(bytes), c_(c) {}
+
+    // Whether the Tracks element was read and named no video track.
+    bool audioOnly() const { return tracks_ && !videoTrack_; }
 
     void run() {
         std::size_t pos = 0;
@@ -128,6 +169,29 @@ private:
                         textTag("Matroska Title", info);
                     }
                 });
+            } else if (element->id == tracksId) {
+                tracks_ = true;
+                forEach(element->data, next, [&](const Element& entry) {
+                    if (entry.id == trackEntryId) {
+                        forEach(entry.data, entry.end, [&](const Element& part) {
+                            // TrackType 1 is video; 2 audio, 0x11 subtitles, 0x21 buttons.
+                            if (part.id == trackTypeId && part.end - part.data == 1 &&
+                                b_[part.data] == 1) {
+                                videoTrack_ = true;
+                            }
+                        });
+                    }
+                });
+            } else if (element->id == chaptersId) {
+                forEach(element->data, next, [&](const Element& edition) {
+                    if (edition.id == editionEntryId) {
+                        forEach(edition.data, edition.end, [&](const Element& atom) {
+                            if (atom.id == chapterAtomId) {
+                                chapter(atom, 1);
+                            }
+                        });
+                    }
+                });
             } else if (element->id == attachmentsId) {
                 forEach(element->data, next, [&](const Element& file) {
                     if (file.id == attachedFileId) {
@@ -164,8 +228,30 @@ private:
         }
     }
 
+    // A chapter's titles, each a tag of its own numbered in the order the chapters come, and the
+    // chapters nested in it.
+    void chapter(const Element& atom, int depth) {
+        if (depth > Limits::matroskaTagDepth) {
+            c_.budget.stop(MetadataLimit::tagNesting);
+            return;
+        }
+        const std::string name = "Matroska chapter " + std::to_string(++chapters_);
+        forEach(atom.data, atom.end, [&](const Element& part) {
+            if (part.id == chapterDisplayId) {
+                forEach(part.data, part.end, [&](const Element& display) {
+                    if (display.id == chapStringId) {
+                        textTag(name, display);
+                    }
+                });
+            } else if (part.id == chapterAtomId) {
+                chapter(part, depth + 1);
+            }
+        });
+    }
+
     // An attached file's description, and its data when its media type or name says it is
-    // text; a picture or a font holds no words that a search of its bytes would find.
+    // text; a picture is read as a picture of the file, for its own metadata. A font holds no
+    // words that a search of its bytes would find.
     void attachedFile(const Element& file) {
         std::string name;
         std::string_view mediaType;
@@ -189,16 +275,16 @@ private:
         }
         if (data && textual(mediaType, name)) {
             textTag(shown, *data);
+        } else if (data && picture(mediaType, name)) {
+            if (data->end - data->data > Limits::attachedPictureBytes) {
+                c_.budget.stop(MetadataLimit::attachedPicture);
+            } else if (c_.attached.size() < Limits::metadataBlocks) {
+                c_.attached.push_back({shown, Bytes(b_.begin() + static_cast<long>(data->data),
+                                                    b_.begin() + static_cast<long>(data->end))});
+            } else {
+                c_.budget.stop(MetadataLimit::blocks);
+            }
         }
-    }
-
-    static bool textual(std::string_view mediaType, std::string_view name) {
-        const auto endsWith = [&](std::string_view tail) {
-            return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
-        };
-        return mediaType.starts_with("text/") || mediaType.ends_with("json") ||
-               mediaType.ends_with("xml") || endsWith(".json") || endsWith(".txt") ||
-               endsWith(".xml") || endsWith(".yaml") || endsWith(".yml");
     }
 
     // At most Limits::evidenceNameCharacters characters of `name`, cut between characters.
@@ -262,6 +348,244 @@ private:
 
     ByteView b_;
     Container& c_;
+    bool tracks_ = false;
+    bool videoTrack_ = false;
+    std::size_t chapters_ = 0;
+};
+
+// An element's header as gatherMatroska writes it for the elements it rebuilds: the ID as it
+// stands, then the size in eight bytes (a marker byte of 0x01 and seven of the number).
+void putHeader(Bytes& out, std::uint32_t id, std::uint64_t size) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if ((id >> shift) != 0) {
+            out.push_back(static_cast<std::uint8_t>(id >> shift));
+        }
+    }
+    out.push_back(0x01);
+    for (int shift = 48; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(size >> shift));
+    }
+}
+
+class Gather {
+public:
+    Gather(const ReadAt& read, std::uint64_t size) : read_(read), size_(size) {}
+
+    Gathered run() {
+        std::uint64_t pos = 0;
+        while (const auto element = header(pos, size_)) {
+            if (element->id == segmentId) {
+                segment(*element);
+            } else {
+                keep(pos, element->end - pos); // the EBML header, what precedes the Segment
+            }
+            if (element->unknown) {
+                break;
+            }
+            pos = element->end;
+        }
+        fill();
+        return std::move(g_);
+    }
+
+private:
+    struct Header {
+        std::uint32_t id = 0;
+        std::uint64_t data = 0;
+        std::uint64_t end = 0; // the end of what holds it, for an unknown size
+        bool unknown = false;
+    };
+
+    // A stretch of the gathered bytes: the file's bytes [file, file + length), or bytes made here.
+    struct Piece {
+        std::uint64_t file = 0;
+        std::uint64_t length = 0;
+        Bytes made;
+    };
+
+    // The header of the element at `pos` within [pos, end), by one read of its first bytes.
+    std::optional<Header> header(std::uint64_t pos, std::uint64_t end) {
+        if (pos >= end || end - pos < 2) {
+            return std::nullopt;
+        }
+        if (++headers_ > Limits::matroskaElements) {
+            throw PhotoFault(PhotoFault::Kind::notAudited, VideoText::matroskaElementsTooMany());
+        }
+        std::array<std::uint8_t, 12> b{};
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(12, end - pos));
+        if (!read_(pos, b.data(), length)) {
+            return std::nullopt;
+        }
+        // As elementAt reads one, with the size checked against the file, not the bytes read.
+        std::size_t at = 0;
+        const int idLength = b[0] == 0 ? 0 : __builtin_clz(std::uint32_t{b[0]}) - 23;
+        if (idLength < 1 || idLength > 4 || static_cast<std::size_t>(idLength) >= length) {
+            return std::nullopt;
+        }
+        std::uint32_t id = 0;
+        for (; at < static_cast<std::size_t>(idLength); ++at) {
+            id = (id << 8) | b[at];
+        }
+        const int sizeLength = b[at] == 0 ? 0 : __builtin_clz(std::uint32_t{b[at]}) - 23;
+        if (sizeLength < 1 || sizeLength > 8 ||
+            at + static_cast<std::size_t>(sizeLength) > length) {
+            return std::nullopt;
+        }
+        std::uint64_t size = b[at] & (0xFFu >> sizeLength);
+        bool allOnes = size == (0xFFu >> sizeLength);
+        for (int i = 1; i < sizeLength; ++i) {
+            const std::uint8_t byte = b[at + static_cast<std::size_t>(i)];
+            size = (size << 8) | byte;
+            allOnes = allOnes && byte == 0xFF;
+        }
+        const std::uint64_t data = pos + at + static_cast<std::size_t>(sizeLength);
+        if (allOnes) {
+            return Header{id, data, end, true};
+        }
+        if (size > end - data) {
+            return std::nullopt;
+        }
+        return Header{id, data, data + size, false};
+    }
+
+    // Where an element of unknown size ends: at the first child that is a Segment child itself,
+    // found by stepping over the children by their headers.
+    std::uint64_t unknownEnd(std::uint64_t pos, std::uint64_t end) {
+        while (const auto child = header(pos, end)) {
+            if (isLevelOne(child->id) || child->id == segmentId || child->id == ebmlId ||
+                child->unknown) {
+                return pos;
+            }
+            pos = child->end;
+        }
+        return pos;
+    }
+
+    void keep(std::uint64_t file, std::uint64_t length) {
+        charge(length);
+        pieces_.push_back({file, length, {}});
+    }
+
+    void charge(std::uint64_t length) {
+        bytes_ += length;
+        if (bytes_ > Limits::movieBoxBytes) {
+            throw PhotoFault(PhotoFault::Kind::notAudited, VideoText::matroskaMetadataTooLarge);
+        }
+    }
+
+    // The Segment's children but its clusters, cues and padding, as one Segment of known size.
+    void segment(const Header& segment) {
+        const std::size_t opening = pieces_.size();
+        pieces_.push_back({});
+        const std::uint64_t before = bytes_;
+        std::uint64_t pos = segment.data;
+        while (const auto element = header(pos, segment.end)) {
+            const std::uint64_t next =
+                element->unknown ? unknownEnd(element->data, segment.end) : element->end;
+            if (element->id == attachmentsId) {
+                attachments(element->data, next);
+            } else if (element->id != clusterId && element->id != cuesId && element->id != voidId &&
+                       element->id != crcId) {
+                keep(pos, next - pos);
+            }
+            if (next <= pos) {
+                break;
+            }
+            pos = next;
+        }
+        putHeader(pieces_[opening].made, segmentId, bytes_ - before);
+        charge(pieces_[opening].made.size());
+    }
+
+    // Each attached file with its name, media type and description, and its data where the walk
+    // reads it: text, and pictures within their limit.
+    void attachments(std::uint64_t pos, std::uint64_t end) {
+        const std::size_t opening = pieces_.size();
+        pieces_.push_back({});
+        const std::uint64_t before = bytes_;
+        while (const auto file = header(pos, end)) {
+            if (file->unknown) {
+                break;
+            }
+            if (file->id == attachedFileId) {
+                attachedFile(*file);
+            }
+            pos = file->end;
+        }
+        putHeader(pieces_[opening].made, attachmentsId, bytes_ - before);
+        charge(pieces_[opening].made.size());
+    }
+
+    void attachedFile(const Header& file) {
+        std::vector<std::pair<Header, std::uint64_t>> parts; // the part, where its header starts
+        for (std::uint64_t pos = file.data; const auto part = header(pos, file.end);) {
+            if (part->unknown) {
+                break;
+            }
+            parts.emplace_back(*part, pos);
+            pos = part->end;
+        }
+        std::string name, mediaType;
+        for (const auto& [part, start] : parts) {
+            if ((part.id == fileNameId || part.id == fileMediaTypeId) &&
+                part.end - part.data <= 4096) {
+                std::string value(static_cast<std::size_t>(part.end - part.data), '\0');
+                if (read_(part.data, reinterpret_cast<std::uint8_t*>(value.data()), value.size())) {
+                    (part.id == fileNameId ? name : mediaType) = std::move(value);
+                }
+            }
+        }
+        const std::size_t opening = pieces_.size();
+        pieces_.push_back({});
+        const std::uint64_t before = bytes_;
+        for (const auto& [part, start] : parts) {
+            const std::uint64_t length = part.end - part.data;
+            if (part.id != fileDataId) {
+                keep(start, part.end - start);
+            } else if (textual(mediaType, name)) {
+                if (length <= Limits::containerTagBytes) {
+                    keep(start, part.end - start);
+                } else {
+                    g_.stopped = MetadataLimit::containerTags;
+                }
+            } else if (picture(mediaType, name)) {
+                if (length <= Limits::attachedPictureBytes) {
+                    keep(start, part.end - start);
+                } else {
+                    g_.stopped = MetadataLimit::attachedPicture;
+                }
+            }
+        }
+        putHeader(pieces_[opening].made, attachedFileId, bytes_ - before);
+        charge(pieces_[opening].made.size());
+    }
+
+    void fill() {
+        g_.bytes.resize(static_cast<std::size_t>(bytes_));
+        std::size_t at = 0;
+        for (const Piece& piece : pieces_) {
+            if (!piece.made.empty()) {
+                std::copy(piece.made.begin(), piece.made.end(),
+                          g_.bytes.begin() + static_cast<long>(at));
+                at += piece.made.size();
+                continue;
+            }
+            const auto length = static_cast<std::size_t>(piece.length);
+            if (!read_(piece.file, g_.bytes.data() + at, length)) {
+                // The file was cut short since its elements were listed.
+                refuse(PhotoFault::Cause::cutShort, {});
+            }
+            g_.map.runs.push_back({at, piece.file, length});
+            at += length;
+        }
+    }
+
+    const ReadAt& read_;
+    std::uint64_t size_;
+    std::size_t headers_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::vector<Piece> pieces_;
+    Gathered g_;
 };
 
 } // namespace
@@ -269,8 +593,16 @@ private:
 Container walkMatroska(ByteView bytes, std::string_view type) {
     Container c;
     c.type = type;
-    Walk(bytes, c).run();
+    Walk walk(bytes, c);
+    walk.run();
+    if (walk.audioOnly()) {
+        c.type = type == ContentType::webm ? ContentType::webmAudio : ContentType::matroskaAudio;
+    }
     return c;
+}
+
+Gathered gatherMatroska(const ReadAt& read, std::uint64_t size) {
+    return Gather(read, size).run();
 }
 
 } // namespace PhotoAudit::Formats

@@ -37,8 +37,16 @@ std::vector<Formats::Range> storeIn(const Heif::Box& box);
 void readMetaItems(ByteView file, ByteView metaBody, Formats::Container& c);
 
 // A movie or an image sequence (QuickTime, MPEG-4, 3GP, HEIF and AVIF sequences): the metadata
-// of its boxes, around media data that is never read (MovieWalk.cpp).
-Formats::Container walkMovie(ByteView bytes, std::string_view type);
+// of its boxes, around media data that is never read (MovieWalk.cpp). `map` says where the bytes
+// came from when they are what gatherMovie gathered; empty when they are the whole file.
+Formats::Container walkMovie(ByteView bytes, std::string_view type,
+                             const Formats::FileMap& map = {});
+
+// A movie's top-level boxes other than its media data and padding, and the first sample of each
+// telemetry track, read from a file of `size` bytes by positioned reads of what the boxes' sizes
+// require. Throws PhotoFault of kind notAudited for more boxes than Limits::movieTopBoxes or more
+// than Limits::movieBoxBytes of them.
+Formats::Gathered gatherMovie(const Formats::ReadAt& read, std::uint64_t size);
 
 // Whether a movie's top-level boxes (`boxes`) hold the meta box of a sequence's still part,
 // whose items are found by their offsets in the whole file.

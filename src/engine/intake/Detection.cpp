@@ -444,7 +444,9 @@ private:
                 begin = at + provenanceWord.size();
                 add(Field::c2pa, [&] {
                     const FileParts::Part part = parts_.at(at);
-                    std::string where = "bytes \"c2pa\" at offset " + std::to_string(at);
+                    // A video's gathered bytes are named by where they stand in the file.
+                    std::string where =
+                        "bytes \"c2pa\" at offset " + std::to_string(c_.fileMap.fileOffset(at));
                     if (!part.name.empty()) {
                         where += " in " + part.name;
                         begin = std::max(part.end, begin); // one finding per part

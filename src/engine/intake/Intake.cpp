@@ -37,6 +37,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <type_traits>
 #include <unistd.h>
 
 namespace PhotoAudit {
@@ -56,6 +57,16 @@ struct Inspection {
     // What the file is to everyone past the intake: the container's type, or the animation a
     // PNG or WebP turned out to be.
     std::string_view type;
+};
+
+// What the read of a video hands the inspection beside the bytes, which are then the metadata it
+// gathered rather than the whole file.
+struct Streamed {
+    bool gathered = false;
+    std::string_view type; // what the file's first bytes are, which the metadata need not show
+    std::string digest;    // of every byte of the file, taken as it streamed past
+    Formats::FileMap map;
+    std::optional<MetadataLimit> stopped;
 };
 
 // Movies and image sequences in the ISO base media file format, read by the movie walker.
@@ -234,13 +245,73 @@ bool rowRequired(std::string_view type) {
            type == ContentType::heif;
 }
 
-// `explained` also gathers the evidence, which the audit's scan has no use for.
-Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
-    const std::optional<std::string_view> type = Formats::recognise(bytes);
+// The metadata of a video, gathered from `read` (a file of `size` bytes) by the reader of its
+// container.
+Formats::Gathered gatherVideo(std::string_view type, const Formats::ReadAt& read,
+                              std::uint64_t size) {
+    return bmffMovie(type) ? Heif::gatherMovie(read, size) : Formats::gatherMatroska(read, size);
+}
+
+Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained,
+                        const Streamed* streamed = nullptr);
+
+// The pictures a file carries as files of their own, each read as a picture and its findings
+// named after the place it is attached at. One that is no picture of a format read here, or
+// that cannot be read, leaves the file read in part.
+void auditAttached(Inspection& in, bool explained) {
+    Formats::MetadataBudget& budget = in.container.budget;
+    for (const Formats::Container::Attached& attached : in.container.attached) {
+        const std::optional<std::string_view> type = Formats::recognise(attached.bytes);
+        if (!type || (*type != ContentType::jpeg && *type != ContentType::png &&
+                      *type != ContentType::webp)) {
+            budget.stop(MetadataLimit::attachedPicture);
+            continue;
+        }
+        try {
+            Inspection picture = inspectBytes(attached.bytes, true, explained);
+            in.found.fields.insert(picture.found.fields.begin(), picture.found.fields.end());
+            for (Finding& finding : picture.found.findings) {
+                finding.where = attached.place + ", " + finding.where;
+                in.found.findings.push_back(std::move(finding));
+            }
+            if (picture.container.budget.stopped) {
+                budget.stop(*picture.container.budget.stopped);
+            }
+        } catch (const PhotoFault&) {
+            budget.stop(MetadataLimit::attachedPicture);
+        }
+    }
+    if (!in.container.attached.empty()) {
+        std::stable_sort(in.found.findings.begin(), in.found.findings.end(),
+                         [](const Finding& x, const Finding& y) { return x.field < y.field; });
+    }
+}
+
+// `explained` also gathers the evidence, which the audit's scan has no use for. `streamed` says
+// what the read of a video gathered; a video's bytes given whole are gathered here the same way,
+// so that a video is read alike from a file and from memory.
+Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained, const Streamed* streamed) {
+    const std::optional<std::string_view> type =
+        streamed != nullptr && streamed->gathered ? streamed->type : Formats::recognise(bytes);
     if (!type) {
         Formats::refuse(bytes.empty() ? PhotoFault::Cause::empty : PhotoFault::Cause::notPicture,
                         {});
     }
+    if (video(*type) && (streamed == nullptr || !streamed->gathered)) {
+        const Formats::ReadAt fromMemory = [&](std::uint64_t offset, std::uint8_t* into,
+                                               std::size_t length) {
+            if (offset > bytes.size() || length > bytes.size() - offset) {
+                return false;
+            }
+            std::copy_n(bytes.begin() + static_cast<long>(offset), length, into);
+            return true;
+        };
+        Formats::Gathered g = gatherVideo(*type, fromMemory, bytes.size());
+        Streamed gathered{true, *type, {}, std::move(g.map), g.stopped};
+        return inspectBytes(g.bytes, scanOnly, explained, &gathered);
+    }
+    const Formats::FileMap noMap;
+    const Formats::FileMap& map = streamed != nullptr ? streamed->map : noMap;
     Inspection in;
     if (*type == ContentType::jpeg) {
         in.container = Formats::walkJpeg(bytes);
@@ -253,17 +324,21 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     } else if (*type == ContentType::xmpSidecar) {
         in.container = Formats::walkXmpSidecar(bytes);
     } else if (bmffMovie(*type)) {
-        in.container = Heif::walkMovie(bytes, *type);
+        in.container = Heif::walkMovie(bytes, *type, map);
     } else if (*type == ContentType::bigTiff) {
         in.container = Formats::walkBigTiff(bytes);
     } else if (*type == ContentType::jpegXl) {
         in.container = Heif::walkJpegXl(bytes);
     } else if (*type == ContentType::matroska || *type == ContentType::webm) {
         in.container = Formats::walkMatroska(bytes, *type);
+        in.container.fileMap = map;
     } else if (auditOnly(*type)) {
         in.container = Formats::walkAuditOnly(bytes, *type);
     } else {
         in.container = Heif::walkHeif(bytes, *type, scanOnly);
+    }
+    if (streamed != nullptr && streamed->stopped) {
+        in.container.budget.stop(*streamed->stopped);
     }
     in.type = shownType(in.container);
     // No picture of an audit-only file is decoded, so its pages, frames and sizes bound nothing.
@@ -279,6 +354,7 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained) {
     collectProperties(in);
     in.found = detect(bytes, in.container, in.properties, in.clues,
                       explained ? Gather::evidence : Gather::fields);
+    auditAttached(in, explained);
     if (in.found.stopped) {
         in.container.budget.stop(*in.found.stopped);
     }
@@ -314,26 +390,13 @@ bool readAt(const Files::Descriptor& d, std::uint64_t offset, std::uint8_t* into
     return true;
 }
 
-// A movie over the file limit, read in place of the whole file: its top-level boxes in file
-// order with the media data (mdat) and the padding boxes left out, which the movie walker reads
-// as it reads a whole file, and the digest of every byte of the file, taken as the file streams
-// past in pieces so that it is never held whole. False, with nothing read, for a file that is no
-// movie.
+// A video, or an image sequence over the file limit, read in place of the whole file: the
+// metadata its container's reader gathers by positioned reads, which the walker reads as it
+// would the whole file, and the digest of every byte of the file, taken as the file streams past
+// in pieces so that it is never held whole.
 template <class Buffer>
-bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& wholeDigest) {
-    std::array<std::uint8_t, Formats::sniffedBytes> head{};
-    const ssize_t got = ::pread(d.get(), head.data(), head.size(), 0);
-    if (got <= 0) {
-        return false;
-    }
-    const auto type = Formats::recognise(ByteView(head.data(), static_cast<std::size_t>(got)));
-    if (type && video(*type) && !bmffMovie(*type)) {
-        // Matroska keeps its tags after the clusters, which only a walk of every cluster finds.
-        throw PhotoFault(PhotoFault::Kind::notAudited, Fault::matroskaTooLarge());
-    }
-    if (!type || !bmffMovie(*type)) {
-        return false;
-    }
+void readVideo(const Files::Descriptor& d, std::string_view type, Buffer& buffer,
+               Streamed* streamed) {
     std::uint64_t size = 0;
     try {
         size = Files::regularSize(d, static_cast<std::uint64_t>(Limits::videoBytes));
@@ -343,55 +406,28 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
         }
         throw PhotoFault(PhotoFault::Kind::notAudited, Fault::videoTooLarge());
     }
-    // The top-level boxes by their headers alone: a 32-bit size and a type, a 64-bit size after
-    // them when the first is 1, and 0 for a box that runs to the end of the file.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> kept; // offset, length
-    std::uint64_t keptBytes = 0;
-    std::size_t boxes = 0;
-    for (std::uint64_t at = 0; at + 8 <= size;) {
-        if (++boxes > Limits::movieTopBoxes) {
-            throw PhotoFault(PhotoFault::Kind::notAudited, Fault::movieBoxesTooMany());
-        }
-        std::array<std::uint8_t, 16> header{};
-        if (!readAt(d, at, header.data(), at + 16 <= size ? 16 : 8)) {
-            break;
-        }
-        std::uint64_t length = Formats::be32(header, 0);
-        if (length == 1 && at + 16 <= size) {
-            length = Formats::be64(header, 8);
-        } else if (length == 0) {
-            length = size - at;
-        }
-        if (length < 8 || length > size - at) {
-            break; // the walker stops at the same box
-        }
-        const std::string_view kind = Formats::text(ByteView(header).subspan(4, 4));
-        if (kind != "mdat" && kind != "free" && kind != "skip" && kind != "wide") {
-            keptBytes += length;
-            if (keptBytes > Limits::movieBoxBytes) {
-                throw PhotoFault(PhotoFault::Kind::notAudited, Fault::movieBoxesTooLarge);
-            }
-            kept.emplace_back(at, length);
-        }
-        at += length;
-    }
-    buffer.resize(static_cast<std::size_t>(keptBytes));
-    std::size_t filled = 0;
-    for (const auto& [offset, length] : kept) {
-        if (!readAt(d, offset, buffer.data() + filled, static_cast<std::size_t>(length))) {
-            // The file was cut short since its boxes were listed.
-            Formats::refuse(PhotoFault::Cause::cutShort, *type);
-        }
-        filled += static_cast<std::size_t>(length);
-    }
+    const Formats::ReadAt fromFile = [&](std::uint64_t offset, std::uint8_t* into,
+                                         std::size_t length) {
+        return readAt(d, offset, into, length);
+    };
+    Formats::Gathered g = gatherVideo(type, fromFile, size);
     // A sequence's Exif and XMP items are found by their offsets in the whole file, mostly
     // inside the media data that was left out: read from these boxes, they would be missed.
-    if (Heif::holdsStillPart(ByteView(buffer.data(), filled))) {
+    if (!video(type) && Heif::holdsStillPart(g.bytes)) {
         throw PhotoFault(PhotoFault::Kind::notAudited, Fault::sequenceTooLarge());
     }
+    if constexpr (std::is_same_v<Buffer, Bytes>) {
+        buffer = std::move(g.bytes);
+    } else {
+        buffer.resize(g.bytes.size());
+        std::copy(g.bytes.begin(), g.bytes.end(), buffer.data());
+    }
     DigestStream stream;
-    constexpr std::size_t piece = std::size_t{4} << 20;
-    std::vector<std::uint8_t> part(piece);
+    // A megabyte a read keeps the system calls few and hashes as fast as larger pieces; a small
+    // video takes no more than its own size.
+    constexpr std::uint64_t piece = std::uint64_t{1} << 20;
+    std::vector<std::uint8_t> part(
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 1, piece)));
     for (std::uint64_t at = 0;;) {
         const ssize_t read = ::pread(d.get(), part.data(), part.size(), static_cast<off_t>(at));
         if (read < 0 && errno == EINTR) {
@@ -406,8 +442,24 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
         stream.update(ByteView(part.data(), static_cast<std::size_t>(read)));
         at += static_cast<std::uint64_t>(read);
     }
-    wholeDigest = stream.finish();
-    return true;
+    if (streamed != nullptr) {
+        *streamed = {true, type, stream.finish(), std::move(g.map), g.stopped};
+    }
+}
+
+// The content type of a file's first bytes, for the videos that are read around their media data
+// whatever their size; none for a file too short to tell, and for one whose bytes cannot be read
+// this way (a folder, a FIFO), which the whole-file read then refuses as what it is.
+std::optional<std::string_view> sniff(const Files::Descriptor& d) {
+    std::array<std::uint8_t, Formats::sniffedBytes> head{};
+    ssize_t got = 0;
+    do {
+        got = ::pread(d.get(), head.data(), head.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        return std::nullopt;
+    }
+    return Formats::recognise(ByteView(head.data(), static_cast<std::size_t>(got)));
 }
 
 // Judges an item by the descriptor it was opened as: asking for attributes by path and then
@@ -416,7 +468,7 @@ bool readMovieBoxes(const Files::Descriptor& d, Buffer& buffer, std::string& who
 // regular files.
 template <class Buffer>
 void readAll(const Files::Descriptor& d, int openError, const std::string& location, Buffer& buffer,
-             std::string* wholeDigest = nullptr) {
+             Streamed* streamed = nullptr) {
     if (!d) {
         errno = openError;
         if (errno == ELOOP || errno == ENXIO) { // a symbolic link; a socket
@@ -425,20 +477,27 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
         }
         osError(location);
     }
-    if (wholeDigest != nullptr) {
-        wholeDigest->clear();
+    if (streamed != nullptr) {
+        *streamed = {};
     }
     try {
         try {
+            if (const std::optional<std::string_view> type = sniff(d); type && video(*type)) {
+                readVideo(d, *type, buffer, streamed);
+                return;
+            }
             Files::readWhole(d, static_cast<std::uint64_t>(Limits::fileBytes), buffer);
         } catch (const PhotoFault& fault) {
-            std::string streamed;
-            if (fault.kind() == PhotoFault::Kind::overLimit &&
-                readMovieBoxes(d, buffer, streamed)) {
-                if (wholeDigest != nullptr) {
-                    *wholeDigest = std::move(streamed);
+            if (fault.kind() == PhotoFault::Kind::notAudited) {
+                throw;
+            }
+            if (fault.kind() == PhotoFault::Kind::overLimit) {
+                // An image sequence over the file limit is read around its media data as well.
+                if (const std::optional<std::string_view> type = sniff(d);
+                    type && bmffMovie(*type)) {
+                    readVideo(d, *type, buffer, streamed);
+                    return;
                 }
-                return;
             }
             // Not a regular file, or over the limit: the kind and the cause stay, the sentence
             // is the intake's.
@@ -457,27 +516,27 @@ void readAll(const Files::Descriptor& d, int openError, const std::string& locat
 // changes while it is read then no longer matches what is remembered of it.
 template <class Buffer>
 void readAll(const Files::Descriptor& d, int openError, const std::string& location, Buffer& buffer,
-             Files::Stamp* stamp, std::string* wholeDigest) {
+             Files::Stamp* stamp, Streamed* streamed) {
     if (stamp != nullptr && d) {
         *stamp = Files::stampOf(d.get()).value_or(Files::Stamp{});
     }
-    readAll(d, openError, location, buffer, wholeDigest);
+    readAll(d, openError, location, buffer, streamed);
 }
 
 template <class Buffer>
 void readAll(const std::filesystem::path& location, Buffer& buffer, Files::Stamp* stamp = nullptr,
-             std::string* wholeDigest = nullptr) {
+             Streamed* streamed = nullptr) {
     const Files::Descriptor d = Files::openToRead(location);
     const int error = errno;
-    readAll(d, error, location.string(), buffer, stamp, wholeDigest);
+    readAll(d, error, location.string(), buffer, stamp, streamed);
 }
 
 template <class Buffer>
 void readAll(const SourceFile& source, Buffer& buffer, Files::Stamp* stamp = nullptr,
-             std::string* wholeDigest = nullptr) {
+             Streamed* streamed = nullptr) {
     const Files::Descriptor d = Files::openToRead(source.folder, source.relative);
     const int error = errno;
-    readAll(d, error, source.relative, buffer, stamp, wholeDigest);
+    readAll(d, error, source.relative, buffer, stamp, streamed);
 }
 
 // A scan's read buffer, one per worker thread for the thread's life. It reserves address space
@@ -532,8 +591,8 @@ namespace {
 
 // `explained` gathers the evidence: wanted by those who show it, not by the copy, which reads
 // its source and itself back only to compare them.
-Input inputOf(Bytes bytes, bool explained) {
-    Intake::Inspection in = Intake::inspectBytes(bytes, false, explained);
+Input inputOf(Bytes bytes, bool explained, const Intake::Streamed* streamed = nullptr) {
+    Intake::Inspection in = Intake::inspectBytes(bytes, false, explained, streamed);
     Input input;
     input.bytes = std::move(bytes);
     input.source = {in.type, std::move(in.container.heif)};
@@ -560,10 +619,10 @@ Input inputOf(Bytes bytes, bool explained) {
 template <class Location>
 Input readFrom(const Location& location, bool explained) {
     Bytes bytes;
-    std::string wholeDigest;
-    Intake::readAll(location, bytes, nullptr, &wholeDigest);
-    Input input = inputOf(std::move(bytes), explained);
-    input.wholeDigest = std::move(wholeDigest);
+    Intake::Streamed streamed;
+    Intake::readAll(location, bytes, nullptr, &streamed);
+    Input input = inputOf(std::move(bytes), explained, &streamed);
+    input.wholeDigest = std::move(streamed.digest);
     return input;
 }
 
@@ -573,15 +632,15 @@ struct ScanOut {
     std::optional<MetadataLimit>* notReadWhole = nullptr;
 };
 
-// The part of a scan that follows the read.
-// `wholeDigest`: the digest of the whole file when `bytes` hold only a large movie's boxes.
+// The part of a scan that follows the read. `streamed` holds the digest of the whole file when
+// `bytes` hold only a video's metadata.
 AuditRow scanRead(ByteView bytes, const std::string& id, ScanOut out,
-                  const std::string& wholeDigest) {
+                  const Intake::Streamed& streamed) {
     // Hashed before it is inspected: the first HEIF file of a run is then hashed while libheif
     // may still be loading on another core.
-    std::string hash = wholeDigest.empty() ? digest(bytes) : wholeDigest;
+    std::string hash = streamed.gathered ? streamed.digest : digest(bytes);
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
-    const Intake::Inspection in = Intake::inspectBytes(bytes, true, false);
+    const Intake::Inspection in = Intake::inspectBytes(bytes, true, false, &streamed);
     if (out.type != nullptr) {
         *out.type = in.type;
     }
@@ -596,9 +655,9 @@ template <class Location>
 AuditRow scanFrom(const Location& location, const std::string& id, ScanOut out,
                   Files::Stamp* stamp = nullptr) {
     thread_local Intake::ReadBuffer scratch;
-    std::string wholeDigest;
-    Intake::readAll(location, scratch, stamp, &wholeDigest);
-    return scanRead({scratch.data(), scratch.size()}, id, out, wholeDigest);
+    Intake::Streamed streamed;
+    Intake::readAll(location, scratch, stamp, &streamed);
+    return scanRead({scratch.data(), scratch.size()}, id, out, streamed);
 }
 
 } // namespace
@@ -639,8 +698,8 @@ struct ReadAhead::Shared {
     std::exception_ptr failure; // what reading the last file met
     std::array<Intake::ReadBuffer, 2> buffers;
     std::array<Files::Stamp, 2> stamps; // of the file in each buffer
-    // Beside each buffer: the whole file's digest when the buffer holds a large movie's boxes.
-    std::array<std::string, 2> digests;
+    // Beside each buffer: what a video's read gathered, with the whole file's digest.
+    std::array<Intake::Streamed, 2> streamed;
 };
 
 ReadAhead::ReadAhead(Threads::Cores& cores) : shared_(std::make_unique<Shared>()) {
@@ -659,7 +718,7 @@ ReadAhead::ReadAhead(Threads::Cores& cores) : shared_(std::make_unique<Shared>()
                 std::exception_ptr failure;
                 try {
                     Intake::readAll(source, shared->buffers[into], &shared->stamps[into],
-                                    &shared->digests[into]);
+                                    &shared->streamed[into]);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -702,7 +761,7 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
             lock.unlock();
             // Read here, into the buffer the reader is not about to use.
             Intake::readAll(source, shared_->buffers[current], &shared_->stamps[current],
-                            &shared_->digests[current]);
+                            &shared_->streamed[current]);
             lock.lock();
         }
         if (stamp != nullptr) {
@@ -721,7 +780,7 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
     }
     Intake::ReadBuffer& buffer = shared_->buffers[current];
     return scanRead({buffer.data(), buffer.size()}, id, {&type, notReadWhole},
-                    shared_->digests[current]);
+                    shared_->streamed[current]);
 }
 
 void readBytes(const SourceFile& source, Bytes& into) {

@@ -17,7 +17,8 @@ bool animation(std::string_view type) noexcept {
 bool video(std::string_view type) noexcept {
     return type == ContentType::quickTime || type == ContentType::mpeg4 ||
            type == ContentType::threeGpp || type == ContentType::matroska ||
-           type == ContentType::webm;
+           type == ContentType::webm || type == ContentType::matroskaAudio ||
+           type == ContentType::webmAudio;
 }
 
 std::string_view formatName(std::string_view type) noexcept {
@@ -46,6 +47,8 @@ std::string_view formatName(std::string_view type) noexcept {
         {ContentType::threeGpp, "3GP video"},
         {ContentType::matroska, "Matroska video"},
         {ContentType::webm, "WebM video"},
+        {ContentType::matroskaAudio, "Matroska audio"},
+        {ContentType::webmAudio, "WebM audio"},
         {ContentType::animatedPng, "animated PNG"},
         {ContentType::animatedWebp, "animated WebP"},
         {ContentType::animatedGif, "animated GIF"},

@@ -48,6 +48,10 @@ inline constexpr std::string_view mpeg4 = "public.mpeg-4";
 inline constexpr std::string_view threeGpp = "public.3gpp";
 inline constexpr std::string_view matroska = "org.matroska.mkv";
 inline constexpr std::string_view webm = "org.webmproject.webm";
+// A Matroska or WebM file without a video track: its tags are read as a video's are (a generated
+// soundtrack carries its prompt the same way), and it is named for what it is.
+inline constexpr std::string_view matroskaAudio = "org.matroska.mka";
+inline constexpr std::string_view webmAudio = "org.webmproject.webm-audio";
 
 // Animations and sequences: their metadata is the container's, read as a still's is, but a
 // verified copy holds one picture, so they are never copied. The first four are what a still
@@ -61,11 +65,12 @@ inline constexpr std::string_view avifSequence = "public.avis";
 
 // Every type above, once. A type the intake can give must be here too: an audit remembers only
 // rows whose type it can tell again, and reads the files of any other type every time.
-inline constexpr std::array<std::string_view, 26> all{
-    bigTiff,      jpeg,        png,           heic,         heif,        webp, avif,
-    tiff,         dng,         cameraRaw,     photoshop,    jpeg2000,    gif,  jpegXl,
-    xmpSidecar,   quickTime,   mpeg4,         threeGpp,     matroska,    webm, animatedPng,
-    animatedWebp, animatedGif, multipageTiff, heifSequence, avifSequence};
+inline constexpr std::array<std::string_view, 28> all{
+    bigTiff,      jpeg,         png,           heic,         heif,        webp,
+    avif,         tiff,         dng,           cameraRaw,    photoshop,   jpeg2000,
+    gif,          jpegXl,       xmpSidecar,    quickTime,    mpeg4,       threeGpp,
+    matroska,     webm,         animatedPng,   animatedWebp, animatedGif, multipageTiff,
+    heifSequence, avifSequence, matroskaAudio, webmAudio};
 } // namespace ContentType
 
 // The extensions of the audit-only formats, lower case: TIFF and the raw formats built on it
@@ -73,11 +78,11 @@ inline constexpr std::array<std::string_view, 26> all{
 // containers of their own (CR2, CR3, CRW, ORF, RW2, RAF, MRW), Photoshop, JPEG 2000, GIF, JPEG XL,
 // the sequences' own names, XMP sidecars, and the videos of phones and cameras (Matroska and
 // WebM among them).
-inline constexpr std::array<std::string_view, 42> auditOnlyFormats{
-    "mkv",   "webm",  "jxl", "tif", "tiff", "dng", "nef", "nrw", "arw", "srf",  "sr2",
-    "pef",   "srw",   "3fr", "erf", "kdc",  "dcr", "mos", "iiq", "cr2", "cr3",  "crw",
-    "orf",   "rw2",   "rwl", "raf", "mrw",  "psd", "jp2", "jpf", "gif", "apng", "avifs",
-    "heics", "heifs", "xmp", "mov", "qt",   "mp4", "m4v", "3gp", "3g2"};
+inline constexpr std::array<std::string_view, 43> auditOnlyFormats{
+    "mkv",   "mka",   "webm",  "jxl", "tif", "tiff", "dng", "nef", "nrw", "arw", "srf",
+    "sr2",   "pef",   "srw",   "3fr", "erf", "kdc",  "dcr", "mos", "iiq", "cr2", "cr3",
+    "crw",   "orf",   "rw2",   "rwl", "raf", "mrw",  "psd", "jp2", "jpf", "gif", "apng",
+    "avifs", "heics", "heifs", "xmp", "mov", "qt",   "mp4", "m4v", "3gp", "3g2"};
 
 // Other names of the formats read in full, which the walk takes as a hint like their own:
 // JPEG's older extensions.

@@ -171,15 +171,17 @@ private:
 // limit kept from being read is never taken for absent: the file is refused, or its row says
 // that it was read only in part.
 enum class MetadataLimit {
-    blocks,        // more EXIF or IPTC blocks than Limits::metadataBlocks
-    inflatedText,  // PNG text that inflates past Limits::inflatedBytes
-    exifValues,    // EXIF values of more than Limits::exifValueBytes
-    exifNumbers,   // more EXIF numbers than Limits::exifNumbers
-    properties,    // more than Limits::properties entries, or Limits::propertyBytes of text
-    containerTags, // more than Limits::containerTags tags of a container's own, or their text
-                   // over Limits::containerTagBytes
-    tagNesting,    // Matroska tags nested deeper than Limits::matroskaTagDepth
-    directories,   // a TIFF of more directories than Limits::tiffPages
-    storeLimits,   // a provenance store over Limits::storeValues, storeJsonBytes, ...
-    storeUnread,   // a provenance store damaged, or holding content of a kind not read
+    blocks,          // more EXIF or IPTC blocks than Limits::metadataBlocks
+    inflatedText,    // PNG text that inflates past Limits::inflatedBytes
+    exifValues,      // EXIF values of more than Limits::exifValueBytes
+    exifNumbers,     // more EXIF numbers than Limits::exifNumbers
+    properties,      // more than Limits::properties entries, or Limits::propertyBytes of text
+    containerTags,   // more than Limits::containerTags tags of a container's own, or their text
+                     // over Limits::containerTagBytes
+    tagNesting,      // Matroska tags nested deeper than Limits::matroskaTagDepth
+    directories,     // a TIFF of more directories than Limits::tiffPages
+    storeLimits,     // a provenance store over Limits::storeValues, storeJsonBytes, ...
+    storeUnread,     // a provenance store damaged, or holding content of a kind not read
+    attachedPicture, // a picture attached to a video over Limits::attachedPictureBytes, or
+                     // one that could not be read
 };

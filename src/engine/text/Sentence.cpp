@@ -349,6 +349,11 @@ std::string droppedCarriageReturns(const std::string& list) {
 }
 } // namespace ListText
 
+std::string VideoText::matroskaElementsTooMany() {
+    return "This video has more than " + std::to_string(Limits::matroskaElements) +
+           " elements, more than any camera writes, so Corvale did not read it.";
+}
+
 } // namespace PhotoAudit
 
 namespace Fault {
@@ -362,13 +367,6 @@ std::string videoTooLarge() {
     return "Corvale does not audit videos over " +
            std::to_string(PhotoAudit::Limits::videoBytes / 1'000'000'000) +
            " GB, so it did not read this one.";
-}
-
-std::string matroskaTooLarge() {
-    static_assert(PhotoAudit::Limits::fileBytes % 1'000'000 == 0);
-    return "Corvale reads Matroska and WebM videos up to " +
-           std::to_string(PhotoAudit::Limits::fileBytes / 1'000'000) +
-           " MB, so it did not read this one.";
 }
 
 std::string movieBoxesTooMany() {
@@ -454,6 +452,10 @@ std::string notReadWhole(std::string_view type, MetadataLimit limit) {
     case MetadataLimit::storeUnread:
         return file + "has a C2PA manifest store that is damaged or holds content Corvale does "
                       "not read; Corvale did not read it all.";
+    case MetadataLimit::attachedPicture:
+        return file + "has an attached picture over " +
+               megabytes(PhotoAudit::Limits::attachedPictureBytes) +
+               " or one that cannot be read; Corvale did not read it.";
     }
     return file + "was not read whole.";
 }

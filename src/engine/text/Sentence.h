@@ -121,6 +121,17 @@ std::string emptyRun(const std::string& list);
 std::string droppedCarriageReturns(const std::string& list);
 } // namespace ListText
 
+// --- Videos ----------------------------------------------------------------------------------
+namespace VideoText {
+// A Matroska or WebM file whose clusters take more element headers to step over than
+// Limits::matroskaElements.
+std::string matroskaElementsTooMany();
+// One whose elements beside its clusters are over Limits::movieBoxBytes.
+inline constexpr const char* matroskaMetadataTooLarge =
+    "This video's metadata elements are larger than any camera writes, so Corvale did not read "
+    "them.";
+} // namespace VideoText
+
 } // namespace PhotoAudit
 
 // Every message the program raises, in one place so that front ends and tests share the text.
@@ -165,9 +176,7 @@ inline constexpr const char* overFileLimit = "The file is over its size limit.";
 // A movie over Limits::videoBytes, or one whose boxes beside the media data are over
 // Limits::movieBoxBytes.
 std::string videoTooLarge();
-// A Matroska or WebM file over Limits::fileBytes, which is only read whole.
-std::string matroskaTooLarge();
-// A movie over the file limit with more top-level boxes than Limits::movieTopBoxes.
+// A movie with more top-level boxes than Limits::movieTopBoxes.
 std::string movieBoxesTooMany();
 // A HEIF or AVIF sequence over Limits::fileBytes: its still part's items lie at offsets of the
 // whole file, which is not held.
