@@ -206,6 +206,26 @@ TEST(Enumeration, CountsAFolderItCannotReadAndGoesOn) {
     EXPECT_EQ(status, 0) << "1: wrong candidates or count; 9x: could not drop privileges";
 }
 
+// A file that cannot even be opened may be a picture like any other, whatever its name: it is
+// offered to the audit, which names it as unreadable with the system's reason, so that
+// --fail-on unaudited counts it. A readable file that is no picture is still left alone.
+TEST(Enumeration, OffersAFileWhoseBytesCannotBeRead) {
+    TempTree tree;
+    tree.file("notes.txt", "just words");
+    tree.file("secret.dat", runs_test::gpsJpeg());
+    std::filesystem::permissions(tree.root(), std::filesystem::perms::all);
+    std::filesystem::permissions(tree / "secret.dat", std::filesystem::perms::none);
+
+    const int status = withoutPrivileges([&] {
+        const auto found = enumerateImages(tree.root());
+        return relatives(found) == std::vector<std::string>{"secret.dat"} &&
+                       found.notAudited.empty()
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: wrong candidates; 9x: could not drop privileges";
+}
+
 struct PackageCase {
     const char* name;
     bool package;

@@ -110,13 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 // A list gives the rows of the whole run for the files it names, and treats the rest as the
-// walk does: other names are not audited, missing files and links are unreadable.
+// walk does: a picture under another name is audited by its bytes, one in a format not read is
+// named, other files are not audited, missing files and links are unreadable.
 TEST(ListedFiles, GiveTheWholeRunsRowsAndRefuseWhatTheWalkRefuses) {
     TempTree tree;
     tree.file("a.jpg", gpsJpeg());
     tree.file("b.PNG", promptPng());
     tree.file("sub/name.jpg", plainJpeg());
     tree.file("c.txt", "not an image");
+    tree.file("e.bin", gpsJpeg());
+    tree.file("f.dat", runs_test::bmp());
     tree.file(".d.jpg", plainJpeg());
     tree.file("Viewer.app/icon.png", promptPng());
     tree.file("odd\nname.jpg", plainJpeg(4));
@@ -125,11 +128,11 @@ TEST(ListedFiles, GiveTheWholeRunsRowsAndRefuseWhatTheWalkRefuses) {
     const auto whole = auditDirectory(tree.root(), key);
 
     const std::vector<std::string> listed{
-        "a.jpg",  "odd\nname.jpg",       "sub/name.jpg", "a.jpg", "c.txt",
-        ".d.jpg", "Viewer.app/icon.png", "missing.jpg",  "y.png", "linked/name.jpg"};
+        "a.jpg", "odd\nname.jpg", "sub/name.jpg",        "a.jpg",       "c.txt", "e.bin",
+        "f.dat", ".d.jpg",        "Viewer.app/icon.png", "missing.jpg", "y.png", "linked/name.jpg"};
     const auto part = auditDirectory(tree.root(), key, {}, Selection{{}, listed});
 
-    ASSERT_EQ(part.rows().size(), 3u);
+    ASSERT_EQ(part.rows().size(), 4u);
     const auto expected = byId(whole.rows());
     for (const auto& row : part.rows()) {
         EXPECT_TRUE(sameRow(row, expected.at(row.id()))) << paths(part).at(row.id());
@@ -139,7 +142,10 @@ TEST(ListedFiles, GiveTheWholeRunsRowsAndRefuseWhatTheWalkRefuses) {
         unreadable.push_back(file.path);
     }
     EXPECT_THAT(unreadable, testing::ElementsAre("missing.jpg", "y.png", "linked/name.jpg"));
-    EXPECT_EQ(PhotoAudit::auditStatus(part), "3 images audited \u00b7 3 unreadable");
+    ASSERT_EQ(part.notAudited.size(), 1u);
+    EXPECT_EQ(part.notAudited[0].path, "f.dat");
+    EXPECT_EQ(PhotoAudit::auditStatus(part),
+              "4 images audited \u00b7 3 unreadable \u00b7 1 not audited");
 
     // A list and a shard together: the listed files of that shard.
     const Shard half{0, 2};
@@ -192,8 +198,9 @@ struct NameListCase {
 
 class NameListNames : public testing::TestWithParam<NameListCase> {};
 
-// Names the walk would not offer (other extensions, hidden, in packages) and repeats are not
-// kept, so a list's memory follows the distinct pictures it names.
+// Names the walk would not reach (hidden, in packages) and repeats are not kept, so a list's
+// memory follows the distinct files it names; a name of another extension is kept, to be judged
+// by its bytes.
 TEST_P(NameListNames, KeepsEachOfferedNameOnceInListOrder) {
     for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
         bool droppedCr = false;
@@ -209,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameListCase{"Lines",
                      "b.jpg\na.png\n\n./b.jpg\nc.txt\n.h.jpg\nX.app/i.png\nlast.heic",
                      false,
-                     {"b.jpg", "a.png", "last.heic"},
+                     {"b.jpg", "a.png", "c.txt", "last.heic"},
                      false},
         NameListCase{
             "WindowsLineEnds", "a.jpg\r\nsub/b.png\r\n", false, {"a.jpg", "sub/b.png"}, true},

@@ -235,7 +235,7 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
     if (!folder) {
         found.rootError = errno;
     } else if (selection.listed) {
-        found = listedImages(std::move(*selection.listed));
+        found = listedImages(folder.get(), std::move(*selection.listed));
     } else {
         found = enumerateImages(folder.get(), recalling, control.cancel);
     }

@@ -111,27 +111,45 @@ struct Entry {
     bool regular = false;   // a regular file, never a link to one
 };
 
-// What a file whose name does not say it is a picture holds, by its first bytes.
-enum class Judged { nothing, picture, unread };
+// What a file whose name does not say it is a picture holds, by its first bytes. `unopened`: a
+// regular file whose bytes could not be read (permission denied, say), which may be a picture
+// as well as anything else.
+enum class Judged { nothing, picture, unread, unopened };
 struct Judgement {
     Judged judged = Judged::nothing;
     std::string_view format; // of an unread picture
 };
 
-// One small read of a file's first bytes. It is opened without following a link and without
-// waiting (a file swapped for a FIFO after the listing would otherwise hold the walk), and only
-// judged while it is still a regular file; one that cannot be opened or read says nothing, as a
-// file the walk never saw.
-Judgement judge(int folder, const std::string& name) {
-    const Files::Descriptor file(
-        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+constexpr int judgeFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// One small read of a file's first bytes, from `file`, opened without following a link and
+// without waiting (a file swapped for a FIFO after the listing would otherwise hold the walk),
+// and judged only while it is still a regular file. One that is gone, or no longer a regular
+// file, says nothing, as a file the walk never saw; one that is there but cannot be opened or
+// read is offered to the audit all the same, which names it as unreadable with the system's
+// reason: a file nobody could look into may hold a location like any picture.
+Judgement judge(const Files::Descriptor& file, int openError) {
+    if (!file) {
+        const bool gone = openError == ENOENT || openError == ENOTDIR || openError == ELOOP ||
+                          openError == ENXIO || openError == EISDIR;
+        return {gone ? Judged::nothing : Judged::unopened, {}};
+    }
     struct stat st {};
-    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(file.get(), &st) != 0) {
+        return {Judged::unopened, {}};
+    }
+    if (!S_ISREG(st.st_mode)) {
         return {};
     }
     std::array<std::uint8_t, Formats::sniffedBytes> head{};
-    const ssize_t got = ::pread(file.get(), head.data(), head.size(), 0);
-    if (got <= 0) {
+    ssize_t got = 0;
+    do {
+        got = ::pread(file.get(), head.data(), head.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return {Judged::unopened, {}};
+    }
+    if (got == 0) {
         return {};
     }
     const ByteView bytes(head.data(), static_cast<std::size_t>(got));
@@ -142,6 +160,20 @@ Judgement judge(int folder, const std::string& name) {
         return {Judged::unread, *format};
     }
     return {};
+}
+
+// Where a file the walk judged goes: offered to the audit, named as not audited, or nowhere.
+// The name speaks only for a file whose bytes say nothing.
+template <class Offer>
+void place(const Judgement& judgement, const std::string& relative, std::string_view name,
+           Enumeration& result, Offer&& offer) {
+    if (judgement.judged == Judged::picture || judgement.judged == Judged::unopened) {
+        offer();
+    } else if (judgement.judged == Judged::unread) {
+        result.notAudited.push_back({relative, Fault::notRead(judgement.format)});
+    } else if (auto reason = notReadReason(name)) {
+        result.notAudited.push_back({relative, std::move(*reason)});
+    }
 }
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -284,18 +316,16 @@ Enumeration enumerateImages(int rootFolder, bool stamps, const std::atomic<bool>
             Judgement judgement;
             if (entry.regular) {
                 reopen();
-                judgement = judge(frame.folder.get(), entry.name);
+                const Files::Descriptor file(
+                    ::openat(frame.folder.get(), entry.name.c_str(), judgeFlags));
+                judgement = judge(file, errno);
             }
-            if (judgement.judged == Judged::picture) {
+            place(judgement, relative, entry.name, result, [&] {
                 result.candidates.push_back({relative});
                 if (stamps) {
                     result.stamps.push_back(stampOf());
                 }
-            } else if (judgement.judged == Judged::unread) {
-                result.notAudited.push_back({relative, Fault::notRead(judgement.format)});
-            } else if (auto reason = notReadReason(entry.name)) {
-                result.notAudited.push_back({relative, std::move(*reason)});
-            }
+            });
         }
         if (!entry.directory || isPackage(entry.name)) {
             continue;
@@ -347,11 +377,11 @@ std::optional<std::string> listedPath(std::string_view path) {
     return relative;
 }
 
-bool offeredByWalk(std::string_view relative) {
+bool reachedByWalk(std::string_view relative) {
     for (auto slash = relative.find('/');; slash = relative.find('/')) {
         const auto name = relative.substr(0, slash);
         const bool last = slash == std::string_view::npos;
-        if (name.empty() || name.front() == '.' || (last ? !audited(name) : isPackage(name))) {
+        if (name.empty() || name.front() == '.' || (!last && isPackage(name))) {
             return false;
         }
         if (last) {
@@ -407,7 +437,7 @@ void NameList::endName() {
                          ListText::notBelow(shown_, entries_, pending_, root_));
     }
     pending_.clear();
-    if (!offeredByWalk(*relative)) {
+    if (!reachedByWalk(*relative)) {
         return;
     }
     if (places_.size() < 2 * (names_.size() + 1)) {
@@ -460,7 +490,7 @@ std::vector<std::string> NameList::finish() && {
     return names;
 }
 
-Enumeration listedImages(std::vector<std::string> relatives) {
+Enumeration listedImages(int rootFolder, std::vector<std::string> relatives) {
     // Repeats are found by sorting the names' places rather than by a set of them, which would
     // cost several times the names themselves; the first of equal names is the one kept.
     static_assert(Limits::listedEntries <= UINT32_MAX, "a list's places fit 32 bits");
@@ -477,17 +507,26 @@ Enumeration listedImages(std::vector<std::string> relatives) {
     }
     places = {};
     Enumeration result;
-    std::size_t kept = 0;
     for (std::size_t i = 0; i < relatives.size(); ++i) {
-        if (!repeated[i] && offeredByWalk(relatives[i])) {
-            ++kept;
+        if (repeated[i] || !reachedByWalk(relatives[i])) {
+            continue;
         }
-    }
-    result.candidates.reserve(kept);
-    for (std::size_t i = 0; i < relatives.size(); ++i) {
-        if (!repeated[i] && offeredByWalk(relatives[i])) {
-            result.candidates.push_back({std::move(relatives[i])});
+        std::string& relative = relatives[i];
+        const auto slash = relative.rfind('/');
+        const std::string_view name = slash == std::string::npos
+                                          ? std::string_view(relative)
+                                          : std::string_view(relative).substr(slash + 1);
+        if (audited(name)) {
+            // The audit reads it anyway, and refuses a missing file or a link itself.
+            result.candidates.push_back({std::move(relative)});
+            continue;
         }
+        // Judged by its first bytes as the walk judges a file, reached below the root as the
+        // audit reaches it.
+        const Files::Descriptor file = Files::openBeneath(rootFolder, relative, judgeFlags);
+        const Judgement judgement = judge(file, errno);
+        place(judgement, relative, name, result,
+              [&] { result.candidates.push_back({std::move(relative)}); });
     }
     return result;
 }

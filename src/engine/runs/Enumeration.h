@@ -75,14 +75,14 @@ Enumeration enumerateImages(int rootFolder, bool stamps = false,
 // one item, as they are one file.
 std::optional<std::string> listedPath(std::string_view path);
 
-// Whether the walk would offer the path `relative` (in listedPath's form) to the audit: an
-// audited extension, no hidden name on the way and no package above it.
-bool offeredByWalk(std::string_view relative);
+// Whether the walk reaches the path `relative` (in listedPath's form): no hidden name on the way
+// and no package above it. What it then does with the file depends on its name and its bytes.
+bool reachedByWalk(std::string_view relative);
 
 // The names of a list of files (--files-from), read a piece at a time as the list arrives, so
 // that neither an endless line nor an endless list costs more than its bounds (Limits.h). Each
-// name is checked with listedPath as it ends; only the names the walk would offer are kept,
-// each once, in list order, so memory grows with the distinct pictures named and not with the
+// name is checked with listedPath as it ends; only the names the walk would reach are kept,
+// each once, in list order, so memory grows with the distinct files named and not with the
 // length of the list. In line mode a CR before the line break (a list saved on Windows) is
 // dropped. Every refusal throws PhotoFault of kind overLimit or report whose what() is the
 // whole sentence and names the list as `shown`.
@@ -90,7 +90,7 @@ class NameList {
 public:
     NameList(std::string shown, bool nulSeparated, std::filesystem::path root);
 
-    // Keeps, of the names the walk would offer, only those `keep` takes (one shard's), so that a
+    // Keeps, of the names the walk would reach, only those `keep` takes (one shard's), so that a
     // shard of a long list holds only its own part.
     void keepOnly(std::function<bool(const std::string& relative)> keep) {
         keep_ = std::move(keep);
@@ -124,10 +124,12 @@ private:
     std::vector<std::uint32_t> places_;
 };
 
-// The candidates among `relatives` (each in listedPath's form) that the walk would offer too:
-// an audited extension, no hidden name on the way and no package above it. Each path is taken
-// once, in list order. Nothing is opened here, so a missing file or a link is left for the
-// audit to refuse, as it refuses them when the walk finds them.
-Enumeration listedImages(std::vector<std::string> relatives);
+// The candidates among `relatives` (each in listedPath's form, below the open folder
+// `rootFolder`) that the walk would offer too, judged as the walk judges a file: by an audited
+// extension, or else by the first bytes of a regular file, and the files named as not audited.
+// Each path is taken once, in list order. A file named as a picture is not opened here, so a
+// missing one or a link is left for the audit to refuse, as it refuses them when the walk finds
+// them.
+Enumeration listedImages(int rootFolder, std::vector<std::string> relatives);
 
 } // namespace PhotoAudit
