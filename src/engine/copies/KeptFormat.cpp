@@ -34,8 +34,15 @@ using Formats::le32;
 using Formats::startsWith;
 using Formats::text;
 
+// Through resize and memcpy rather than insert: GCC 12 at -O3 takes the insert into a vector
+// it has just reserved for an overflow (-Wstringop-overflow), which fails the optimised build.
 void append(Bytes& out, ByteView bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    if (bytes.empty()) {
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
 void append(Bytes& out, std::string_view s) {
