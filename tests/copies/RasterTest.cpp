@@ -4,11 +4,14 @@
 
 #include "CopyFixtures.h"
 #include "support/CaseName.h"
+#include "support/Corpus.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <lcms2.h>
 #include <sstream>
 #include <stdexcept>
@@ -692,6 +695,63 @@ TEST(Raster, AGreyProfileAppliesToGreyPixelsOnlyWhicheverKindCameFirst) {
             }
         }
     }
+}
+
+// A JPEG's digest made band by band as it is decoded is the whole rendition's, for every kind
+// of JPEG the corpus holds (grey, CMYK and Adobe's inverted CMYK, embedded profiles of every
+// sort, a file cut short) and for made ones whose height is no multiple of a band; a JPEG that
+// the rendition refuses is refused the same way.
+TEST(Raster, AJpegDigestedBandByBandGivesTheRenditionsDigest) {
+    std::vector<std::pair<std::string, Bytes>> jpegs;
+    for (const std::filesystem::path& path :
+         TestCorpus::filesUnder({TestCorpus::folder}, {".jpg", ".jpeg"})) {
+        std::ifstream in(path, std::ios::binary);
+        jpegs.emplace_back(path.string(), Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+    for (const int components : {1, 3}) {
+        ImageMaker::JpegOptions options;
+        options.width = 75;
+        options.height = 97;
+        options.components = components;
+        options.segments = {{0xE2, iccSegment(wideGamutProfile())}};
+        jpegs.emplace_back("made, components " + std::to_string(components),
+                           ImageMaker::jpeg(options));
+        options.segments.clear();
+        jpegs.emplace_back("made without a profile, components " + std::to_string(components),
+                           ImageMaker::jpeg(options));
+    }
+    ASSERT_GT(jpegs.size(), 20u);
+    PhotoAudit::Threads::Cores cores(2);
+    for (const auto& [name, bytes] : jpegs) {
+        const PhotoAudit::Input input = inputOf(bytes, ContentType::jpeg);
+        std::optional<::PhotoFault::Kind> refused;
+        std::pair<PhotoAudit::Rendition, std::string> whole;
+        try {
+            whole = raster(input);
+        } catch (const ::PhotoFault& fault) {
+            refused = fault.kind();
+        }
+        // Hashed where the bands are decoded, and a few bands behind on a helper.
+        for (PhotoAudit::Threads::Cores* budget :
+             {static_cast<PhotoAudit::Threads::Cores*>(nullptr), &cores}) {
+            try {
+                const std::optional<PhotoAudit::Copies::RasterDigest> streamed =
+                    PhotoAudit::Copies::streamedRasterDigest(input, budget);
+                ASSERT_TRUE(streamed.has_value()) << name;
+                EXPECT_FALSE(refused.has_value()) << name;
+                EXPECT_EQ(streamed->width, whole.first.width) << name;
+                EXPECT_EQ(streamed->height, whole.first.height) << name;
+                EXPECT_EQ(streamed->pixelDigest, whole.second) << name;
+            } catch (const ::PhotoFault& fault) {
+                EXPECT_EQ(std::optional(fault.kind()), refused) << name;
+            }
+        }
+    }
+    EXPECT_GE(cores.mostAtWork(), 1u);
+    // A turned picture is rendered whole, as only the whole picture can be turned.
+    EXPECT_FALSE(PhotoAudit::Copies::streamedRasterDigest(
+                     inputOf(ImageMaker::jpeg({}), ContentType::jpeg, 6))
+                     .has_value());
 }
 
 } // namespace

@@ -240,6 +240,11 @@ Shown shownPicture(const Input& input, Threads::Cores* cores) {
     if (std::optional<DeepPicture> deep = deepPicture(input)) {
         return {deep->size.width, deep->size.height, std::move(deep->digest), deep->size.depth};
     }
+    // Source and copy are each digested band by band where they can be: two whole pictures,
+    // freshly faulted in, cost more than the two decodes.
+    if (std::optional<Copies::RasterDigest> streamed = Copies::streamedRasterDigest(input, cores)) {
+        return {streamed->width, streamed->height, std::move(streamed->pixelDigest), std::nullopt};
+    }
     auto [rendition, pixelDigest] = Copies::raster(input, cores);
     Shown shown{rendition.width, rendition.height, std::move(pixelDigest), std::nullopt};
     Formats::Scratch::give(std::move(rendition.pixels));

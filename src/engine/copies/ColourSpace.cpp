@@ -555,10 +555,40 @@ std::shared_ptr<const Conversion> embeddedConversion(const Bytes& profile,
     return made;
 }
 
-void applyConversion(const Conversion& c, Formats::Decoded& image, Threads::Cores* cores) {
+// The conversion of `count` pixels where they lie.
+void applyToPixels(const Conversion& c, std::uint8_t* pixels, std::size_t count) {
     switch (c.step) {
     case Conversion::Step::none:
         return;
+    case Conversion::Step::transform:
+        apply(c.transform.get(), pixels, count);
+        return;
+    case Conversion::Step::matrixShaper:
+        c.shaper->apply(pixels, count);
+        return;
+    case Conversion::Step::grey:
+        for (std::uint8_t* p = pixels; p != pixels + count * Formats::bytesPerPixel; p += 4) {
+            const std::size_t v = p[0];
+            p[0] = c.grey[v * 3];
+            p[1] = c.grey[v * 3 + 1];
+            p[2] = c.grey[v * 3 + 2];
+        }
+        return;
+    case Conversion::Step::cmykComplement:
+        // Without a usable CMYK profile, the plain complement: each ink darkens its channel and
+        // black darkens all three, rounded to the nearest value.
+        for (std::uint8_t* p = pixels; p != pixels + count * Formats::bytesPerPixel; p += 4) {
+            const unsigned k = 255u - p[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                p[ch] = static_cast<std::uint8_t>(((255u - p[ch]) * k + 127u) / 255u);
+            }
+        }
+        return;
+    }
+}
+
+void applyConversion(const Conversion& c, Formats::Decoded& image, Threads::Cores* cores) {
+    switch (c.step) {
     case Conversion::Step::transform:
         acrossCores(image.pixels, cores,
                     [transform = c.transform.get()](std::uint8_t* first, std::size_t count) {
@@ -571,26 +601,27 @@ void applyConversion(const Conversion& c, Formats::Decoded& image, Threads::Core
                         shaper->apply(first, count);
                     });
         return;
+    case Conversion::Step::none:
     case Conversion::Step::grey:
-        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-            std::uint8_t* p = image.pixels.data() + i;
-            const std::size_t v = p[0];
-            p[0] = c.grey[v * 3];
-            p[1] = c.grey[v * 3 + 1];
-            p[2] = c.grey[v * 3 + 2];
-        }
-        return;
     case Conversion::Step::cmykComplement:
-        // Without a usable CMYK profile, the plain complement: each ink darkens its channel and
-        // black darkens all three, rounded to the nearest value.
-        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-            std::uint8_t* p = image.pixels.data() + i;
-            const unsigned k = 255u - p[3];
-            for (int ch = 0; ch < 3; ++ch) {
-                p[ch] = static_cast<std::uint8_t>(((255u - p[ch]) * k + 127u) / 255u);
-            }
-        }
+        applyToPixels(c, image.pixels.data(), image.pixels.size() / Formats::bytesPerPixel);
         return;
+    }
+}
+
+// CMYK has no alpha; the fourth byte held black ink.
+void makeOpaque(std::uint8_t* pixels, std::size_t count) {
+    for (std::size_t i = 3; i < count * Formats::bytesPerPixel; i += 4) {
+        pixels[i] = 255;
+    }
+}
+
+// Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
+void requireSrgb() {
+    static const bool srgbAvailable = Profile(cmsCreate_sRGBProfile()) != nullptr;
+    if (!srgbAvailable) {
+        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition,
+                         PhotoFault::Cause::colourSpace);
     }
 }
 
@@ -599,18 +630,10 @@ void applyConversion(const Conversion& c, Formats::Decoded& image, Threads::Core
 void convertToSrgb(Formats::Decoded& image, Threads::Cores* cores) {
     const Formats::PixelKind kind = image.kind;
     image.kind = Formats::PixelKind::rgba;
-    // Nothing else can fail to make the sRGB space, so once is enough to know it can be made.
-    static const bool srgbAvailable = Profile(cmsCreate_sRGBProfile()) != nullptr;
-    if (!srgbAvailable) {
-        throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition,
-                         PhotoFault::Cause::colourSpace);
-    }
+    requireSrgb();
     if (kind == Formats::PixelKind::cmyk) {
         applyConversion(*embeddedConversion(image.colour.profile, kind), image, nullptr);
-        // CMYK has no alpha; the fourth byte held black ink.
-        for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
-            image.pixels[i] = 255;
-        }
+        makeOpaque(image.pixels.data(), image.pixels.size() / Formats::bytesPerPixel);
         image.opaque = true;
         return;
     }
@@ -623,6 +646,37 @@ void convertToSrgb(Formats::Decoded& image, Threads::Cores* cores) {
     }
     // gAMA and cHRM are a handful of numbers, cheap to turn into a profile each time.
     applyConversion(rgbConversion(fromPngChunks(image.colour), kind), image, cores);
+}
+
+struct SrgbBands::Step {
+    std::shared_ptr<const Conversion> conversion;
+    bool cmyk = false;
+};
+
+// The same choices as convertToSrgb, made once for the whole picture.
+SrgbBands::SrgbBands(const Formats::Decoded& layout) {
+    requireSrgb();
+    const Formats::PixelKind kind = layout.kind;
+    if (kind != Formats::PixelKind::cmyk && layout.colour.declaredSrgb) {
+        return;
+    }
+    auto step = std::make_shared<Step>();
+    step->cmyk = kind == Formats::PixelKind::cmyk;
+    step->conversion =
+        step->cmyk || !layout.colour.profile.empty()
+            ? embeddedConversion(layout.colour.profile, kind)
+            : std::make_shared<const Conversion>(rgbConversion(fromPngChunks(layout.colour), kind));
+    step_ = std::move(step);
+}
+
+void SrgbBands::apply(std::uint8_t* pixels, std::size_t count) const {
+    if (!step_) {
+        return;
+    }
+    applyToPixels(*step_->conversion, pixels, count);
+    if (step_->cmyk) {
+        makeOpaque(pixels, count);
+    }
 }
 
 } // namespace PhotoAudit::Copies

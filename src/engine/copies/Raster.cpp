@@ -12,8 +12,11 @@
 #include "records/ContentType.h"
 #include "records/Orientation.h"
 
+#include <array>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace PhotoAudit {
@@ -140,6 +143,166 @@ std::pair<Rendition, std::string> Copies::raster(const Input& input, Threads::Co
     Rendition rendition = Copies::renditionWithoutDigest(input, cores);
     std::string pixelDigest = digest(rendition.pixels);
     return {std::move(rendition), std::move(pixelDigest)};
+}
+
+namespace {
+
+// Converts each band as renditionWithoutDigest converts the whole picture and hashes it: a JPEG
+// is opaque once in sRGB, and upright it is rendered as decoded, so the bands in order are the
+// rendition's bytes. The hashing runs on a helper of the budget when one is free, a few bands
+// behind the decode: hashing a picture takes about half as long as decoding it, and one thread
+// doing both takes the sum. Without a helper the bands are hashed where they are decoded; the
+// digest is the same either way.
+class DigestBands final : public Formats::BandSink {
+public:
+    explicit DigestBands(Threads::Cores* cores) : cores_(cores) {}
+    DigestBands(const DigestBands&) = delete;
+    DigestBands& operator=(const DigestBands&) = delete;
+    ~DigestBands() {
+        stop();
+        try {
+            hasher_.join();
+        } catch (...) {
+            // The decode failed first, and its fault is the one that counts.
+        }
+        for (Bytes& slot : slots_) {
+            Formats::Scratch::give(std::move(slot));
+        }
+    }
+
+    void begin(const Formats::Decoded& layout) override {
+        srgb_.emplace(layout);
+        shown_.width = layout.width;
+        shown_.height = layout.height;
+        if (cores_ != nullptr) {
+            hasher_ = cores_->lend([this] { hashBehind(); });
+            aside_ = hasher_.started();
+        }
+    }
+    std::uint8_t* buffer(std::size_t size) override {
+        // Without a helper, one slot, hashed before the next band is asked for.
+        std::unique_lock lock(lock_);
+        if (aside_) {
+            changed_.wait(lock, [this] { return made_ - hashed_ < slots || gone_; });
+        }
+        Bytes& slot = slots_[made_ % slots];
+        if (slot.size() < size) {
+            lock.unlock();
+            Formats::Scratch::give(std::move(slot));
+            slot = Formats::Scratch::take(size);
+        }
+        return slot.data();
+    }
+    void band(std::uint8_t* pixels, std::size_t rows) override {
+        const std::size_t count = rows * static_cast<std::size_t>(shown_.width);
+        srgb_->apply(pixels, count);
+        const std::size_t size = count * Formats::bytesPerPixel;
+        if (!aside_) {
+            hash_.update(ByteView(pixels, size));
+            return;
+        }
+        bool wake = false;
+        {
+            const std::lock_guard lock(lock_);
+            sizes_[made_ % slots] = size;
+            ++made_;
+            wake = made_ - hashed_ == wakeAfter;
+        }
+        if (wake) {
+            changed_.notify_all();
+        }
+    }
+    Copies::RasterDigest finish() {
+        stop();
+        hasher_.join();
+        shown_.pixelDigest = hash_.finish();
+        return std::move(shown_);
+    }
+
+private:
+    // Enough bands in flight that neither thread waits for the other's every band.
+    static constexpr std::size_t slots = 8;
+    // The bands that wake the hasher at once: a wake-up per band costs, on a virtual machine,
+    // as much as hashing it.
+    static constexpr std::size_t wakeAfter = slots / 2;
+
+    // A hasher that fails lets the decode run on to its end, where `finish` gives its fault.
+    void hashBehind() {
+        try {
+            hashAll();
+        } catch (...) {
+            {
+                const std::lock_guard lock(lock_);
+                gone_ = true;
+            }
+            changed_.notify_all();
+            throw;
+        }
+    }
+    void hashAll() {
+        for (;;) {
+            std::size_t at = 0;
+            {
+                // Every band there is, and then a sleep until a few more are.
+                std::unique_lock lock(lock_);
+                if (hashed_ == made_) {
+                    changed_.wait(lock,
+                                  [this] { return made_ - hashed_ >= wakeAfter || stopped_; });
+                }
+                if (hashed_ == made_) {
+                    return;
+                }
+                at = hashed_ % slots;
+            }
+            hash_.update(ByteView(slots_[at].data(), sizes_[at]));
+            bool wake = false;
+            {
+                const std::lock_guard lock(lock_);
+                ++hashed_;
+                wake = made_ - hashed_ == slots - 1;
+            }
+            if (wake) {
+                changed_.notify_all();
+            }
+        }
+    }
+    void stop() {
+        {
+            const std::lock_guard lock(lock_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    Threads::Cores* cores_;
+    std::optional<Copies::SrgbBands> srgb_;
+    DigestStream hash_;
+    Copies::RasterDigest shown_;
+    std::array<Bytes, slots> slots_;
+    std::array<std::size_t, slots> sizes_{};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::size_t made_ = 0;   // bands decoded
+    std::size_t hashed_ = 0; // of those, bands hashed
+    bool stopped_ = false;   // no band comes after those made
+    bool aside_ = false;     // the bands are hashed on the helper
+    bool gone_ = false;      // the helper failed
+    // Last, so that it is joined before anything it reads goes.
+    Threads::Cores::Helper hasher_;
+};
+
+} // namespace
+
+std::optional<Copies::RasterDigest> Copies::streamedRasterDigest(const Input& input,
+                                                                 Threads::Cores* cores) {
+    // Any orientation but 2 to 8 renders as stored, as render takes it.
+    if (input.source.type != ContentType::jpeg ||
+        (input.orientation >= 2 && input.orientation <= 8)) {
+        return std::nullopt;
+    }
+    DigestBands bands(cores);
+    Formats::decodeJpegBands(input.bytes, bands);
+    return bands.finish();
 }
 
 // A picture rendered on its own (a look at one file, the window's preview) sits at the budget

@@ -138,6 +138,53 @@ bool readPixels(Decompressor& d, std::uint8_t* out, std::size_t stride) {
     return true;
 }
 
+// One row of 4:2:0 blocks, the usual photo's: few enough rows to stay in the cache between the
+// decode and what a band's sink does with them.
+constexpr JDIMENSION bandRows = 16;
+
+bool startBands(Decompressor& d) {
+    if (setjmp(d.errors.jump) != 0) {
+        return false;
+    }
+    return jpeg_start_decompress(&d.info) && d.info.output_components == 4;
+}
+
+// The next rows into `band`, `stride` bytes apart, up to a whole band (libjpeg gives one row
+// group a call, often two rows): how many there are, 0 on libjpeg's failure.
+JDIMENSION readBand(Decompressor& d, std::uint8_t* band, std::size_t stride, JDIMENSION wanted) {
+    if (setjmp(d.errors.jump) != 0) {
+        return 0;
+    }
+    JSAMPROW rows[bandRows];
+    wanted = wanted < bandRows ? wanted : bandRows;
+    for (JDIMENSION i = 0; i < wanted; ++i) {
+        rows[i] = band + static_cast<std::size_t>(i) * stride;
+    }
+    JDIMENSION got = 0;
+    while (got < wanted) {
+        const JDIMENSION more = jpeg_read_scanlines(&d.info, rows + got, wanted - got);
+        if (more == 0) {
+            return 0;
+        }
+        got += more;
+    }
+    return got;
+}
+
+bool stopBands(Decompressor& d) {
+    if (setjmp(d.errors.jump) != 0) {
+        return false;
+    }
+    jpeg_abort_decompress(&d.info);
+    return true;
+}
+
+void invertAdobe(std::uint8_t* pixels, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        pixels[i] = static_cast<std::uint8_t>(255 - pixels[i]);
+    }
+}
+
 [[noreturn]] void refuse(PhotoFault::Cause cause, PhotoFault::Found found = {}) {
     throw PhotoFault(PhotoFault::Kind::undecodable, Fault::notStandardRendition, cause,
                      ContentType::jpeg, found);
@@ -155,18 +202,17 @@ bool readPixels(Decompressor& d, std::uint8_t* out, std::size_t stride) {
     refuse(PhotoFault::Cause::damagedData);
 }
 
-} // namespace
+using ProfileBytes = std::unique_ptr<JOCTET, decltype(&std::free)>;
 
-Decoded decodeJpeg(ByteView bytes) {
-    Decompressor d;
-    Header header;
+// The header of a picture that the intake admits, with the profile libjpeg read for it.
+ProfileBytes admittedHeader(Decompressor& d, ByteView bytes, Header& header) {
     if (!readHeader(d, bytes, header)) {
         if (header.precision != 8) {
             refuse(PhotoFault::Cause::depth, {.count = header.precision});
         }
         refuseDecoding(d);
     }
-    const std::unique_ptr<JOCTET, decltype(&std::free)> profile(header.profile, &std::free);
+    ProfileBytes profile(header.profile, &std::free);
     if (header.width == 0 || header.height == 0 ||
         header.width > static_cast<std::uint32_t>(Limits::side) ||
         header.height > static_cast<std::uint32_t>(Limits::side)) {
@@ -174,31 +220,69 @@ Decoded decodeJpeg(ByteView bytes) {
                                                        : PhotoFault::Cause::side,
                {header.width, header.height});
     }
+    return profile;
+}
 
+// Everything of the picture but its pixels. libjpeg writes 255 into every alpha byte of RGBA
+// output; CMYK's fourth byte is ink, and the colour conversion makes those pixels opaque.
+Decoded layoutOf(const Header& header) {
     Decoded image;
     image.width = static_cast<int>(header.width);
     image.height = static_cast<int>(header.height);
     image.kind = header.cmyk   ? PixelKind::cmyk
                  : header.grey ? PixelKind::greyAsRgba
                                : PixelKind::rgba;
-    if (profile && header.profileSize <= Limits::profileBytes) {
-        image.colour.profile.assign(profile.get(), profile.get() + header.profileSize);
+    if (header.profile != nullptr && header.profileSize <= Limits::profileBytes) {
+        image.colour.profile.assign(header.profile, header.profile + header.profileSize);
     }
+    image.opaque = !header.cmyk;
+    return image;
+}
+
+} // namespace
+
+Decoded decodeJpeg(ByteView bytes) {
+    Decompressor d;
+    Header header;
+    const ProfileBytes profile = admittedHeader(d, bytes, header);
+    Decoded image = layoutOf(header);
     const std::size_t size = pixelBytes(header.width, header.height);
     image.pixels = Scratch::take(size);
     if (!readPixels(d, image.pixels.data(), std::size_t{header.width} * bytesPerPixel)) {
         Scratch::give(std::move(image.pixels));
         refuseDecoding(d);
     }
-    // libjpeg writes 255 into every alpha byte of RGBA output; CMYK's fourth byte is ink, and
-    // the colour conversion makes those pixels opaque.
-    image.opaque = !header.cmyk;
     if (header.adobeInverted) {
-        for (std::uint8_t& v : image.pixels) {
-            v = static_cast<std::uint8_t>(255 - v);
-        }
+        invertAdobe(image.pixels.data(), image.pixels.size());
     }
     return image;
+}
+
+void decodeJpegBands(ByteView bytes, BandSink& sink) {
+    Decompressor d;
+    Header header;
+    const ProfileBytes profile = admittedHeader(d, bytes, header);
+    sink.begin(layoutOf(header));
+    if (!startBands(d)) {
+        refuseDecoding(d);
+    }
+    const std::size_t stride = std::size_t{header.width} * bytesPerPixel;
+    while (d.info.output_scanline < d.info.output_height) {
+        std::uint8_t* band = sink.buffer(stride * bandRows);
+        const JDIMENSION got =
+            readBand(d, band, stride, d.info.output_height - d.info.output_scanline);
+        if (got == 0) {
+            refuseDecoding(d);
+        }
+        if (header.adobeInverted) {
+            invertAdobe(band, stride * got);
+        }
+        sink.band(band, got);
+    }
+    // A file cut short has already been padded by libjpeg; what follows the image is not read.
+    if (!stopBands(d)) {
+        refuseDecoding(d);
+    }
 }
 
 } // namespace PhotoAudit::Formats

@@ -95,4 +95,27 @@ protected:
 // as the sink wanted it.
 bool decodePngRows(ByteView bytes, RowSink& sink);
 bool decodeWebpRows(ByteView bytes, RowSink& sink);
+
+// Takes a JPEG's decoded picture a band of whole rows at a time, top first.
+class BandSink {
+public:
+    // The picture's layout: every field of Decoded but its pixels, before the first band.
+    virtual void begin(const Decoded& layout) = 0;
+    // Where the next band, of at most `size` bytes, is to be decoded.
+    virtual std::uint8_t* buffer(std::size_t size) = 0;
+    // The next `rows` rows, width * 4 bytes each, as decodeJpeg gives them, in the buffer that
+    // the last call of `buffer` gave; the decoder writes nothing there again.
+    virtual void band(std::uint8_t* pixels, std::size_t rows) = 0;
+
+protected:
+    BandSink() = default;
+    BandSink(const BandSink&) = default;
+    BandSink& operator=(const BandSink&) = default;
+    ~BandSink() = default;
+};
+
+// decodeJpeg's picture handed to `sink` band by band, a few rows at a time, for a digest or a
+// comparison that never needs the picture whole: a 12-megapixel photo then costs no 48 MB buffer to
+// fault in. Refuses what decodeJpeg refuses; a sink's exception goes through.
+void decodeJpegBands(ByteView bytes, BandSink& sink);
 } // namespace PhotoAudit::Formats
