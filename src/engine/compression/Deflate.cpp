@@ -29,16 +29,49 @@ namespace {
 
 enum class Wrapper { zlib, gzip };
 
+// Where a stream is inflated before its output is known: kept by the thread from one stream to
+// the next, so that its pages stay mapped, and never zeroed, since libdeflate writes every byte
+// that is then copied out. One grown past `keptBytes` goes after use, so that a single large
+// text does not hold its room for the rest of a run.
+class Room {
+public:
+    std::uint8_t* atLeast(std::size_t size) {
+        if (size > capacity_) {
+            data_.reset();
+            capacity_ = 0;
+            data_.reset(new std::uint8_t[size]);
+            capacity_ = size;
+        }
+        return data_.get();
+    }
+    void trim() noexcept {
+        if (capacity_ > keptBytes) {
+            data_.reset();
+            capacity_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t keptBytes = std::size_t{4} << 20;
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t capacity_ = 0;
+};
+
 std::optional<Bytes> decompress(Wrapper wrapper, ByteView stream, std::size_t limit,
                                 std::size_t& work) {
     if (limit == 0) {
         return std::nullopt;
     }
-    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
+    // libdeflate's decompressor keeps nothing of one stream for the next.
+    thread_local const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
         libdeflate_alloc_decompressor());
     if (!decompressor) {
         throw std::bad_alloc();
     }
+    thread_local Room room;
+    struct Trim {
+        ~Trim() { room.trim(); }
+    } trim;
     // libdeflate wants the whole output buffer up front; start near the usual text ratio and
     // double until the stream fits or the limit is reached, so small chunks stay cheap.
     std::size_t capacity = stream.size() < limit / 8 ? stream.size() * 8 + 1024 : limit;
@@ -46,18 +79,17 @@ std::optional<Bytes> decompress(Wrapper wrapper, ByteView stream, std::size_t li
         if (capacity > limit) {
             capacity = limit;
         }
-        Bytes out(capacity);
+        std::uint8_t* out = room.atLeast(capacity);
         work += capacity;
         std::size_t produced = 0;
         const libdeflate_result result =
             wrapper == Wrapper::zlib
-                ? libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(),
-                                             out.data(), out.size(), &produced)
-                : libdeflate_gzip_decompress(decompressor.get(), stream.data(), stream.size(),
-                                             out.data(), out.size(), &produced);
+                ? libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), out,
+                                             capacity, &produced)
+                : libdeflate_gzip_decompress(decompressor.get(), stream.data(), stream.size(), out,
+                                             capacity, &produced);
         if (result == LIBDEFLATE_SUCCESS) {
-            out.resize(produced);
-            return out;
+            return Bytes(out, out + produced);
         }
         if (result != LIBDEFLATE_INSUFFICIENT_SPACE || capacity == limit) {
             return std::nullopt;
