@@ -192,6 +192,10 @@ inline constexpr int jpegScans = 256;
 // filtered rows and the PNG bytes of one image. More than this would only hold memory.
 inline constexpr std::size_t spareBuffers = 3;
 
+// Room that a thread keeps between files for inflated text and the top rows of a picture: the
+// text of a generator's PNG or the rows of a large WebP fit, one rare large file's room goes.
+inline constexpr std::size_t keptRoomBytes = std::size_t{4} << 20;
+
 // A manifest file is read whole, and its rows are held beside it. A row with every member
 // takes under 400 bytes, so 512 MB is a manifest of more than a million photos with their
 // copies, far beyond any folder an audit is run on; the bound is there so that a wrong file,

@@ -2,6 +2,7 @@
 
 #include "compression/DeflateBlocks.h"
 #include "records/PhotoFault.h"
+#include "records/Room.h"
 #include "text/Sentence.h"
 
 #include <algorithm>
@@ -29,34 +30,6 @@ namespace {
 
 enum class Wrapper { zlib, gzip };
 
-// Where a stream is inflated before its output is known: kept by the thread from one stream to
-// the next, so that its pages stay mapped, and never zeroed, since libdeflate writes every byte
-// that is then copied out. One grown past `keptBytes` goes after use, so that a single large
-// text does not hold its room for the rest of a run.
-class Room {
-public:
-    std::uint8_t* atLeast(std::size_t size) {
-        if (size > capacity_) {
-            data_.reset();
-            capacity_ = 0;
-            data_.reset(new std::uint8_t[size]);
-            capacity_ = size;
-        }
-        return data_.get();
-    }
-    void trim() noexcept {
-        if (capacity_ > keptBytes) {
-            data_.reset();
-            capacity_ = 0;
-        }
-    }
-
-private:
-    static constexpr std::size_t keptBytes = std::size_t{4} << 20;
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::size_t capacity_ = 0;
-};
-
 std::optional<Bytes> decompress(Wrapper wrapper, ByteView stream, std::size_t limit,
                                 std::size_t& work) {
     if (limit == 0) {
@@ -68,6 +41,8 @@ std::optional<Bytes> decompress(Wrapper wrapper, ByteView stream, std::size_t li
     if (!decompressor) {
         throw std::bad_alloc();
     }
+    // Where a stream is inflated before its output is known, kept from one stream to the next;
+    // libdeflate writes every byte that is then copied out.
     thread_local Room room;
     struct Trim {
         ~Trim() { room.trim(); }

@@ -6,6 +6,7 @@
 #include "Limits.h"
 #include "formats/Pixels.h"
 #include "formats/Scratch.h"
+#include "records/Room.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,12 +151,18 @@ bool decodeWebpRows(ByteView bytes, RowSink& sink) {
         config.options.crop_height = static_cast<int>(wanted);
     }
     const std::size_t rowBytes = std::size_t{width} * bytesPerPixel;
-    Bytes pixels = Scratch::take(pixelBytes(width, wanted));
+    // Only the rows that libwebp reports decoded are handed on, so the room needs no zeroing.
+    thread_local Room room;
+    struct Trim {
+        ~Trim() { room.trim(); }
+    } trim;
+    const std::size_t size = pixelBytes(width, wanted);
+    std::uint8_t* pixels = room.atLeast(size);
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = pixels.data();
+    config.output.u.RGBA.rgba = pixels;
     config.output.u.RGBA.stride = static_cast<int>(rowBytes);
-    config.output.u.RGBA.size = pixels.size();
+    config.output.u.RGBA.size = size;
     bool decoded = false;
     {
         const std::unique_ptr<WebPIDecoder, IncrementalDelete> decoder(
@@ -175,8 +182,8 @@ bool decodeWebpRows(ByteView bytes, RowSink& sink) {
                 int lastY = 0;
                 if (WebPIDecGetRGB(decoder.get(), &lastY, nullptr, nullptr, nullptr) != nullptr) {
                     for (; more && handed < static_cast<std::uint32_t>(lastY); ++handed) {
-                        more = sink.row(handed, ByteView(pixels).subspan(
-                                                    std::size_t{handed} * rowBytes, rowBytes));
+                        more = sink.row(
+                            handed, ByteView(pixels + std::size_t{handed} * rowBytes, rowBytes));
                     }
                 }
                 if (status == VP8_STATUS_OK || !more) {
@@ -191,7 +198,6 @@ bool decodeWebpRows(ByteView bytes, RowSink& sink) {
         }
     }
     WebPFreeDecBuffer(&config.output); // frees nothing of ours: the memory is external
-    Scratch::give(std::move(pixels));
     return decoded;
 }
 
