@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const PhotoAudit::Input input = PhotoAudit::inspect(PhotoAudit::Bytes(data, data + size));
+        const PhotoAudit::Input input = PhotoAudit::read(PhotoAudit::Bytes(data, data + size));
         // Touch what later steps rely on, so a bad value shows up here rather than in a copy.
         (void)PhotoAudit::describe(input.properties);
         namespace Limits = PhotoAudit::Limits;

@@ -75,7 +75,7 @@ Bytes jpegScanBomb() {
 }
 
 TEST(Hostile, JpegScanBombIsRefusedAtTheCopy) {
-    const PhotoAudit::Input input = PhotoAudit::inspect(jpegScanBomb()); // a valid 48 MP header
+    const PhotoAudit::Input input = PhotoAudit::read(jpegScanBomb()); // a valid 48 MP header
     EXPECT_EQ(input.width, 8000);
     EXPECT_EQ(refusalWithCause([&] { raster(input); }), tooManyScans);
 }
@@ -107,17 +107,17 @@ std::string canvasRefused(const std::string& size) {
 // A reader that trusts ispe takes a 30000 x 30000 grid for 6 kP; decoding it would allocate a
 // 900 MP canvas.
 TEST(Hostile, HeifGridIsJudgedByItsCanvas) {
-    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(30000, 30000)); }),
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::read(gridWithCanvas(30000, 30000)); }),
               canvasRefused("30,000 \u00d7 30,000"));
 }
 
 TEST(Hostile, HeifGridCanvasMeetsTheIntakeLimits) {
-    EXPECT_EQ(PhotoAudit::inspect(gridWithCanvas(128, 64)).width, 128);
-    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(8000, 6251)); }),
+    EXPECT_EQ(PhotoAudit::read(gridWithCanvas(128, 64)).width, 128);
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::read(gridWithCanvas(8000, 6251)); }),
               canvasRefused("8,000 \u00d7 6,251"));
-    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(32001, 4)); }),
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::read(gridWithCanvas(32001, 4)); }),
               canvasRefused("32,001 \u00d7 4"));
-    EXPECT_EQ(refusalWithCause([] { PhotoAudit::inspect(gridWithCanvas(0, 640)); }),
+    EXPECT_EQ(refusalWithCause([] { PhotoAudit::read(gridWithCanvas(0, 640)); }),
               "malformed: " + std::string(Fault::notSingleImage) +
                   " This HEIC file is damaged: it states a picture of 0 \u00d7 640 pixels.");
 }

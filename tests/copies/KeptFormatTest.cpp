@@ -631,12 +631,12 @@ Bytes withDescription(Bytes b, const std::string& text) {
 // only the picture's properties: the udes goes, and the copy passes its own check.
 TEST(KeptHeif, DescriptionPropertyIsSearchedAndLeftOut) {
     const Bytes source = withDescription(im::heic({}), "prompt: a cat in a hat");
-    EXPECT_EQ(PhotoAudit::inspect(source).fields, FieldSet{Field::prompt});
+    EXPECT_EQ(PhotoAudit::read(source).fields, FieldSet{Field::prompt});
     const Bytes copy = PhotoAudit::Copies::keptHeif(source, {});
     const std::string_view udes = "udes";
     EXPECT_EQ(std::search(copy.begin(), copy.end(), udes.begin(), udes.end()), copy.end());
     EXPECT_TRUE(PhotoAudit::Copies::heifKeepsPicture(source, copy, {}));
-    EXPECT_EQ(PhotoAudit::inspect(copy).fields, FieldSet{});
+    EXPECT_EQ(PhotoAudit::read(copy).fields, FieldSet{});
 }
 
 class TamperedCopy : public testing::TestWithParam<Tampered> {};

@@ -150,7 +150,7 @@ class TiffPages : public testing::TestWithParam<PageCase> {};
 
 TEST_P(TiffPages, AreEachReadAndNamed) {
     const PageCase& c = GetParam();
-    const PhotoAudit::Input input = PhotoAudit::inspect(c.file);
+    const PhotoAudit::Input input = PhotoAudit::read(c.file);
     EXPECT_EQ(evidenceOf(input), c.evidence);
     EXPECT_FALSE(input.notReadWhole);
     // The audit's scan, which gathers no evidence, finds the same fields.
@@ -263,14 +263,14 @@ Bytes longChain(std::size_t directories) {
 }
 
 TEST(TiffPages, AtTheDirectoryLimitAreReadWhole) {
-    const PhotoAudit::Input input = PhotoAudit::inspect(longChain(Limits::tiffPages));
+    const PhotoAudit::Input input = PhotoAudit::read(longChain(Limits::tiffPages));
     EXPECT_EQ(evidenceOf(input),
               "GPS: EXIF GPS group (TIFF page " + std::to_string(Limits::tiffPages) + ")");
 }
 
 TEST(TiffPages, PastTheDirectoryLimitLeaveTheFileUnaudited) {
     try {
-        const PhotoAudit::Input input = PhotoAudit::inspect(longChain(Limits::tiffPages + 1));
+        const PhotoAudit::Input input = PhotoAudit::read(longChain(Limits::tiffPages + 1));
         ADD_FAILURE() << "read as " << TestCorpus::joined(input.fields);
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.kind(), PhotoFault::Kind::overLimit);
@@ -337,9 +337,9 @@ Bytes bigTiffOf(std::size_t pages, std::size_t gpsPage) {
 }
 
 TEST(TiffPages, OfABigTiffAreEachReadAndNamed) {
-    EXPECT_EQ(evidenceOf(PhotoAudit::inspect(bigTiffOf(2, 0))),
+    EXPECT_EQ(evidenceOf(PhotoAudit::read(bigTiffOf(2, 0))),
               "GPS: BigTIFF GPS directory | Prompt: BigTIFF ImageDescription");
-    EXPECT_EQ(evidenceOf(PhotoAudit::inspect(bigTiffOf(3, 2))),
+    EXPECT_EQ(evidenceOf(PhotoAudit::read(bigTiffOf(3, 2))),
               "GPS: BigTIFF GPS directory (page 3) | Prompt: BigTIFF ImageDescription (page 3)");
 }
 
@@ -361,7 +361,7 @@ TEST(TiffPages, GpsOnPageTwoIsWhatExiftoolReads) {
         said += buffer;
     }
     EXPECT_EQ(said, "48.85\n");
-    EXPECT_EQ(evidenceOf(PhotoAudit::inspect(file)), "GPS: EXIF GPS group (TIFF page 2)");
+    EXPECT_EQ(evidenceOf(PhotoAudit::read(file)), "GPS: EXIF GPS group (TIFF page 2)");
 }
 
 } // namespace

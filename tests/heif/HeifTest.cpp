@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 TEST(Source, HeifFileOutlivesTheBytesItWasOpenedOn) {
     std::shared_ptr<const PhotoAudit::HeifImage> file;
     {
-        const PhotoAudit::Input input = PhotoAudit::inspect(ImageMaker::heic({}));
+        const PhotoAudit::Input input = PhotoAudit::read(ImageMaker::heic({}));
         const PhotoAudit::Input copy = input; // NOLINT: the copy is the point
         file = copy.source.heif;
     }
@@ -150,7 +150,7 @@ TEST_P(HeifTransforms, GiveTheOrientationAndAnUprightCopy) {
     options.gps = ImageMaker::Gps{};
     options.orientation = 1;
     const Bytes exif = ImageMaker::exifTiff(options);
-    const PhotoAudit::Input input = PhotoAudit::inspect(phoneGrid(c.properties, exif));
+    const PhotoAudit::Input input = PhotoAudit::read(phoneGrid(c.properties, exif));
     EXPECT_EQ(input.orientation, c.orientation);
     EXPECT_EQ(input.width, 128);
     EXPECT_EQ(input.height, 64);
@@ -178,7 +178,7 @@ TEST(HeifCrop, CleanApertureIsTheSizeReadAndCopied) {
         layout::box("clap", layout::be32(63) + layout::be32(1) + layout::be32(47) +
                                 layout::be32(1) + layout::be32(0xFFFFFFFF) + layout::be32(2) +
                                 layout::be32(0xFFFFFFEF) + layout::be32(2));
-    const PhotoAudit::Input input = PhotoAudit::inspect(still({clap}));
+    const PhotoAudit::Input input = PhotoAudit::read(still({clap}));
     EXPECT_EQ(input.width, 63);
     EXPECT_EQ(input.height, 47);
     const auto [rendition, digest] = PhotoAudit::raster(input);
@@ -190,7 +190,7 @@ TEST(HeifCrop, CleanApertureIsTheSizeReadAndCopied) {
 // the general brand mif1 with HEVC pictures is a HEIC, and an AV1 still whose brands name only
 // mif1 is an AVIF, never taken for HEIF.
 TEST(HeifBrands, GeneralBrandIsJudgedByTheCoding) {
-    EXPECT_EQ(PhotoAudit::inspect(still({}, "mif1")).source.type, PhotoAudit::ContentType::heic);
+    EXPECT_EQ(PhotoAudit::read(still({}, "mif1")).source.type, PhotoAudit::ContentType::heic);
     ImageMaker::HeicOptions options;
     options.av1 = true;
     Bytes avif = ImageMaker::heic(options);
@@ -201,7 +201,7 @@ TEST(HeifBrands, GeneralBrandIsJudgedByTheCoding) {
         }
         std::copy_n("mif1", 4, avif.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    const PhotoAudit::Input input = PhotoAudit::inspect(avif);
+    const PhotoAudit::Input input = PhotoAudit::read(avif);
     EXPECT_EQ(input.source.type, PhotoAudit::ContentType::avif);
     EXPECT_EQ(PhotoAudit::raster(input).first.width, 64);
 }

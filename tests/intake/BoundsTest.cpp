@@ -123,7 +123,7 @@ TEST_P(ExifArrays, AreSummarisedPastTheirLongestList) {
     for (const long count : {c.longest, c.longest + 1}) {
         const auto n = static_cast<std::uint32_t>(count);
         const PhotoAudit::Input input =
-            PhotoAudit::inspect(im::jpeg({.exif = sharedValues(c.type, n, 1, n * c.size)}));
+            PhotoAudit::read(im::jpeg({.exif = sharedValues(c.type, n, 1, n * c.size)}));
         EXPECT_EQ(fieldsOf(input), "GPS") << count;
         EXPECT_FALSE(input.notReadWhole.has_value());
         const PhotoAudit::PropertyValue* value = tiffProperty(input, "0xfde8");
@@ -158,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(EveryType, ExifArrays,
 // UNDEFINED values stand as their text while they are short, as their size beyond.
 TEST(ExifArrays, UndefinedIsSaidByItsSizePastTheLongestList) {
     const auto n = static_cast<std::uint32_t>(bytes + 1);
-    const PhotoAudit::Input input =
-        PhotoAudit::inspect(im::jpeg({.exif = sharedValues(7, n, 1, n)}));
+    const PhotoAudit::Input input = PhotoAudit::read(im::jpeg({.exif = sharedValues(7, n, 1, n)}));
     const PhotoAudit::PropertyValue* value = tiffProperty(input, "0xfde8");
     ASSERT_NE(value, nullptr);
     ASSERT_NE(value->text(), nullptr);
@@ -186,7 +185,7 @@ TEST_P(PastALimit, RefusesOrSaysTheFileWasReadInPart) {
     std::string outcome;
     std::optional<MetadataLimit> stopped;
     try {
-        const PhotoAudit::Input input = PhotoAudit::inspect(c.file);
+        const PhotoAudit::Input input = PhotoAudit::read(c.file);
         outcome = fieldsOf(input);
         stopped = input.notReadWhole;
         expectFieldsOfFindings(input);
@@ -317,7 +316,7 @@ TEST(LaterExifBlocks, AreSearchedForTheWords) {
         {.segments = {{0xE1, header + cameraExif()},
                       {0xE1, header + im::exifTiff({.imageDescription =
                                                         "a castle, Negative prompt: fog"})}}});
-    const PhotoAudit::Input input = PhotoAudit::inspect(file);
+    const PhotoAudit::Input input = PhotoAudit::read(file);
     EXPECT_EQ(fieldsOf(input), "Prompt");
     ASSERT_EQ(input.evidence.size(), 1u);
     EXPECT_EQ(input.evidence[0].where, "EXIF ImageDescription (EXIF block 2)");
@@ -340,7 +339,7 @@ class AfterTheEnd : public testing::TestWithParam<TrailingCase> {};
 // read by the rules of the rest and its place named as lying after the end.
 TEST_P(AfterTheEnd, IsReadAndNamedAsLyingThere) {
     const TrailingCase& c = GetParam();
-    const PhotoAudit::Input input = PhotoAudit::inspect(c.file);
+    const PhotoAudit::Input input = PhotoAudit::read(c.file);
     EXPECT_EQ(fieldsOf(input), c.fields);
     expectFieldsOfFindings(input);
     std::string places;

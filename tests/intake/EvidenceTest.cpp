@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeicEvidence, ExifGpsGroupWestInHeic) {
     const PhotoAudit::Bytes heic = im::heic(
         {.exif = im::exifTiff({.gps = im::Gps{.latitude = 39.051344, .longitude = -94.288772}})});
-    expectFindings(PhotoAudit::inspect(heic).evidence,
+    expectFindings(PhotoAudit::read(heic).evidence,
                    {{Field::gps, "EXIF GPS group", "39.051344 N, 94.288772 W"}});
 }
 
@@ -270,7 +270,7 @@ FieldSet fieldsOf(const std::vector<Finding>& findings) {
 }
 
 TEST_P(MadeEvidence, NamesEachPlace) {
-    const PhotoAudit::Input input = PhotoAudit::inspect(GetParam().bytes);
+    const PhotoAudit::Input input = PhotoAudit::read(GetParam().bytes);
     expectFindings(input.evidence, GetParam().findings);
     EXPECT_EQ(input.fields, fieldsOf(input.evidence));
     EXPECT_EQ(input.notReadWhole, GetParam().notReadWhole);
@@ -571,7 +571,7 @@ class XmpWords : public testing::TestWithParam<XmpCase> {};
 
 TEST_P(XmpWords, EditorsSettingsAreNoPrompt) {
     const XmpCase& c = GetParam();
-    const PhotoAudit::Input input = PhotoAudit::inspect(xmpJpeg(c.properties, c.elements));
+    const PhotoAudit::Input input = PhotoAudit::read(xmpJpeg(c.properties, c.elements));
     std::string fields;
     for (Field f : sortedList(input.fields)) {
         fields += (fields.empty() ? "" : ",") + std::string(rawValue(f));
@@ -647,7 +647,7 @@ TEST(JpegXlBrob, AStreamThatDoesNotDecompressIsNoEmptyBox) {
               box("brob", "xml " + tooLarge),
               Fault::notReadWhole(PhotoAudit::ContentType::jpegXl, MetadataLimit::inflatedText)}}) {
         try {
-            PhotoAudit::inspect(jpegXl(boxes));
+            PhotoAudit::read(jpegXl(boxes));
             ADD_FAILURE() << "read as a file without metadata: " << refusal;
         } catch (const PhotoFault& fault) {
             EXPECT_EQ(fault.what(), refusal);
@@ -671,7 +671,7 @@ TEST(DigitalSourceType, GeneratedKindsAreANoteAndNoField) {
     };
     for (const auto& c : cases) {
         const PhotoAudit::Input input =
-            PhotoAudit::inspect(c.xmp.front() == '<' ? xmpJpeg("", c.xmp) : xmpJpeg(c.xmp));
+            PhotoAudit::read(c.xmp.front() == '<' ? xmpJpeg("", c.xmp) : xmpJpeg(c.xmp));
         EXPECT_EQ(input.notes, c.notes) << c.xmp;
         EXPECT_TRUE(input.fields.empty()) << c.xmp;
     }

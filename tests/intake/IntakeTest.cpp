@@ -139,7 +139,7 @@ void expectFieldsOfFindings(const PhotoAudit::Input& input) {
 }
 
 void expectFault(const Bytes& bytes, const char* message) {
-    EXPECT_EQ(refusalOf([&] { PhotoAudit::inspect(bytes); }), message);
+    EXPECT_EQ(refusalOf([&] { PhotoAudit::read(bytes); }), message);
 }
 
 // ---------------------------------------------------------------- content type and frames
@@ -175,7 +175,7 @@ TEST_P(ContentTypes, RecognisedFromTheBytes) {
     if (c.type.empty()) {
         expectFault(c.bytes, Fault::notSingleImage);
     } else {
-        EXPECT_EQ(PhotoAudit::inspect(c.bytes).source.type, c.type);
+        EXPECT_EQ(PhotoAudit::read(c.bytes).source.type, c.type);
     }
 }
 
@@ -291,7 +291,7 @@ class Frames : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(Frames, OnlyOnePictureIsAccepted) {
     if (GetParam().accepted) {
-        EXPECT_NO_THROW(PhotoAudit::inspect(GetParam().bytes));
+        EXPECT_NO_THROW(PhotoAudit::read(GetParam().bytes));
     } else {
         expectFault(GetParam().bytes, Fault::notSingleImage);
     }
@@ -379,7 +379,7 @@ TEST_P(Sizes, PixelLimitsApplyBeforeDecoding) {
     const SizeCase& c = GetParam();
     const Bytes png = pngSignature + ihdr(c.width, c.height) + iend;
     if (c.accepted) {
-        const PhotoAudit::Input input = PhotoAudit::inspect(png);
+        const PhotoAudit::Input input = PhotoAudit::read(png);
         EXPECT_EQ(input.width, static_cast<int>(c.width));
         EXPECT_EQ(input.height, static_cast<int>(c.height));
     } else {
@@ -529,7 +529,7 @@ TEST_P(ChunkWalk, FindsSignsInChunkHeadersKeywordsAndTexts) {
         expectFault(png, c.fault);
         return;
     }
-    const PhotoAudit::Input input = PhotoAudit::inspect(png);
+    const PhotoAudit::Input input = PhotoAudit::read(png);
     EXPECT_EQ(fieldsOf(input), c.fields);
     expectFieldsOfFindings(input);
     std::vector<Bytes> expected;
@@ -688,9 +688,22 @@ INSTANTIATE_TEST_SUITE_P(
 class Signs : public testing::TestWithParam<SignCase> {};
 
 TEST_P(Signs, AreFoundWhereRealFilesKeepThem) {
-    const PhotoAudit::Input input = PhotoAudit::inspect(GetParam().bytes);
+    const PhotoAudit::Input input = PhotoAudit::read(GetParam().bytes);
     EXPECT_EQ(fieldsOf(input), GetParam().fields) << PhotoAudit::describe(input.properties);
     expectFieldsOfFindings(input);
+}
+
+// A shallower read keeps less of what it met, never finds less.
+TEST_P(Signs, EveryDepthFindsTheSameFields) {
+    const PhotoAudit::Input deep = PhotoAudit::read(GetParam().bytes);
+    for (const PhotoAudit::Depth depth : {PhotoAudit::Depth::row, PhotoAudit::Depth::fields}) {
+        const PhotoAudit::Input shallow = PhotoAudit::read(GetParam().bytes, depth);
+        EXPECT_EQ(shallow.fields, deep.fields);
+        EXPECT_EQ(shallow.promptChunks, deep.promptChunks);
+        EXPECT_EQ(shallow.notReadWhole, deep.notReadWhole);
+        EXPECT_TRUE(shallow.evidence.empty());
+        EXPECT_TRUE(shallow.notes.empty());
+    }
 }
 
 Bytes jpegWithScanBytes(std::string_view text) {
@@ -940,7 +953,7 @@ TEST(Properties, HoldEveryTagOfTheMetadataGroups) {
     options.make = "Examplecam";
     options.userComment = "hello there";
     options.orientation = 6;
-    const PhotoAudit::Input input = PhotoAudit::inspect(jpegWith({}, im::exifTiff(options)));
+    const PhotoAudit::Input input = PhotoAudit::read(jpegWith({}, im::exifTiff(options)));
 
     EXPECT_EQ(input.orientation, 6);
     EXPECT_EQ(input.width, 64); // stored, not turned
@@ -969,7 +982,7 @@ TEST(Properties, HoldEveryTagOfTheMetadataGroups) {
 TEST(Properties, GpsGroupOnlyWithGpsTags) {
     im::ExifOptions options;
     options.make = "Examplecam";
-    const PhotoAudit::Input input = PhotoAudit::inspect(jpegWith({}, im::exifTiff(options)));
+    const PhotoAudit::Input input = PhotoAudit::read(jpegWith({}, im::exifTiff(options)));
     EXPECT_EQ(PhotoAudit::find(input.properties, PhotoAudit::Key::gps), nullptr);
     EXPECT_THAT(input.gpsExif, IsEmpty());
     EXPECT_EQ(input.orientation, 1);
@@ -977,8 +990,8 @@ TEST(Properties, GpsGroupOnlyWithGpsTags) {
 
 TEST(Properties, MagickGpsTextBecomesATiffBlock) {
     const PhotoAudit::Input input =
-        PhotoAudit::inspect(pngOf({im::textChunk("exif:GPSLongitude", "2/1, 17/1, 4020/100"),
-                                   im::textChunk("exif:GPSLongitudeRef", "E"), iend}));
+        PhotoAudit::read(pngOf({im::textChunk("exif:GPSLongitude", "2/1, 17/1, 4020/100"),
+                                im::textChunk("exif:GPSLongitudeRef", "E"), iend}));
     const PhotoAudit::PropertyMap* gps =
         PhotoAudit::find(input.properties, PhotoAudit::Key::gps)->map();
     ASSERT_NE(gps, nullptr);
@@ -989,9 +1002,9 @@ TEST(Properties, MagickGpsTextBecomesATiffBlock) {
 TEST(Orientation, StoredValueStandsEvenOutsideTheRange) {
     im::ExifOptions options;
     options.orientation = 0;
-    EXPECT_EQ(PhotoAudit::inspect(jpegWith({}, im::exifTiff(options))).orientation, 0);
+    EXPECT_EQ(PhotoAudit::read(jpegWith({}, im::exifTiff(options))).orientation, 0);
     options.orientation = 9;
-    EXPECT_EQ(PhotoAudit::inspect(jpegWith({}, im::exifTiff(options))).orientation, 9);
+    EXPECT_EQ(PhotoAudit::read(jpegWith({}, im::exifTiff(options))).orientation, 9);
 }
 
 TEST(Orientation, NonIntegerValueCountsAsUpright) {
@@ -1000,8 +1013,7 @@ TEST(Orientation, NonIntegerValueCountsAsUpright) {
     data.add(Exiv2::ExifKey("Exif.Image.Orientation"), &text);
     Exiv2::Blob blob;
     Exiv2::ExifParser::encode(blob, Exiv2::bigEndian, data);
-    const PhotoAudit::Input input =
-        PhotoAudit::inspect(jpegWith({}, Bytes(blob.begin(), blob.end())));
+    const PhotoAudit::Input input = PhotoAudit::read(jpegWith({}, Bytes(blob.begin(), blob.end())));
     EXPECT_EQ(input.orientation, 1);
     EXPECT_EQ(PhotoAudit::find(input.properties, PhotoAudit::Key::orientation), nullptr);
     const PhotoAudit::PropertyValue* tiff =
@@ -1013,7 +1025,7 @@ TEST(Orientation, NonIntegerValueCountsAsUpright) {
 TEST(Orientation, HeifIgnoresExifOrientation) {
     im::ExifOptions options;
     options.orientation = 6;
-    const PhotoAudit::Input input = PhotoAudit::inspect(heicWith(im::exifTiff(options), {}));
+    const PhotoAudit::Input input = PhotoAudit::read(heicWith(im::exifTiff(options), {}));
     EXPECT_EQ(input.orientation, 1);
     EXPECT_EQ(input.width, 64);
     EXPECT_EQ(input.height, 48);
@@ -1074,7 +1086,7 @@ class AuditOnlyFiles : public testing::TestWithParam<AuditOnlyCase> {};
 
 TEST_P(AuditOnlyFiles, ShowTheirFieldsByTheSameRules) {
     const AuditOnlyCase& c = GetParam();
-    const PhotoAudit::Input input = PhotoAudit::inspect(im::tiff(c.options));
+    const PhotoAudit::Input input = PhotoAudit::read(im::tiff(c.options));
     EXPECT_EQ(input.source.type, PhotoAudit::ContentType::tiff);
     EXPECT_EQ(fieldsOf(input), c.fields) << PhotoAudit::describe(input.properties);
     EXPECT_EQ(input.width, 16);
@@ -1122,7 +1134,7 @@ TEST(AuditOnly, DamagedStructureIsUnreadableWithAClearReason) {
 }
 
 TEST(AuditOnly, PictureIsNotDecodedAndSaysWhy) {
-    const PhotoAudit::Input input = PhotoAudit::inspect(im::tiff({}));
+    const PhotoAudit::Input input = PhotoAudit::read(im::tiff({}));
     try {
         (void)PhotoAudit::renditionWithoutDigest(input);
         FAIL() << "decoded an audit-only picture";

@@ -39,7 +39,7 @@ TEST_P(Hidden, InLowBitsIsAPromptOnlyWithAWholeSignatureAndPayload) {
     const Bytes scene = ImageMaker::photoPixels(c.width, c.height, 4);
     const Bytes pixels =
         ImageMaker::hideInLowBits(scene, c.width, c.height, c.signature, c.payload, c.alpha);
-    const PhotoAudit::Input input = PhotoAudit::inspect(ImageMaker::png(
+    const PhotoAudit::Input input = PhotoAudit::read(ImageMaker::png(
         {.width = c.width, .height = c.height, .colorType = c.colorType, .pixels = pixels}));
     EXPECT_EQ(input.fields.contains(Field::prompt), c.prompt);
     EXPECT_EQ(input.promptInPixels, c.prompt);
@@ -82,7 +82,7 @@ TEST(PixelBits, RandomLowBitsAreNoPrompt) {
         for (std::uint8_t& v : pixels) {
             v = static_cast<std::uint8_t>(random());
         }
-        const PhotoAudit::Input input = PhotoAudit::inspect(
+        const PhotoAudit::Input input = PhotoAudit::read(
             ImageMaker::png({.width = 64, .height = 64, .colorType = 6, .pixels = pixels}));
         EXPECT_FALSE(input.fields.contains(Field::prompt)) << "picture " << picture;
     }

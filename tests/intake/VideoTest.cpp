@@ -116,7 +116,7 @@ class TelemetryTracks : public testing::TestWithParam<Telemetry> {};
 
 TEST_P(TelemetryTracks, CountAsGpsWhereTheyStatePositions) {
     const Telemetry& c = GetParam();
-    const PhotoAudit::Input input = PhotoAudit::inspect(c.movie);
+    const PhotoAudit::Input input = PhotoAudit::read(c.movie);
     EXPECT_EQ(input.source.type, type::mpeg4);
     EXPECT_EQ(TestCorpus::joined(input.fields), c.fields);
     EXPECT_EQ(placesOf(input), c.places);
@@ -217,7 +217,7 @@ class MatroskaParts : public testing::TestWithParam<Matroska> {};
 
 TEST_P(MatroskaParts, AreReadAsPartsOfTheFile) {
     const Matroska& c = GetParam();
-    const PhotoAudit::Input input = PhotoAudit::inspect(c.file);
+    const PhotoAudit::Input input = PhotoAudit::read(c.file);
     EXPECT_EQ(input.source.type, c.type);
     EXPECT_EQ(TestCorpus::joined(input.fields), c.fields);
     EXPECT_EQ(placesOf(input), c.places);
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MatroskaParts, CoverThatIsNoPictureLeavesTheFileReadInPart) {
     const Bytes file = matroska(tracks(1) + attachment("cover.png", "image/png", bytesOf("PNG?")));
     try {
-        PhotoAudit::inspect(file);
+        PhotoAudit::read(file);
         FAIL() << "passed an unreadable cover as read";
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.kind(), PhotoFault::Kind::overLimit);
@@ -271,7 +271,7 @@ TEST(MatroskaParts, ClustersWithoutASizeAreSteppedOverWithinTheLimit) {
     const Bytes block = element({0xA3}, Bytes(100, 0));
     const Bytes segment = {0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const Bytes read = ebmlHeader + segment + open + block + block + tags("PROMPT", "a cat");
-    EXPECT_EQ(TestCorpus::joined(PhotoAudit::inspect(read).fields), "Prompt");
+    EXPECT_EQ(TestCorpus::joined(PhotoAudit::read(read).fields), "Prompt");
 
     Bytes many = ebmlHeader + segment + open;
     for (std::size_t i = 0; i <= PhotoAudit::Limits::matroskaElements; ++i) {
@@ -279,7 +279,7 @@ TEST(MatroskaParts, ClustersWithoutASizeAreSteppedOverWithinTheLimit) {
     }
     many = many + tags("PROMPT", "a cat");
     try {
-        PhotoAudit::inspect(many);
+        PhotoAudit::read(many);
         FAIL() << "walked more elements than the limit";
     } catch (const PhotoFault& fault) {
         EXPECT_EQ(fault.kind(), PhotoFault::Kind::notAudited);

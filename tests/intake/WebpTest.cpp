@@ -89,10 +89,10 @@ class WebpLayouts : public testing::TestWithParam<LayoutCase> {};
 TEST_P(WebpLayouts, AreReadOrRefusedBeforeAnyPixelIsDecoded) {
     const LayoutCase& c = GetParam();
     if (c.width == 0) {
-        EXPECT_EQ(refusalOf([&] { PhotoAudit::inspect(c.bytes); }), Fault::notSingleImage);
+        EXPECT_EQ(refusalOf([&] { PhotoAudit::read(c.bytes); }), Fault::notSingleImage);
         return;
     }
-    const PhotoAudit::Input input = PhotoAudit::inspect(c.bytes);
+    const PhotoAudit::Input input = PhotoAudit::read(c.bytes);
     // An animation of frames is read by the same walk and audited as an animation.
     EXPECT_EQ(input.source.type, std::string_view(c.name) == "AnimationOfTwoFrames"
                                      ? PhotoAudit::ContentType::animatedWebp
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 class WebpSigns : public testing::TestWithParam<SignCase> {};
 
 TEST_P(WebpSigns, AreFoundInTheirChunksAndNotInThePictureData) {
-    const PhotoAudit::Input input = PhotoAudit::inspect(GetParam().bytes);
+    const PhotoAudit::Input input = PhotoAudit::read(GetParam().bytes);
     EXPECT_EQ(fieldsOf(input), GetParam().fields);
     EXPECT_TRUE(input.promptChunks.empty()); // no chunk of a WebP can go into a PNG
     EXPECT_EQ(input.promptInPixels,
@@ -265,10 +265,10 @@ class AvifTypes : public testing::TestWithParam<AvifCase> {};
 TEST_P(AvifTypes, TakeTheHeifPath) {
     const AvifCase& c = GetParam();
     if (!c.accepted) {
-        EXPECT_EQ(refusalOf([&] { PhotoAudit::inspect(c.bytes); }), Fault::notSingleImage);
+        EXPECT_EQ(refusalOf([&] { PhotoAudit::read(c.bytes); }), Fault::notSingleImage);
         return;
     }
-    const PhotoAudit::Input input = PhotoAudit::inspect(c.bytes);
+    const PhotoAudit::Input input = PhotoAudit::read(c.bytes);
     EXPECT_EQ(input.source.type, PhotoAudit::ContentType::avif);
     EXPECT_NE(input.source.heif, nullptr);
     EXPECT_EQ(input.width, 64);
@@ -312,7 +312,7 @@ struct EvidenceCase {
 class WebpEvidence : public testing::TestWithParam<EvidenceCase> {};
 
 TEST_P(WebpEvidence, NamesTheChunk) {
-    expectFindings(PhotoAudit::inspect(GetParam().bytes).evidence, GetParam().findings);
+    expectFindings(PhotoAudit::read(GetParam().bytes).evidence, GetParam().findings);
 }
 
 // A WebP with the provenance word in a chunk of a type we do not know, and where it stands.

@@ -301,9 +301,8 @@ TEST(AuditRun, AScanThatReadsAheadGivesWhatAPlainScanGives) {
                                          "b.PNG", "album.jpeg", "sub/name.jpg"};
     const auto plain = [&](const std::string& name) -> std::string {
         try {
-            std::string_view type;
             return PhotoAudit::writeManifest(
-                {PhotoAudit::scan(PhotoAudit::SourceFile{folder.get(), name}, name, type)});
+                {PhotoAudit::scan(PhotoAudit::SourceFile{folder.get(), name}, name)});
         } catch (const std::exception& e) {
             return PhotoAudit::imageReason(name, e);
         }
@@ -326,10 +325,8 @@ TEST(AuditRun, AScanThatReadsAheadGivesWhatAPlainScanGives) {
         }
         std::string got;
         try {
-            std::string_view type;
-            got = PhotoAudit::writeManifest(
-                {ahead.scan(PhotoAudit::SourceFile{folder.get(), name}, name, type,
-                            announced ? &*announced : nullptr)});
+            got = PhotoAudit::writeManifest({ahead.scan(PhotoAudit::SourceFile{folder.get(), name},
+                                                        name, announced ? &*announced : nullptr)});
         } catch (const std::exception& e) {
             got = PhotoAudit::imageReason(name, e);
         }

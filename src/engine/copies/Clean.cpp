@@ -307,7 +307,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
     if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
         throw PhotoFault(PhotoFault::Kind::malformed, Fault::separatorInId);
     }
-    Input source = readWithoutEvidence(sourceFile);
+    Input source = read(sourceFile, Depth::fields);
     if (animation(source.source.type)) {
         throw PhotoFault(PhotoFault::Kind::notRebuilt, Fault::animationSkipped());
     }
@@ -370,7 +370,7 @@ Copies::clean(const SourceFile& sourceFile, const Directory& directory, const st
         }
         // Read into the buffer the copy was encoded in: at least as large, and with its pages
         // mapped already, where a fresh one would be faulted in page by page.
-        Input copy = readOpen(draft.file.get(), std::move(encoded.file));
+        Input copy = readOpen(draft.file.get(), Depth::fields, std::move(encoded.file));
         auto copyHash = alongside(cores, [&copy] { return digest(copy.bytes); });
         // The source's bytes as first read: still in `source` while its digest is made, else
         // in `again`.

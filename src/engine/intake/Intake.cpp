@@ -252,13 +252,12 @@ Formats::Gathered gatherVideo(std::string_view type, const Formats::ReadAt& read
     return bmffMovie(type) ? Heif::gatherMovie(read, size) : Formats::gatherMatroska(read, size);
 }
 
-Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained,
-                        const Streamed* streamed = nullptr);
+Inspection inspectBytes(ByteView bytes, Depth depth, const Streamed* streamed = nullptr);
 
 // The pictures a file carries as files of their own, each read as a picture and its findings
 // named after the place it is attached at. One that is no picture of a format read here, or
 // that cannot be read, leaves the file read in part.
-void auditAttached(Inspection& in, bool explained) {
+void auditAttached(Inspection& in, Depth depth) {
     Formats::MetadataBudget& budget = in.container.budget;
     for (const Formats::Container::Attached& attached : in.container.attached) {
         const std::optional<std::string_view> type = Formats::recognise(attached.bytes);
@@ -268,7 +267,7 @@ void auditAttached(Inspection& in, bool explained) {
             continue;
         }
         try {
-            Inspection picture = inspectBytes(attached.bytes, true, explained);
+            Inspection picture = inspectBytes(attached.bytes, depth);
             in.found.fields.insert(picture.found.fields.begin(), picture.found.fields.end());
             for (Finding& finding : picture.found.findings) {
                 finding.where = attached.place + ", " + finding.where;
@@ -287,10 +286,9 @@ void auditAttached(Inspection& in, bool explained) {
     }
 }
 
-// `explained` also gathers the evidence, which the audit's scan has no use for. `streamed` says
-// what the read of a video gathered; a video's bytes given whole are gathered here the same way,
-// so that a video is read alike from a file and from memory.
-Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained, const Streamed* streamed) {
+// `streamed` says what the read of a video gathered; a video's bytes given whole are gathered here
+// the same way, so that a video is read alike from a file and from memory.
+Inspection inspectBytes(ByteView bytes, Depth depth, const Streamed* streamed) {
     const std::optional<std::string_view> type =
         streamed != nullptr && streamed->gathered ? streamed->type : Formats::recognise(bytes);
     if (!type) {
@@ -308,7 +306,7 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained, const Str
         };
         Formats::Gathered g = gatherVideo(*type, fromMemory, bytes.size());
         Streamed gathered{true, *type, {}, std::move(g.map), g.stopped};
-        return inspectBytes(g.bytes, scanOnly, explained, &gathered);
+        return inspectBytes(g.bytes, depth, &gathered);
     }
     const Formats::FileMap noMap;
     const Formats::FileMap& map = streamed != nullptr ? streamed->map : noMap;
@@ -335,7 +333,7 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained, const Str
     } else if (auditOnly(*type)) {
         in.container = Formats::walkAuditOnly(bytes, *type);
     } else {
-        in.container = Heif::walkHeif(bytes, *type, scanOnly);
+        in.container = Heif::walkHeif(bytes, *type, depth == Depth::row);
     }
     if (streamed != nullptr && streamed->stopped) {
         in.container.budget.stop(*streamed->stopped);
@@ -353,8 +351,8 @@ Inspection inspectBytes(ByteView bytes, bool scanOnly, bool explained, const Str
     }
     collectProperties(in);
     in.found = detect(bytes, in.container, in.properties, in.clues,
-                      explained ? Gather::evidence : Gather::fields);
-    auditAttached(in, explained);
+                      depth == Depth::evidence ? Gather::evidence : Gather::fields);
+    auditAttached(in, depth);
     if (in.found.stopped) {
         in.container.budget.stop(*in.found.stopped);
     }
@@ -589,10 +587,12 @@ private:
 
 namespace {
 
-// `explained` gathers the evidence: wanted by those who show it, not by the copy, which reads
-// its source and itself back only to compare them.
-Input inputOf(Bytes bytes, bool explained, const Intake::Streamed* streamed = nullptr) {
-    Intake::Inspection in = Intake::inspectBytes(bytes, false, explained, streamed);
+Input inputOf(Bytes bytes, Depth depth, const Intake::Streamed* streamed = nullptr) {
+    // Decoded later, from bytes it owns: libheif must keep a copy of its own.
+    if (depth == Depth::row) {
+        depth = Depth::fields;
+    }
+    Intake::Inspection in = Intake::inspectBytes(bytes, depth, streamed);
     Input input;
     input.bytes = std::move(bytes);
     input.source = {in.type, std::move(in.container.heif)};
@@ -609,7 +609,7 @@ Input inputOf(Bytes bytes, bool explained, const Intake::Streamed* streamed = nu
     input.orientation = in.orientation;
     input.promptInPixels = in.found.promptInPixels;
     input.notReadWhole = in.container.budget.stopped;
-    if (explained) {
+    if (depth == Depth::evidence) {
         input.evidence = std::move(in.found.findings);
         input.notes = std::move(in.found.notes);
     }
@@ -617,30 +617,24 @@ Input inputOf(Bytes bytes, bool explained, const Intake::Streamed* streamed = nu
 }
 
 template <class Location>
-Input readFrom(const Location& location, bool explained) {
+Input readFrom(const Location& location, Depth depth) {
     Bytes bytes;
     Intake::Streamed streamed;
     Intake::readAll(location, bytes, nullptr, &streamed);
-    Input input = inputOf(std::move(bytes), explained, &streamed);
+    Input input = inputOf(std::move(bytes), depth, &streamed);
     input.wholeDigest = std::move(streamed.digest);
     return input;
 }
 
-// What a scan tells its caller beside the row.
-struct ScanOut {
-    std::string_view* type = nullptr;
-    std::optional<MetadataLimit>* notReadWhole = nullptr;
-};
-
-// The part of a scan that follows the read. `streamed` holds the digest of the whole file when
-// `bytes` hold only a video's metadata.
+// The part of a scan that follows the read; `out.stamp` is the reader's to fill. `streamed` holds
+// the digest of the whole file when `bytes` hold only a video's metadata.
 AuditRow scanRead(ByteView bytes, const std::string& id, ScanOut out,
                   const Intake::Streamed& streamed) {
     // Hashed before it is inspected: the first HEIF file of a run is then hashed while libheif
     // may still be loading on another core.
     std::string hash = streamed.gathered ? streamed.digest : digest(bytes);
     // The scratch outlives this call and nothing is decoded, so libheif may read it in place.
-    const Intake::Inspection in = Intake::inspectBytes(bytes, true, false, &streamed);
+    const Intake::Inspection in = Intake::inspectBytes(bytes, Depth::row, &streamed);
     if (out.type != nullptr) {
         *out.type = in.type;
     }
@@ -652,39 +646,33 @@ AuditRow scanRead(ByteView bytes, const std::string& id, ScanOut out,
 }
 
 template <class Location>
-AuditRow scanFrom(const Location& location, const std::string& id, ScanOut out,
-                  Files::Stamp* stamp = nullptr) {
+AuditRow scanFrom(const Location& location, const std::string& id, ScanOut out) {
     thread_local Intake::ReadBuffer scratch;
     Intake::Streamed streamed;
-    Intake::readAll(location, scratch, stamp, &streamed);
+    Intake::readAll(location, scratch, out.stamp, &streamed);
     return scanRead({scratch.data(), scratch.size()}, id, out, streamed);
 }
 
 } // namespace
 
-Input inspect(Bytes bytes) {
-    return inputOf(std::move(bytes), true);
+Input read(Bytes bytes, Depth depth) {
+    return inputOf(std::move(bytes), depth);
 }
 
-Input read(const std::filesystem::path& location) {
-    return readFrom(location, true);
+Input read(const std::filesystem::path& location, Depth depth) {
+    return readFrom(location, depth);
 }
 
-Input readWithoutEvidence(const SourceFile& source) {
-    return readFrom(source, false);
+Input read(const SourceFile& source, Depth depth) {
+    return readFrom(source, depth);
 }
 
 AuditRow scan(const std::filesystem::path& location, const std::string& id) {
     return scanFrom(location, id, {});
 }
 
-AuditRow scan(const SourceFile& source, const std::string& id) {
-    return scanFrom(source, id, {});
-}
-
-AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
-              Files::Stamp* stamp, std::optional<MetadataLimit>* notReadWhole) {
-    return scanFrom(source, id, {&type, notReadWhole}, stamp);
+AuditRow scan(const SourceFile& source, const std::string& id, ScanOut out) {
+    return scanFrom(source, id, out);
 }
 
 // The reader's side: one file at a time, into the buffer it is given.
@@ -740,9 +728,8 @@ ReadAhead::~ReadAhead() {
     reader_ = {}; // joined before the buffers it may be writing go
 }
 
-AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::string_view& type,
-                         const SourceFile* next, Files::Stamp* stamp,
-                         std::optional<MetadataLimit>* notReadWhole) {
+AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, const SourceFile* next,
+                         ScanOut out) {
     std::exception_ptr failure;
     std::size_t current = 0;
     {
@@ -764,8 +751,8 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
                             &shared_->streamed[current]);
             lock.lock();
         }
-        if (stamp != nullptr) {
-            *stamp = shared_->stamps[current];
+        if (out.stamp != nullptr) {
+            *out.stamp = shared_->stamps[current];
         }
         if (next != nullptr) {
             pending_ = *next;
@@ -779,20 +766,19 @@ AuditRow ReadAhead::scan(const SourceFile& source, const std::string& id, std::s
         std::rethrow_exception(failure);
     }
     Intake::ReadBuffer& buffer = shared_->buffers[current];
-    return scanRead({buffer.data(), buffer.size()}, id, {&type, notReadWhole},
-                    shared_->streamed[current]);
+    return scanRead({buffer.data(), buffer.size()}, id, out, shared_->streamed[current]);
 }
 
 void readBytes(const SourceFile& source, Bytes& into) {
     Intake::readAll(source, into);
 }
 
-Input readOpen(int descriptor, Bytes bytes) {
+Input readOpen(int descriptor, Depth depth, Bytes bytes) {
     // A duplicate, so that the caller's descriptor stays open; pread leaves its offset alone.
     const Files::Descriptor d(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     const int error = errno;
     Intake::readAll(d, error, "the copy", bytes);
-    return inputOf(std::move(bytes), false);
+    return inputOf(std::move(bytes), depth);
 }
 
 } // namespace PhotoAudit

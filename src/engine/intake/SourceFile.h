@@ -5,6 +5,7 @@
 // file within the size limit, no link) and, on top, follows no link on the way down.
 
 #include "files/Stamp.h"
+#include "intake/Intake.h"
 #include "records/AuditRow.h"
 #include "records/Input.h"
 #include "threads/Cores.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace PhotoAudit {
 
@@ -20,16 +22,19 @@ struct SourceFile {
     std::string relative; // names joined by "/" below it
 };
 
-// `read` without gathering the evidence (`Input::evidence` stays empty): the copy compares
-// fields, it does not show where they were found.
-Input readWithoutEvidence(const SourceFile& source);
-AuditRow scan(const SourceFile& source, const std::string& id);
-// The same, also giving the content type that the intake recognised in the file, when `stamp`
-// is given the stamp of the file as it was opened, before its bytes were read, and in
-// `notReadWhole` when given the limit that stopped the reading of its metadata (none when it was
+Input read(const SourceFile& source, Depth depth = Depth::evidence);
+
+// What a scan tells its caller beside the row, in whichever of these it is given: the content
+// type that the intake recognised in the file; the stamp of the file as it was opened, before
+// its bytes were read; the limit that stopped the reading of its metadata (none when it was
 // read whole).
-AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
-              Files::Stamp* stamp = nullptr, std::optional<MetadataLimit>* notReadWhole = nullptr);
+struct ScanOut {
+    std::string_view* type = nullptr;
+    Files::Stamp* stamp = nullptr;
+    std::optional<MetadataLimit>* notReadWhole = nullptr;
+};
+
+AuditRow scan(const SourceFile& source, const std::string& id, ScanOut out = {});
 
 // A scan for a run on one core that has another to spare: while one file is inspected and
 // hashed, the next is read on a helper of `cores`, into the second of two buffers. Reading a
@@ -45,11 +50,10 @@ public:
     // Whether the budget had a core for the reader; without one, `scan` is never to be called.
     bool reading() const noexcept { return reader_.started(); }
 
-    // `scan(source, id, type, stamp)`, and then reading `next` (when given) starts at once. A
-    // file that was read ahead is scanned from those bytes; any other is read first.
-    AuditRow scan(const SourceFile& source, const std::string& id, std::string_view& type,
-                  const SourceFile* next, Files::Stamp* stamp = nullptr,
-                  std::optional<MetadataLimit>* notReadWhole = nullptr);
+    // `scan(source, id, out)`, and then reading `next` (when given) starts at once. A file that
+    // was read ahead is scanned from those bytes; any other is read first.
+    AuditRow scan(const SourceFile& source, const std::string& id, const SourceFile* next,
+                  ScanOut out = {});
 
 private:
     struct Shared;
@@ -62,8 +66,8 @@ private:
 // copy's second reading of its source. `into` is resized to the file's length.
 void readBytes(const SourceFile& source, Bytes& into);
 
-// An open file read again from its start under the same rules, without the evidence: the copy
-// reading itself back. The bytes land in `buffer`, whose pages may already be mapped.
-Input readOpen(int descriptor, Bytes buffer = {});
+// An open file read again from its start under the same rules: the copy reading itself back.
+// The bytes land in `buffer`, whose pages may already be mapped.
+Input readOpen(int descriptor, Depth depth, Bytes buffer = {});
 
 } // namespace PhotoAudit

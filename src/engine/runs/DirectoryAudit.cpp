@@ -380,16 +380,16 @@ AuditResult auditDirectory(const std::filesystem::path& root, ByteView key,
             try {
                 const SourceFile source{folder.get(), candidate.relative};
                 const auto id = ids.empty() ? identifier(candidate.relative, key) : ids[i];
+                const ScanOut out{.type = &types[i], .stamp = stamp, .notReadWhole = &stopped[i]};
                 if (ahead) {
                     std::optional<SourceFile> next;
                     if (k + 1 < toRead.size()) {
                         next = SourceFile{folder.get(), candidates[toRead[k + 1]].relative};
                     }
-                    slots[i] = std::make_unique<AuditRow>(ahead->scan(
-                        source, id, types[i], next ? &*next : nullptr, stamp, &stopped[i]));
+                    slots[i] = std::make_unique<AuditRow>(
+                        ahead->scan(source, id, next ? &*next : nullptr, out));
                 } else {
-                    slots[i] =
-                        std::make_unique<AuditRow>(scan(source, id, types[i], stamp, &stopped[i]));
+                    slots[i] = std::make_unique<AuditRow>(scan(source, id, out));
                 }
             } catch (const PhotoFault& fault) {
                 // One bad file must not stop the audit of the others.
