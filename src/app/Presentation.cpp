@@ -429,11 +429,19 @@ std::vector<std::string> problemLines(const std::vector<Problem>& problems) {
                            : problem.kind == Problem::Kind::notReadWhole
                                ? QT_TRANSLATE_NOOP("Presentation", "read in part")
                                : QT_TRANSLATE_NOOP("Presentation", "skipped");
-        std::string line = said(kind) + "  ";
+        const std::string label = said(kind);
+        // After a label in a right-to-left language, the path and the engine's English reason
+        // are each isolated in their own direction, so that a reason's full stop stays at its
+        // end rather than moving to the line's far side. English lines gain no marks.
+        const bool isolate = Words::text(label).isRightToLeft();
+        const auto isolated = [isolate](const std::string& part) {
+            return isolate ? "\u2068" + part + "\u2069" : part;
+        };
+        std::string line = label + "  ";
         if (!problem.path.empty()) {
-            line += problem.path + ": ";
+            line += isolated(problem.path) + ": ";
         }
-        lines.push_back(line + problem.reason);
+        lines.push_back(line + isolated(problem.reason));
     }
     return lines;
 }

@@ -2400,6 +2400,21 @@ TEST_F(ArabicWindowTest, IsLaidOutRightToLeftWithItemIdsAndDigestsLeftToRight) {
     ids->initStyleOption(&option, table()->model()->index(0, RowsModel::item));
     EXPECT_EQ(option.direction, Qt::LeftToRight);
     EXPECT_THAT(cell(0, RowsModel::item), MatchesRegex("[0-9a-f]{12}"));
+
+    // A problem's path and its English reason are isolated after the Arabic label, so that the
+    // reason's full stop stays at its end.
+    if (!button("problems")->isChecked()) {
+        QTest::mouseClick(button("problems"), Qt::LeftButton);
+    }
+    const QStringList lines = label("changesText")->text().split(QLatin1Char('\n'));
+    const auto problem = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("bad0.png"));
+    });
+    ASSERT_NE(problem, lines.end());
+    EXPECT_TRUE(problem->isRightToLeft()) << problem->toStdString();
+    EXPECT_TRUE(problem->contains(QStringLiteral("\u2068bad0.png\u2069: \u2068")))
+        << problem->toStdString();
+    EXPECT_TRUE(problem->endsWith(QStringLiteral(".\u2069"))) << problem->toStdString();
 }
 
 struct ParameterLanguage : Installed {
