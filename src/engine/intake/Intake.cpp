@@ -404,6 +404,10 @@ void readVideo(const Files::Descriptor& d, std::string_view type, Buffer& buffer
         }
         throw PhotoFault(PhotoFault::Kind::notAudited, Fault::videoTooLarge());
     }
+    // The metadata and the digest come from two passes over the file, so both must have seen the
+    // same file: one written to in between would be reported by the digest of other bytes than
+    // the ones whose fields were read.
+    const std::optional<Files::Stamp> before = Files::stampOf(d.get());
     const Formats::ReadAt fromFile = [&](std::uint64_t offset, std::uint8_t* into,
                                          std::size_t length) {
         return readAt(d, offset, into, length);
@@ -426,7 +430,8 @@ void readVideo(const Files::Descriptor& d, std::string_view type, Buffer& buffer
     constexpr std::uint64_t piece = std::uint64_t{1} << 20;
     std::vector<std::uint8_t> part(
         static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 1, piece)));
-    for (std::uint64_t at = 0;;) {
+    std::uint64_t at = 0;
+    for (;;) {
         const ssize_t read = ::pread(d.get(), part.data(), part.size(), static_cast<off_t>(at));
         if (read < 0 && errno == EINTR) {
             continue;
@@ -439,6 +444,9 @@ void readVideo(const Files::Descriptor& d, std::string_view type, Buffer& buffer
         }
         stream.update(ByteView(part.data(), static_cast<std::size_t>(read)));
         at += static_cast<std::uint64_t>(read);
+    }
+    if (at != size || !before || Files::stampOf(d.get()) != before) {
+        throw PhotoFault(PhotoFault::Kind::malformed, Fault::changedWhileRead);
     }
     if (streamed != nullptr) {
         *streamed = {true, type, stream.finish(), std::move(g.map), g.stopped};

@@ -181,6 +181,10 @@ std::string movieBoxesTooMany();
 // A HEIF or AVIF sequence over Limits::fileBytes: its still part's items lie at offsets of the
 // whole file, which is not held.
 std::string sequenceTooLarge();
+// A video that changed, shrank or grew between the reading of its metadata and the end of its
+// digest, so that the two need not describe the same bytes.
+inline constexpr const char* changedWhileRead =
+    "This file changed while Corvale read it; audit it again once nothing writes to it.";
 inline constexpr const char* movieBoxesTooLarge =
     "This video's metadata boxes are larger than any camera writes, so Corvale did not read them.";
 inline constexpr const char* separatorInId = "An item ID cannot contain a path separator.";
