@@ -262,6 +262,9 @@ void decodeJpegBands(ByteView bytes, BandSink& sink) {
     Decompressor d;
     Header header;
     const ProfileBytes profile = admittedHeader(d, bytes, header);
+    // Held to the same pixel bound as a whole decode, although no whole picture is allocated: the
+    // bands' work grows with the pixels all the same.
+    static_cast<void>(pixelBytes(header.width, header.height));
     sink.begin(layoutOf(header));
     if (!startBands(d)) {
         refuseDecoding(d);

@@ -373,6 +373,7 @@ public:
 
     Gathered run() {
         std::uint64_t pos = 0;
+        bool toTheEnd = false;
         while (const auto element = header(pos, size_)) {
             if (element->id == segmentId) {
                 segment(*element);
@@ -380,9 +381,15 @@ public:
                 keep(pos, element->end - pos); // the EBML header, what precedes the Segment
             }
             if (element->unknown) {
+                toTheEnd = true;
                 break;
             }
             pos = element->end;
+        }
+        // What follows the last element that could be read: no walker reads it, but the
+        // provenance word may stand in it.
+        if (!toTheEnd && pos < size_) {
+            keepIfRoom(pos, size_ - pos);
         }
         fill();
         return std::move(g_);
@@ -466,6 +473,16 @@ private:
         pieces_.push_back({file, length, {}});
     }
 
+    // Bytes that hold no field of their own but may hold the provenance word, as the whole file
+    // would show it: read while they fit the bound, else the file is said to be read in part.
+    void keepIfRoom(std::uint64_t file, std::uint64_t length) {
+        if (bytes_ + length > Limits::movieBoxBytes) {
+            g_.stopped = MetadataLimit::besideMedia;
+            return;
+        }
+        keep(file, length);
+    }
+
     void charge(std::uint64_t length) {
         bytes_ += length;
         if (bytes_ > Limits::movieBoxBytes) {
@@ -484,8 +501,9 @@ private:
                 element->unknown ? unknownEnd(element->data, segment.end) : element->end;
             if (element->id == attachmentsId) {
                 attachments(element->data, next);
-            } else if (element->id != clusterId && element->id != cuesId && element->id != voidId &&
-                       element->id != crcId) {
+            } else if (element->id == voidId || element->id == crcId || element->id == cuesId) {
+                keepIfRoom(pos, next - pos);
+            } else if (element->id != clusterId) {
                 keep(pos, next - pos);
             }
             if (next <= pos) {
@@ -554,6 +572,8 @@ private:
                 } else {
                     g_.stopped = MetadataLimit::attachedPicture;
                 }
+            } else {
+                keepIfRoom(start, part.end - start);
             }
         }
         putHeader(pieces_[opening].made, attachedFileId, bytes_ - before);

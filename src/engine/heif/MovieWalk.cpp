@@ -596,7 +596,20 @@ Gathered gatherMovie(const ReadAt& read, std::uint64_t size) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> kept; // offset, length
     std::uint64_t keptBytes = 0;
     std::size_t boxes = 0;
-    for (std::uint64_t at = 0; at + 8 <= size;) {
+    std::optional<MetadataLimit> stopped;
+    // Padding and what follows the last box that can be read hold no field of their own, but the
+    // provenance word may stand in them as the whole file would show it: read while they fit the
+    // bound, else the file is said to be read in part.
+    const auto keepIfRoom = [&](std::uint64_t at, std::uint64_t length) {
+        if (keptBytes + length > Limits::movieBoxBytes) {
+            stopped = MetadataLimit::besideMedia;
+            return;
+        }
+        keptBytes += length;
+        kept.emplace_back(at, length);
+    };
+    std::uint64_t at = 0;
+    while (at + 8 <= size) {
         if (++boxes > Limits::movieTopBoxes) {
             throw PhotoFault(PhotoFault::Kind::notAudited, Fault::movieBoxesTooMany());
         }
@@ -614,7 +627,9 @@ Gathered gatherMovie(const ReadAt& read, std::uint64_t size) {
             break; // the walker stops at the same box
         }
         const std::string_view kind = text(ByteView(header).subspan(4, 4));
-        if (kind != "mdat" && kind != "free" && kind != "skip" && kind != "wide") {
+        if (kind == "free" || kind == "skip" || kind == "wide") {
+            keepIfRoom(at, length);
+        } else if (kind != "mdat") {
             keptBytes += length;
             if (keptBytes > Limits::movieBoxBytes) {
                 throw PhotoFault(PhotoFault::Kind::notAudited, Fault::movieBoxesTooLarge);
@@ -623,7 +638,11 @@ Gathered gatherMovie(const ReadAt& read, std::uint64_t size) {
         }
         at += length;
     }
+    if (at < size) {
+        keepIfRoom(at, size - at);
+    }
     Gathered g;
+    g.stopped = stopped;
     g.bytes.resize(static_cast<std::size_t>(keptBytes));
     std::size_t filled = 0;
     for (const auto& [offset, length] : kept) {
@@ -657,8 +676,8 @@ Gathered gatherMovie(const ReadAt& read, std::uint64_t size) {
         if (length == 0 || !g.map.view(g.bytes, offset, 1).empty()) {
             continue;
         }
-        const std::size_t at = g.bytes.size();
-        g.bytes.resize(at + 8 + length);
+        const std::size_t start = g.bytes.size();
+        g.bytes.resize(start + 8 + length);
         const auto box = static_cast<std::uint32_t>(8 + length);
         const std::uint8_t header[8] = {static_cast<std::uint8_t>(box >> 24),
                                         static_cast<std::uint8_t>(box >> 16),
@@ -668,12 +687,12 @@ Gathered gatherMovie(const ReadAt& read, std::uint64_t size) {
                                         'd',
                                         'a',
                                         't'};
-        std::copy(std::begin(header), std::end(header), g.bytes.begin() + static_cast<long>(at));
-        if (!read(offset, g.bytes.data() + at + 8, length)) {
-            g.bytes.resize(at);
+        std::copy(std::begin(header), std::end(header), g.bytes.begin() + static_cast<long>(start));
+        if (!read(offset, g.bytes.data() + start + 8, length)) {
+            g.bytes.resize(start);
             continue;
         }
-        g.map.runs.push_back({at + 8, offset, length});
+        g.map.runs.push_back({start + 8, offset, length});
     }
     return g;
 }

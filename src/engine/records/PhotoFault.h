@@ -184,4 +184,6 @@ enum class MetadataLimit {
     storeUnread,     // a provenance store damaged, or holding content of a kind not read
     attachedPicture, // a picture attached to a video over Limits::attachedPictureBytes, or
                      // one that could not be read
+    besideMedia,     // a video's padding, trailing bytes or attached data that would take its
+                     // gathered metadata past Limits::movieBoxBytes
 };

@@ -456,6 +456,9 @@ std::string notReadWhole(std::string_view type, MetadataLimit limit) {
         return file + "has an attached picture over " +
                megabytes(PhotoAudit::Limits::attachedPictureBytes) +
                " or one that cannot be read; Corvale did not read it.";
+    case MetadataLimit::besideMedia:
+        return file + "has more than " + megabytes(PhotoAudit::Limits::movieBoxBytes) +
+               " beside its media data; Corvale did not read it all.";
     }
     return file + "was not read whole.";
 }
