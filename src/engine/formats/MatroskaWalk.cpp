@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace PhotoAudit::Formats {
 namespace {
@@ -71,6 +72,18 @@ struct Element {
     bool unknownSize = false;
 };
 
+// The value of an EBML size of `length` bytes at `p` (its first byte also holds the length's
+// marker), and whether all its value bits are set, which means a size not known.
+std::pair<std::uint64_t, bool> sizeValue(const std::uint8_t* p, int length) {
+    std::uint64_t size = p[0] & (0xFFu >> length);
+    bool allOnes = size == (0xFFu >> length);
+    for (int i = 1; i < length; ++i) {
+        size = (size << 8) | p[i];
+        allOnes = allOnes && p[i] == 0xFF;
+    }
+    return {size, allOnes};
+}
+
 // The element at `pos` within [pos, end), or none for bytes that are not one.
 std::optional<Element> elementAt(ByteView b, std::size_t pos, std::size_t end) {
     if (pos >= end) {
@@ -89,13 +102,7 @@ std::optional<Element> elementAt(ByteView b, std::size_t pos, std::size_t end) {
     if (sizeLength < 1 || sizeLength > 8 || at + static_cast<std::size_t>(sizeLength) > end) {
         return std::nullopt;
     }
-    std::uint64_t size = b[at] & (0xFFu >> sizeLength);
-    bool allOnes = size == (0xFFu >> sizeLength);
-    for (int i = 1; i < sizeLength; ++i) {
-        const std::uint8_t byte = b[at + static_cast<std::size_t>(i)];
-        size = (size << 8) | byte;
-        allOnes = allOnes && byte == 0xFF;
-    }
+    const auto [size, allOnes] = sizeValue(&b[at], sizeLength);
     at += static_cast<std::size_t>(sizeLength);
     if (allOnes) {
         return Element{id, at, end, true};
@@ -438,13 +445,7 @@ private:
             at + static_cast<std::size_t>(sizeLength) > length) {
             return std::nullopt;
         }
-        std::uint64_t size = b[at] & (0xFFu >> sizeLength);
-        bool allOnes = size == (0xFFu >> sizeLength);
-        for (int i = 1; i < sizeLength; ++i) {
-            const std::uint8_t byte = b[at + static_cast<std::size_t>(i)];
-            size = (size << 8) | byte;
-            allOnes = allOnes && byte == 0xFF;
-        }
+        const auto [size, allOnes] = sizeValue(&b[at], sizeLength);
         const std::uint64_t data = pos + at + static_cast<std::size_t>(sizeLength);
         if (allOnes) {
             return Header{id, data, end, true};

@@ -127,19 +127,29 @@ Decoded decodeStrictly(ByteView bytes) {
     return image;
 }
 
-} // namespace
-
-std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows) {
+// A decoder of `bytes` under our limits with its header read, for the pixel-bit check; none for
+// a file it cannot read or of more than 8 bits a sample, which the check passes over.
+Context openForBits(ByteView bytes, spng_ihdr& ihdr) {
     Context ctx(spng_ctx_new(0), &spng_ctx_free);
     if (!ctx) {
         throw std::bad_alloc();
     }
-    spng_ihdr ihdr{};
     if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
         spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(Limits::side),
                               static_cast<std::uint32_t>(Limits::side)) != 0 ||
         spng_set_chunk_limits(ctx.get(), Limits::pngChunkBytes, Limits::pngCacheBytes) != 0 ||
         spng_get_ihdr(ctx.get(), &ihdr) != 0 || ihdr.bit_depth > 8) {
+        ctx.reset();
+    }
+    return ctx;
+}
+
+} // namespace
+
+std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows) {
+    spng_ihdr ihdr{};
+    const Context ctx = openForBits(bytes, ihdr);
+    if (!ctx) {
         return std::nullopt;
     }
     // Interlaced rows arrive pass by pass, so the top of the picture is only known at the end.
@@ -173,16 +183,9 @@ std::optional<Decoded> decodePngTop(ByteView bytes, std::uint32_t rows) {
 }
 
 bool decodePngRows(ByteView bytes, RowSink& sink) {
-    Context ctx(spng_ctx_new(0), &spng_ctx_free);
-    if (!ctx) {
-        throw std::bad_alloc();
-    }
     spng_ihdr ihdr{};
-    if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
-        spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(Limits::side),
-                              static_cast<std::uint32_t>(Limits::side)) != 0 ||
-        spng_set_chunk_limits(ctx.get(), Limits::pngChunkBytes, Limits::pngCacheBytes) != 0 ||
-        spng_get_ihdr(ctx.get(), &ihdr) != 0 || ihdr.bit_depth > 8) {
+    const Context ctx = openForBits(bytes, ihdr);
+    if (!ctx) {
         return false;
     }
     // tRNS comes before IDAT: asking for it reads no pixel data. Without it, a picture with no
